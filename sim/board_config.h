@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace doraviz::sim {
+
+// What a simulated board holds and how it answers, faults included. Every field has a sound
+// default, so a test states only what it is about.
+struct BoardConfig {
+  // Status ("b#").
+  std::string typeName = "1Q";
+  int32_t versionCode = 104;
+  int32_t recordCapacity = 4000;
+  bool framedStatus = false;  // '%', two bytes, the fields, one final byte
+  std::string statusTrailer;  // appended to a plain status reply, e.g. "\r\n"
+
+  // Probe ("a#"): 'e', or '%' followed by probeExtra.
+  char probeAnswer = 'e';
+  std::string probeExtra = "1Q";
+
+  // Records ("c#", "d#").
+  std::string headerPrefix = "%c:";  // the three bytes before the header text
+  std::string header = "Nr,Date,Time,Species,Count";
+  std::string headerSuffix;          // sent after the closing '#', at most one byte in practice
+  std::vector<std::string> records;  // each record's text; sent as text + "\r\n"
+  // The record count the status reports; the number of records when unset.
+  std::optional<int32_t> reportedRecordCount;
+
+  // Faults.
+  std::chrono::milliseconds replyDelay{0};  // quiet time before every answer
+  std::set<std::string> silentTo;           // commands the board does not answer ("a#", "f", ...)
+  std::map<std::string, std::string> rawReplies;  // command -> bytes sent instead of its answer
+  std::optional<size_t> hangUpAfterBytesSent;     // unplugged after sending this many bytes in all
+
+  int32_t recordCount() const {
+    return reportedRecordCount ? *reportedRecordCount : static_cast<int32_t>(records.size());
+  }
+};
+
+// Records "1,2026-06-01,06:00:01,SP001,1" ... numbered from 1, about 30 bytes each.
+std::vector<std::string> MakeRecords(int count);
+
+}  // namespace doraviz::sim

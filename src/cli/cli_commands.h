@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "link/environment.h"
+
+namespace doraviz::cli {
+
+// Exit codes of the command-line tool.
+inline constexpr int kSuccess = 0;
+inline constexpr int kFailure = 1;  // the operation failed: port, board or file
+inline constexpr int kUsage = 2;
+
+// One sub-command: its arguments after the command name. Each returns an exit code.
+using CommandArgs = std::vector<std::string>;
+
+int RunPorts(Environment& env, const CommandArgs& args);
+int RunStatus(Environment& env, const CommandArgs& args);
+int RunSendG(Environment& env, const CommandArgs& args);
+
+}  // namespace doraviz::cli

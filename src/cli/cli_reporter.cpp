@@ -1,0 +1,42 @@
+#include "cli_reporter.h"
+
+#include <unistd.h>
+#include <cstring>
+
+namespace doraviz::cli {
+
+CliReporter::CliReporter(std::initializer_list<const char*> successCaptions)
+    : successCaptions_(successCaptions) {}
+
+void CliReporter::showMessage(const std::string& text, const std::string& caption) {
+  const std::string shown = caption.empty() ? kProgramName : caption;
+  bool success = false;
+  for (const char* c : successCaptions_)
+    if (shown == c) success = true;
+  if (progressShown_) {
+    std::fputc('\n', stderr);
+    progressShown_ = false;
+  }
+  std::fprintf(success ? stdout : stderr, "%s: %s\n", shown.c_str(), text.c_str());
+  if (!success) failed_ = true;
+}
+
+bool CliReporter::askYesNo(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s %s\n", caption.empty() ? kProgramName : caption.c_str(),
+               text.c_str(), assumeYes_ ? "(yes, --yes given)" : "(no; give --yes to confirm)");
+  return assumeYes_;
+}
+
+void CliReporter::setProgressRange(int32_t low, int32_t high) {
+  low_ = low;
+  high_ = high;
+}
+
+void CliReporter::setProgressPosition(int32_t position) {
+  if (!isatty(STDERR_FILENO) || high_ <= low_) return;
+  std::fprintf(stderr, "\r%d/%d", position, high_);
+  std::fflush(stderr);
+  progressShown_ = true;
+}
+
+}  // namespace doraviz::cli

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "report/reporter.h"
+
+namespace doraviz::cli {
+
+// Messages as "Caption: text", on stdout for success and on stderr for failure; progress on
+// stderr, and only when stderr is a terminal.
+class CliReporter final : public Reporter {
+ public:
+  // Captions whose messages report success; every other message is a failure.
+  explicit CliReporter(std::initializer_list<const char*> successCaptions = {});
+
+  void showMessage(const std::string& text, const std::string& caption) override;
+  bool askYesNo(const std::string& text, const std::string& caption) override;
+  void setProgressRange(int32_t low, int32_t high) override;
+  void setProgressPosition(int32_t position) override;
+
+  // Answer yes to every question (--yes).
+  void assumeYes(bool yes) { assumeYes_ = yes; }
+  // True once a message reported a failure.
+  bool failed() const { return failed_; }
+
+ private:
+  std::initializer_list<const char*> successCaptions_;
+  bool assumeYes_ = false;
+  bool failed_ = false;
+  bool progressShown_ = false;
+  int32_t low_ = 0, high_ = 0;
+};
+
+}  // namespace doraviz::cli

@@ -1,0 +1,51 @@
+// ports, status and send-g: the serial link and the status query from the command line.
+#include <cstdio>
+
+#include "app/status_query.h"
+#include "cli_commands.h"
+#include "link/board_commands.h"
+#include "link/serial_link.h"
+
+namespace doraviz::cli {
+
+int RunPorts(Environment& env, const CommandArgs& args) {
+  if (!args.empty()) return kUsage;
+  std::vector<std::string> ports;
+  if (!EnumerateSerialPorts(env.serial, ports)) {
+    std::fprintf(stderr, "The serial ports cannot be listed.\n");
+    return kFailure;
+  }
+  for (const std::string& port : ports) std::printf("%s\n", port.c_str());
+  return kSuccess;
+}
+
+int RunStatus(Environment& env, const CommandArgs& args) {
+  if (args.size() != 1) return kUsage;
+  std::string error;
+  auto line = QueryBoardStatusLine(env, args[0], &error);
+  if (!line) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kFailure;
+  }
+  std::printf("%s\n", line->c_str());
+  return kSuccess;
+}
+
+int RunSendG(Environment& env, const CommandArgs& args) {
+  if (args.size() != 1) return kUsage;
+  std::string name = args[0];
+  std::string error;
+  PortHandle port = OpenBoardPort(env.serial, name, &error);
+  if (!port) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return kFailure;
+  }
+  uint32_t written = 0;
+  if (!port->write(std::string(board::kSendG), written) || written != 1) {
+    std::fprintf(stderr, "%s: the byte \"g\" could not be sent\n", name.c_str());
+    return kFailure;
+  }
+  return kSuccess;
+}
+
+}  // namespace doraviz::cli

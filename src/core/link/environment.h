@@ -1,0 +1,15 @@
+#pragma once
+
+#include "link/clock.h"
+#include "link/port.h"
+
+namespace doraviz {
+
+// What a board operation reaches the outside world through: the serial ports and the clock.
+// The program wires the real ones, tests the simulated board and a virtual clock.
+struct Environment {
+  SerialSystem& serial;
+  Clock& clock;
+};
+
+}  // namespace doraviz

@@ -1,0 +1,47 @@
+#include "link/serial_link.h"
+
+#include <array>
+
+namespace doraviz {
+
+void ApplyDevicePathRule(std::string& name) {
+  if (name.size() > 4 && name.front() != '\\') name = "\\\\.\\" + name;
+}
+
+PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* error) {
+  if (serial.usesWindowsPortNames()) ApplyDevicePathRule(name);
+  if (name.empty()) {
+    if (error) *error = "no port name given";
+    return nullptr;
+  }
+  PortHandle port = serial.open(name, error);
+  if (!port) return nullptr;
+
+  port->setTimeouts(kDefaultTimeouts);  // its outcome does not stop the open
+
+  auto settings = ParseModeString(FormatModeString(kBoardBaudRate));
+  if (!settings) {
+    if (error) *error = "the link settings cannot be built";
+    return nullptr;
+  }
+  settings->dtrEnabled = false;
+  if (!port->applyLinkSettings(*settings)) {
+    if (error) *error = "the link settings cannot be applied to " + name;
+    return nullptr;
+  }
+  return port;
+}
+
+bool EnumerateSerialPorts(SerialSystem& serial, std::vector<std::string>& list) {
+  list.clear();
+  return serial.listPorts(list);
+}
+
+int32_t AwaitReply(Port& port) {
+  std::array<uint8_t, 256> scratch{};
+  uint32_t received = 0;
+  bool ok = port.read(scratch.data(), 255, received);
+  return ok && received > 0 ? 0 : -1;
+}
+
+}  // namespace doraviz

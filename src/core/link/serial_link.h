@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "link/port.h"
+
+namespace doraviz {
+
+// Windows port names of five or more characters (COM10 and up) must be opened as \\.\COM10.
+// Rewrites `name` in place when the rule applies; names already in that form stay as they are.
+void ApplyDevicePathRule(std::string& name);
+
+// Opens a port for a board: exclusively, with the link settings and the default time-out profile,
+// nothing sent or read. On Windows names the device-path rule rewrites `name` in place. Returns the
+// invalid (null) handle on any failure, with the reason in `error` when asked for.
+PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* error = nullptr);
+
+// Empties `list`, then fills it with the system's serial ports. False when they cannot be listed.
+bool EnumerateSerialPorts(SerialSystem& serial, std::vector<std::string>& list);
+
+// Waits for any answer (up to 255 bytes, discarded): 0 when at least one byte came, -1 when the
+// read failed or brought nothing.
+int32_t AwaitReply(Port& port);
+
+}  // namespace doraviz

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace doraviz {
+
+// How a board operation speaks to the operator. Windows implement it with message boxes and
+// progress bars; the command-line tool prints; tests record what they were asked.
+class Reporter {
+ public:
+  virtual ~Reporter() = default;
+
+  // Shows a message with an OK button and returns when it was dismissed. An empty caption means
+  // the program's own name.
+  virtual void showMessage(const std::string& text, const std::string& caption) = 0;
+
+  // Asks a yes/no question; the safe answer (No) is the default.
+  virtual bool askYesNo(const std::string& /*text*/, const std::string& /*caption*/) {
+    return false;
+  }
+
+  virtual void setProgressRange(int32_t /*low*/, int32_t /*high*/) {}
+  virtual void setProgressPosition(int32_t /*position*/) {}
+};
+
+// The name of the program file without its extension: the caption of a message given none.
+inline constexpr const char* kProgramName = "doraviz";
+
+}  // namespace doraviz

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "board_model.h"
+#include "link/environment.h"
+#include "sim_serial_system.h"
+#include "virtual_clock.h"
+
+namespace doraviz::test {
+
+// The in-memory board world of a unit test: a virtual clock, simulated ports and the environment
+// that core operations take.
+struct SimWorld {
+  explicit SimWorld(bool windowsNames = false) : serial(clock, windowsNames) {}
+
+  sim::VirtualClock clock;
+  sim::SimSerialSystem serial;
+  Environment env{serial, clock};
+
+  // Milliseconds of virtual time since `start`.
+  double elapsedMs(std::chrono::nanoseconds start) const {
+    return std::chrono::duration<double, std::milli>(clock.now() - start).count();
+  }
+};
+
+}  // namespace doraviz::test
