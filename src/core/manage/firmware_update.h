@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "link/environment.h"
+#include "link/link_settings.h"
+#include "manage/link_trace.h"
+#include "report/reporter.h"
+
+namespace doraviz {
+
+// The firmware update: an EEPROM image goes to the board's loader byte for byte, every read and
+// write traced in the link log; the board burns it and boots it about 10 seconds later.
+
+inline constexpr const char* kFirmwareCaption = "Firmware Download";
+// The size goes to the board in 16 bits, and the progress range holds 16 bits too.
+inline constexpr int32_t kMaxImageSize = 65535;
+inline constexpr uint32_t kImageChunkSize = 256;
+
+inline constexpr const char* kFirmwareDownloadedText =
+    "File downloaded. EEPROM burn in progress. Board will boot new firmware in about 10 seconds.";
+inline constexpr const char* kChecksumNoteText = "Note: checksum error in file on disk";
+
+// What one transfer holds from the UI thread's steps until its worker returns.
+struct FirmwareTransfer {
+  uint32_t baudRate = kBoardBaudRate;  // named in the download command
+  std::ifstream imageFile;             // the image, open for reading
+  int32_t imageSize = 0;               // its length in bytes, 0 to 65,535
+  PortHandle port;                     // the board's port
+};
+
+// The UI thread's part, once the operator has chosen the image: opens and checks the image (its
+// size, and its checksum: a bad one asks the operator whether to send it all the same), opens the
+// board's port and sets the progress range to the image size. Returns the transfer to hand to
+// FirmwareThreadProc, or nothing once the operator was told why not or declined; nothing stays
+// open then. On Windows names `portName` takes the device-path form; `portError` gets the cause
+// when the port cannot be opened.
+std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Reporter& reporter,
+                                                        const std::string& imagePath,
+                                                        std::string& portName,
+                                                        std::string* portError = nullptr);
+
+// The worker's part: the whole exchange with the board's loader (download command, trigger, load
+// command, size, image, burn), progress after each chunk of the image, and the closing messages.
+// Returns 0 after a completed transfer and 1 after any failure. The port and the image are closed
+// on every way out. Sets g_traceStartTick before its first traced operation.
+uint32_t FirmwareThreadProc(FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
+                            LinkLog& log);
+
+}  // namespace doraviz

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/clock.h"
+#include "link/port.h"
+
+namespace doraviz {
+
+// The link log: the text in which the firmware update traces every read and write on its port.
+// Lines end with "\r\n"; the log is only ever appended to. Text is UTF-8.
+//
+// The window implements it by appending on its UI thread and waiting until that is done, so an
+// entry stands in the log when the traced operation returns. Each entry costs what it adds: an
+// implementation must never copy the whole log to add one.
+class LinkLog {
+ public:
+  virtual ~LinkLog() = default;
+  virtual void append(std::string_view entry) = 0;
+};
+
+// A link log that only collects its text, for the command-line tool and for tests.
+class LinkLogText final : public LinkLog {
+ public:
+  void append(std::string_view entry) override { text_.append(entry); }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Millisecond tick count at the start of the current firmware transfer. Every trace entry is
+// stamped with the time since it. Set by the transfer's worker before its first traced operation.
+extern uint32_t g_traceStartTick;
+
+// Appends "%02x " for each byte, a line break after each byte whose index is a non-zero multiple
+// of 16 (so the first line holds 17 bytes, each later one 16), and one more line break at the end.
+void AppendHexDump(std::string& text, const uint8_t* data, uint32_t count);
+
+// Where traced input/output goes: the clock that stamps the entries and the log that takes them.
+struct LinkTrace {
+  Clock& clock;
+  LinkLog& log;
+};
+
+// One blocking write of `count` bytes, traced as "(T ms)>>" and the bytes: as a hex dump in hex
+// mode, as text up to the first NUL in text mode. A failed write adds "(previous send failed)".
+// Returns the write's own result.
+bool SendTraced(const LinkTrace& trace, Port& port, const uint8_t* data, uint32_t count,
+                uint32_t& written, bool hex);
+
+// One blocking read of up to `count` bytes, traced as "(T ms)<<(N bytes): " and the bytes, or
+// "(previous receive failed)". In text mode a NUL is stored at buffer[N], so the buffer must hold
+// count + 1 bytes; in hex mode count bytes suffice. Returns the read's own result.
+bool ReceiveTraced(const LinkTrace& trace, Port& port, uint8_t* buffer, uint32_t count,
+                   uint32_t& received, bool hex);
+
+}  // namespace doraviz
