@@ -32,11 +32,18 @@ struct BoardConfig {
   // The record count the status reports; the number of records when unset.
   std::optional<int32_t> reportedRecordCount;
 
+  // Firmware loader ("%h,1,<baud>#", the trigger, load command, size, image, burn).
+  std::string loaderReply = "%h:OK";  // the answer to the download command
+  std::string loaderPrompt = "#";     // after the trigger and after the image
+  std::string sizePrompt = "SZ?";     // after the load command, up to 3 bytes
+  int32_t versionAfterBurn = 200;     // the version the status reports after a good burn
+
   // Faults.
   std::chrono::milliseconds replyDelay{0};  // quiet time before every answer
   std::set<std::string> silentTo;           // commands the board does not answer ("a#", "f", ...)
   std::map<std::string, std::string> rawReplies;  // command -> bytes sent instead of its answer
   std::optional<size_t> hangUpAfterBytesSent;     // unplugged after sending this many bytes in all
+  std::optional<size_t> hangUpAfterImageBytes;    // unplugged after taking this many image bytes
 
   int32_t recordCount() const {
     return reportedRecordCount ? *reportedRecordCount : static_cast<int32_t>(records.size());

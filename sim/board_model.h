@@ -23,10 +23,12 @@ struct BoardState {
   bool speciesComplete = false;  // every announced line came
 
   // The firmware loader.
-  std::vector<uint8_t> image;  // the image bytes received
-  int32_t announcedImageSize = -1;
-  bool burned = false;
-  int burnCount = 0;
+  bool loaderEntered = false;       // the trigger matched
+  std::vector<uint8_t> image;       // the image bytes received
+  int32_t announcedImageSize = -1;  // the size the host sent, -1 before one came
+  bool burned = false;              // a sound image was burned (the version changed)
+  int burnCount = 0;                // burn commands taken, sound image or not
+  int refusedBurns = 0;             // burn commands refused: short image or a sum that is not 0
 };
 
 // A multi-byte exchange (species download, firmware loader) that takes the board's input until it
