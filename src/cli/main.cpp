@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"ports", "ports                        serial ports as the program lists them", RunPorts},
     {"status", "status PORT                  print the status line", RunStatus},
     {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
+    {"firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware},
 };
 
 int Usage() {

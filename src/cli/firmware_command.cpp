@@ -1,0 +1,78 @@
+// firmware: an EEPROM image to the board's loader, with the link trace written to a file on
+// request.
+#include <cstdio>
+
+#include "cli_commands.h"
+#include "cli_reporter.h"
+#include "manage/firmware_update.h"
+
+namespace doraviz::cli {
+
+namespace {
+
+// Messages as the windows word them; the closing success message on stdout, everything else
+// (failures, the checksum note, the question) on stderr.
+class FirmwareReporter final : public Reporter {
+ public:
+  explicit FirmwareReporter(bool assumeYes) { inner_.assumeYes(assumeYes); }
+
+  void showMessage(const std::string& text, const std::string& caption) override {
+    if (text == kFirmwareDownloadedText && caption == kFirmwareCaption) {
+      std::fprintf(stdout, "%s: %s\n", caption.c_str(), text.c_str());
+      return;
+    }
+    inner_.showMessage(text, caption);
+  }
+  bool askYesNo(const std::string& text, const std::string& caption) override {
+    return inner_.askYesNo(text, caption);
+  }
+  void setProgressRange(int32_t low, int32_t high) override { inner_.setProgressRange(low, high); }
+  void setProgressPosition(int32_t position) override { inner_.setProgressPosition(position); }
+
+ private:
+  CliReporter inner_;
+};
+
+bool WriteTrace(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int RunFirmware(Environment& env, const CommandArgs& args) {
+  std::vector<std::string> positional;
+  std::string tracePath;
+  bool assumeYes = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--yes") {
+      assumeYes = true;
+    } else if (args[i] == "--trace") {
+      if (++i == args.size()) return kUsage;
+      tracePath = args[i];
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2 || (!tracePath.empty() && tracePath == positional[1])) return kUsage;
+
+  std::string portName = positional[0];
+  FirmwareReporter reporter(assumeYes);
+  std::string portError;
+  auto transfer = PrepareFirmwareTransfer(env, reporter, positional[1], portName, &portError);
+  if (!transfer) {
+    if (!portError.empty()) std::fprintf(stderr, "%s\n", portError.c_str());
+    return kFailure;
+  }
+  LinkLogText log;
+  const uint32_t result = FirmwareThreadProc(*transfer, env, reporter, log);
+  if (!tracePath.empty() && !WriteTrace(tracePath, log.text())) {
+    std::fprintf(stderr, "%s: the trace could not be written\n", tracePath.c_str());
+    return kFailure;
+  }
+  return result == 0 ? kSuccess : kFailure;
+}
+
+}  // namespace doraviz::cli
