@@ -13,11 +13,6 @@ namespace doraviz {
 
 namespace {
 
-constexpr const char* kImageSendFailedText =
-    "Could not send image data to board. The transfer was stopped before the burn command.";
-constexpr const char* kBurnSendFailedText =
-    "Could not send burn command. The board may not have burned the new firmware.";
-
 // The board's loader wants a little time after the download command and after the trigger.
 constexpr uint32_t kPauseAfterReplyMs = 500;
 constexpr uint32_t kPauseAfterTriggerMs = 750;

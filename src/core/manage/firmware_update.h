@@ -23,6 +23,10 @@ inline constexpr uint32_t kImageChunkSize = 256;
 inline constexpr const char* kFirmwareDownloadedText =
     "File downloaded. EEPROM burn in progress. Board will boot new firmware in about 10 seconds.";
 inline constexpr const char* kChecksumNoteText = "Note: checksum error in file on disk";
+inline constexpr const char* kImageSendFailedText =
+    "Could not send image data to board. The transfer was stopped before the burn command.";
+inline constexpr const char* kBurnSendFailedText =
+    "Could not send burn command. The board may not have burned the new firmware.";
 
 // What one transfer holds from the UI thread's steps until its worker returns.
 struct FirmwareTransfer {

@@ -1,0 +1,429 @@
+// The firmware update against the in-memory board's loader on the virtual clock: the bytes the
+// board takes, the progress, the messages in their order, and every way the exchange can stop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/board_commands.h"
+#include "manage/firmware_update.h"
+#include "sim_fixture.h"
+
+namespace doraviz {
+namespace {
+
+using std::chrono::nanoseconds;
+using test::SimWorld;
+
+constexpr const char* kPort = "ttyS0";
+
+// An image of `size` bytes whose 8-bit sum is 0 unless `sumOffset` is given.
+std::vector<uint8_t> MakeImage(size_t size, uint8_t sumOffset = 0) {
+  std::vector<uint8_t> image(size);
+  uint8_t sum = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<uint8_t>(i * 37 + 11);
+    sum = static_cast<uint8_t>(sum + image[i]);
+  }
+  if (size > 0) image.back() = static_cast<uint8_t>(image.back() - sum + sumOffset);
+  return image;
+}
+
+struct Message {
+  std::string text;
+  std::string caption;
+  bool portOpen;  // the board's port was still held when the message was shown
+  int portOpens;  // how often the port had been opened by then
+  nanoseconds at;
+
+  bool operator==(const std::pair<std::string, std::string>& expected) const {
+    return text == expected.first && caption == expected.second;
+  }
+};
+
+// Records what the operation asked of the operator, and the state of the port at that moment.
+class RecordingReporter final : public Reporter {
+ public:
+  RecordingReporter(SimWorld& world) : world_(world) {}
+
+  void showMessage(const std::string& text, const std::string& caption) override {
+    messages.push_back(Record(text, caption));
+  }
+  bool askYesNo(const std::string& text, const std::string& caption) override {
+    questions.push_back(Record(text, caption));
+    return answer;
+  }
+  void setProgressRange(int32_t low, int32_t high) override { ranges.emplace_back(low, high); }
+  void setProgressPosition(int32_t position) override { positions.push_back(position); }
+
+  bool answer = false;
+  std::vector<Message> messages;
+  std::vector<Message> questions;
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  std::vector<int32_t> positions;
+
+ private:
+  Message Record(const std::string& text, const std::string& caption) const {
+    return {text, caption, world_.serial.isOpen(kPort), world_.serial.openCount(kPort),
+            world_.clock.now()};
+  }
+  SimWorld& world_;
+};
+
+// A link log that can act on the board when a given entry arrives.
+class HookedLog final : public LinkLog {
+ public:
+  void append(std::string_view entry) override {
+    text.append(entry);
+    if (hook) hook(entry);
+  }
+  std::string text;
+  std::function<void(std::string_view)> hook;
+};
+
+// The payloads of the hex-mode sends in a link log, in order.
+std::vector<std::vector<uint8_t>> HexSends(const std::string& log) {
+  std::vector<std::vector<uint8_t>> sends;
+  for (size_t at = log.find(" ms)>>"); at != std::string::npos; at = log.find(" ms)>>", at + 1)) {
+    size_t end = log.find('(', at + 6);
+    std::string body = log.substr(at + 6, (end == std::string::npos ? log.size() : end) - at - 6);
+    std::vector<uint8_t> bytes;
+    unsigned value;
+    int used;
+    const char* p = body.c_str();
+    if (std::sscanf(p, "%2x %n", &value, &used) != 1 || body[2] != ' ') continue;  // text mode
+    while (std::sscanf(p, " %2x%n", &value, &used) == 1) {
+      bytes.push_back(static_cast<uint8_t>(value));
+      p += used;
+    }
+    sends.push_back(bytes);
+  }
+  return sends;
+}
+
+class FirmwareUpdateTest : public ::testing::Test {
+ protected:
+  FirmwareUpdateTest() : reporter(world) {}
+
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
+    imagePath = (std::filesystem::path(::testing::TempDir()) / (name + ".eeprom")).string();
+  }
+  void TearDown() override { std::filesystem::remove(imagePath); }
+
+  sim::BoardModel& AddBoard(sim::BoardConfig config = {}) {
+    board = &world.serial.addBoard(kPort, std::move(config));
+    return *board;
+  }
+
+  void WriteImage(const std::vector<uint8_t>& image) {
+    std::ofstream file(imagePath, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+  }
+
+  // Runs the UI thread's steps and, when they hand over a transfer, the worker. Returns the
+  // worker's result, or nothing when the transfer never started.
+  std::optional<uint32_t> Run(const std::function<void()>& beforeWorker = {}) {
+    std::string port = kPort;
+    auto transfer = PrepareFirmwareTransfer(world.env, reporter, imagePath, port);
+    if (!transfer) return std::nullopt;
+    if (beforeWorker) beforeWorker();
+    workerStart = world.clock.now();
+    uint32_t result = FirmwareThreadProc(*transfer, world.env, reporter, log);
+    EXPECT_FALSE(world.serial.isOpen(kPort)) << "the worker must close the port";
+    EXPECT_FALSE(transfer->imageFile.is_open()) << "the worker must close the image";
+    return result;
+  }
+
+  std::vector<std::pair<std::string, std::string>> Messages() const {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const Message& m : reporter.messages) texts.emplace_back(m.text, m.caption);
+    return texts;
+  }
+
+  SimWorld world;
+  RecordingReporter reporter;
+  HookedLog log;
+  sim::BoardModel* board = nullptr;
+  std::string imagePath;
+  nanoseconds workerStart{0};
+};
+
+const std::pair<std::string, std::string> kDone{kFirmwareDownloadedText, kFirmwareCaption};
+const std::pair<std::string, std::string> kNote{kChecksumNoteText, kFirmwareCaption};
+
+struct SizeCase {
+  const char* name;
+  size_t size;
+  std::vector<uint8_t> sizeBytes;
+  std::vector<size_t> chunks;
+  std::vector<int32_t> positions;
+};
+
+class FirmwareImageSizeTest : public FirmwareUpdateTest,
+                              public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(FirmwareImageSizeTest, SendsTheImageInChunksAndBurnsIt) {
+  const SizeCase& c = GetParam();
+  AddBoard();
+  const std::vector<uint8_t> image = MakeImage(c.size);
+  WriteImage(image);
+
+  EXPECT_EQ(Run(), 0u);
+
+  EXPECT_EQ(board->state().announcedImageSize, static_cast<int32_t>(c.size));
+  EXPECT_EQ(board->state().image, image);
+  EXPECT_EQ(board->state().burnCount, 1);
+  EXPECT_EQ(reporter.ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, int32_t(c.size)}}));
+  EXPECT_EQ(reporter.positions, c.positions);
+  EXPECT_EQ(Messages(), std::vector{kDone});
+  EXPECT_FALSE(reporter.messages.back().portOpen);
+  EXPECT_TRUE(reporter.questions.empty());
+
+  // Hex-mode writes: load command, size, each chunk, burn command.
+  std::vector<std::vector<uint8_t>> expected = {{0x23, 0xA5, 0x5A}, c.sizeBytes};
+  size_t at = 0;
+  for (size_t chunk : c.chunks) {
+    expected.emplace_back(image.begin() + long(at), image.begin() + long(at + chunk));
+    at += chunk;
+  }
+  expected.push_back({0x23, 0xAA, 0x55});
+  EXPECT_EQ(HexSends(log.text), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FirmwareImageSizeTest,
+    ::testing::Values(SizeCase{"Empty", 0, {0x00, 0x00}, {}, {0}},
+                      SizeCase{"OneChunk", 256, {0x00, 0x01}, {256}, {0, 256}},
+                      SizeCase{"ChunkAndRest", 300, {0x2C, 0x01}, {256, 44}, {0, 256, 300}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(FirmwareUpdateTest, LargestImageEndsWithAShortChunk) {
+  AddBoard();
+  WriteImage(MakeImage(65535));
+  EXPECT_EQ(Run(), 0u);
+  ASSERT_EQ(reporter.positions.size(), 257u);
+  EXPECT_EQ(reporter.positions[255], 65280);
+  EXPECT_EQ(reporter.positions.back(), 65535);
+  EXPECT_TRUE(board->state().burned);
+  EXPECT_EQ(board->state().versionCode, 200);
+}
+
+// The whole trace of the smallest exchange, time stamps from the virtual clock: the reply is taken
+// 200 ms after its last byte, the pauses of 500 and 750 ms follow, the prompt is already waiting.
+TEST_F(FirmwareUpdateTest, TracesEveryStepOfTheExchange) {
+  AddBoard();
+  WriteImage({});
+  log.text = "kept\r\n";
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_EQ(log.text,
+            "kept\r\n"
+            "(0 ms)>>%h,1,115200#\r\n"
+            "(0 ms)<<(5 bytes): %h:OK\r\n"
+            "(701 ms)>>\u00c4\u00cf\u00d2\u00c1\u00d6\u00c9\u00da\u00ad"
+            "\u00cc\u00cf\u00c1\u00c4\u00c5\u00d2\u00a1\u00a1\r\n"
+            "(1451 ms)<<(1 bytes): #\r\n"
+            "(1651 ms)>>23 a5 5a \r\n"
+            "(1651 ms)<<(3 bytes): SZ?\r\n"
+            "(1651 ms)>>00 00 \r\n"
+            "(1651 ms)<<(6 bytes): 4f 4b 00 00 0d 0a \r\n"
+            "(1652 ms)<<(1 bytes): #\r\n"
+            "(1852 ms)>>23 aa 55 \r\n");
+}
+
+TEST_F(FirmwareUpdateTest, MissingSizePromptLetsTheExchangeGoOn) {
+  sim::BoardConfig config;
+  config.sizePrompt = "";
+  AddBoard(config);
+  WriteImage(MakeImage(300));
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_NE(log.text.find(">>23 a5 5a \r\n"), std::string::npos);
+  EXPECT_NE(log.text.find("<<(0 bytes): \r\n"), std::string::npos);
+  EXPECT_TRUE(board->state().burned);
+  EXPECT_EQ(Messages(), std::vector{kDone});
+}
+
+TEST_F(FirmwareUpdateTest, BadChecksumConfirmedSendsAllAndAddsTheNote) {
+  AddBoard();
+  WriteImage(MakeImage(300, 0x5C));
+  reporter.answer = true;
+  EXPECT_EQ(Run(), 0u);
+  ASSERT_EQ(reporter.questions.size(), 1u);
+  EXPECT_EQ(reporter.questions[0].caption, kFirmwareCaption);
+  EXPECT_NE(reporter.questions[0].text.find("0x5c"), std::string::npos);
+  EXPECT_EQ(world.serial.openCount(kPort), 1);
+  EXPECT_EQ(reporter.questions[0].portOpens, 0) << "asked before the port is opened";
+  EXPECT_EQ(reporter.positions, (std::vector<int32_t>{0, 256, 300}));
+  EXPECT_EQ(Messages(), (std::vector{kNote, kDone}));
+  // The board took the burn command and, seeing the sum, kept its firmware.
+  EXPECT_EQ(board->state().burnCount, 1);
+  EXPECT_EQ(board->state().refusedBurns, 1);
+  EXPECT_EQ(board->state().versionCode, 104);
+}
+
+TEST_F(FirmwareUpdateTest, BadChecksumRefusedTouchesNothing) {
+  AddBoard();
+  WriteImage(MakeImage(300, 1));
+  reporter.answer = false;
+  EXPECT_EQ(Run(), std::nullopt);
+  EXPECT_EQ(reporter.questions.size(), 1u);
+  EXPECT_EQ(world.serial.openCount(kPort), 0);
+  EXPECT_TRUE(reporter.messages.empty());
+  EXPECT_TRUE(reporter.ranges.empty());
+  EXPECT_TRUE(log.text.empty());
+}
+
+// The UI thread's steps that stop before a worker starts.
+struct RefusalCase {
+  const char* name;
+  std::optional<size_t> imageSize;  // no file at all when unset
+  bool portHeld;
+  std::string text;  // the path stands for "%s"
+  std::string caption;
+};
+
+class FirmwareRefusalTest : public FirmwareUpdateTest,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(FirmwareRefusalTest, ShowsWhyAndLeavesNothingOpen) {
+  const RefusalCase& c = GetParam();
+  AddBoard();
+  if (c.imageSize) WriteImage(MakeImage(*c.imageSize));
+  PortHandle holder;
+  if (c.portHeld) holder = world.serial.open(kPort, nullptr);
+
+  EXPECT_EQ(Run(), std::nullopt);
+  std::string text = c.text;
+  if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, imagePath);
+  EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{{text, c.caption}}));
+  EXPECT_EQ(world.serial.openCount(kPort), c.portHeld ? 1 : 0);
+  EXPECT_TRUE(reporter.ranges.empty());
+  EXPECT_TRUE(board->state().received.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirmwareRefusalTest,
+    ::testing::Values(
+        RefusalCase{"NoSuchFile", std::nullopt, false, "Can't open %s", ""},
+        RefusalCase{"TooLarge", 65536, false,
+                    "Image file too large: 65536 bytes. The board takes at most 65535. Nothing "
+                    "was sent.",
+                    kFirmwareCaption},
+        RefusalCase{"PortHeld", 10, true, "Could not open COM port", kFirmwareCaption}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The ways the exchange stops once the worker runs, each with its message and whether the port is
+// still held while the message shows.
+struct FailureCase {
+  const char* name;
+  size_t imageSize;
+  std::function<void(sim::BoardConfig&)> configure;
+  std::string text;
+  bool portOpenAtMessage;
+  std::vector<int32_t> positions;
+};
+
+class FirmwareFailureTest : public FirmwareUpdateTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FirmwareFailureTest, StopsWithItsMessage) {
+  const FailureCase& c = GetParam();
+  sim::BoardConfig config;
+  c.configure(config);
+  AddBoard(config);
+  WriteImage(MakeImage(c.imageSize));
+
+  EXPECT_EQ(Run(), 1u);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::pair<std::string, std::string>>{{c.text, kFirmwareCaption}}));
+  EXPECT_EQ(reporter.messages[0].portOpen, c.portOpenAtMessage);
+  EXPECT_EQ(reporter.positions, c.positions);
+  EXPECT_EQ(board->state().burnCount, 0);
+  EXPECT_EQ(board->state().versionCode, 104);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirmwareFailureTest,
+    ::testing::Values(FailureCase{"SilentAfterDownloadCommand",
+                                  300,
+                                  [](sim::BoardConfig& b) { b.silentTo.insert("%h"); },
+                                  "No response from board to download command",
+                                  false,
+                                  {0}},
+                      FailureCase{"PromptNotHash",
+                                  300,
+                                  [](sim::BoardConfig& b) { b.loaderPrompt = "?"; },
+                                  "No command prompt received",
+                                  true,
+                                  {0}},
+                      FailureCase{"NoPromptAfterTrigger",
+                                  300,
+                                  [](sim::BoardConfig& b) { b.loaderPrompt = ""; },
+                                  "No command prompt received",
+                                  true,
+                                  {0}},
+                      FailureCase{"HangUpMidImage",
+                                  600,
+                                  [](sim::BoardConfig& b) { b.hangUpAfterImageBytes = 300; },
+                                  kImageSendFailedText,
+                                  true,
+                                  {0, 256, 512}},
+                      FailureCase{"HangUpAfterImage",
+                                  300,
+                                  [](sim::BoardConfig& b) { b.hangUpAfterImageBytes = 300; },
+                                  "No final command prompt received",
+                                  true,
+                                  {0, 256, 300}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(FirmwareUpdateTest, SilentBoardIsGivenItsFullWait) {
+  sim::BoardConfig config;
+  config.silentTo.insert("%h");
+  AddBoard(config);
+  WriteImage(MakeImage(10));
+  EXPECT_EQ(Run(), 1u);
+  ASSERT_EQ(reporter.messages.size(), 1u);
+  const double waitedMs =
+      std::chrono::duration<double, std::milli>(reporter.messages[0].at - workerStart).count();
+  EXPECT_NEAR(waitedMs, 10600, 0.5);
+  EXPECT_NE(log.text.find("(0 ms)<<(0 bytes): \r\n"), std::string::npos);
+}
+
+TEST_F(FirmwareUpdateTest, FailedBurnCommandIsNeverReportedAsDone) {
+  AddBoard();
+  WriteImage(MakeImage(300));
+  // The board drops off the line right after its final prompt was read.
+  int prompts = 0;
+  log.hook = [&](std::string_view entry) {
+    if (entry.find("<<(1 bytes): #") != std::string_view::npos && ++prompts == 2)
+      world.serial.line(kPort)->hangUpNow();
+  };
+  EXPECT_EQ(Run(), 1u);
+  EXPECT_EQ(
+      Messages(),
+      (std::vector<std::pair<std::string, std::string>>{{kBurnSendFailedText, kFirmwareCaption}}));
+  EXPECT_FALSE(reporter.messages[0].portOpen);
+  EXPECT_NE(log.text.find(">>23 aa 55 \r\n(previous send failed)\r\n"), std::string::npos);
+}
+
+TEST_F(FirmwareUpdateTest, ImageThatShrankAfterItsChecksumStopsWithReadError) {
+  AddBoard();
+  WriteImage(MakeImage(600));
+  EXPECT_EQ(Run([&] { std::filesystem::resize_file(imagePath, 300); }), 1u);
+  EXPECT_EQ(
+      Messages(),
+      (std::vector<std::pair<std::string, std::string>>{{"File read error", kFirmwareCaption}}));
+  EXPECT_TRUE(reporter.messages[0].portOpen);
+  EXPECT_EQ(reporter.positions, (std::vector<int32_t>{0, 256, 300}));
+  EXPECT_EQ(board->state().burnCount, 0);
+}
+
+}  // namespace
+}  // namespace doraviz
