@@ -166,6 +166,9 @@ struct SizeCase {
   std::vector<size_t> chunks;
   std::vector<int32_t> positions;
 };
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FirmwareImageSizeTest : public FirmwareUpdateTest,
                               public ::testing::WithParamInterface<SizeCase> {};
@@ -288,6 +291,9 @@ struct RefusalCase {
   std::string text;  // the path stands for "%s"
   std::string caption;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FirmwareRefusalTest : public FirmwareUpdateTest,
                             public ::testing::WithParamInterface<RefusalCase> {};
@@ -329,6 +335,9 @@ struct FailureCase {
   bool portOpenAtMessage;
   std::vector<int32_t> positions;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FirmwareFailureTest : public FirmwareUpdateTest,
                             public ::testing::WithParamInterface<FailureCase> {};

@@ -44,6 +44,9 @@ struct DumpCase {
   size_t count;
   std::vector<size_t> bytesPerLine;  // the last entry is the line the final break closes
 };
+void PrintTo(const DumpCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HexDumpTest : public ::testing::TestWithParam<DumpCase> {};
 
@@ -102,6 +105,9 @@ struct EntryCase {
   uint32_t expectCount;
   std::string expectEntry;  // UTF-8
 };
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TraceEntryTest : public ::testing::TestWithParam<EntryCase> {};
 
