@@ -61,13 +61,17 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   std::string portName = positional[0];
   FirmwareReporter reporter(assumeYes);
   std::string portError;
-  auto transfer = PrepareFirmwareTransfer(env, reporter, positional[1], portName, &portError);
-  if (!transfer) {
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle port;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+  if (!PrepareFirmwareTransfer(env, reporter, positional[1], portName, transfer, &portError)) {
     if (!portError.empty()) std::fprintf(stderr, "%s\n", portError.c_str());
     return kFailure;
   }
   LinkLogText log;
-  const uint32_t result = FirmwareThreadProc(*transfer, env, reporter, log);
+  const uint32_t result = FirmwareThreadProc(transfer, env, reporter, log);
   if (!tracePath.empty() && !WriteTrace(tracePath, log.text())) {
     std::fprintf(stderr, "%s: the trace could not be written\n", tracePath.c_str());
     return kFailure;

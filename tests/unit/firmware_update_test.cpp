@@ -132,13 +132,13 @@ class FirmwareUpdateTest : public ::testing::Test {
   // worker's result, or nothing when the transfer never started.
   std::optional<uint32_t> Run(const std::function<void()>& beforeWorker = {}) {
     std::string port = kPort;
-    auto transfer = PrepareFirmwareTransfer(world.env, reporter, imagePath, port);
-    if (!transfer) return std::nullopt;
+    if (!PrepareFirmwareTransfer(world.env, reporter, imagePath, port, transfer))
+      return std::nullopt;
     if (beforeWorker) beforeWorker();
     workerStart = world.clock.now();
-    uint32_t result = FirmwareThreadProc(*transfer, world.env, reporter, log);
+    uint32_t result = FirmwareThreadProc(transfer, world.env, reporter, log);
     EXPECT_FALSE(world.serial.isOpen(kPort)) << "the worker must close the port";
-    EXPECT_FALSE(transfer->imageFile.is_open()) << "the worker must close the image";
+    EXPECT_FALSE(imageFile.is_open()) << "the worker must close the image";
     return result;
   }
 
@@ -154,6 +154,12 @@ class FirmwareUpdateTest : public ::testing::Test {
   sim::BoardModel* board = nullptr;
   std::string imagePath;
   nanoseconds workerStart{0};
+
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle transferPort;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, transferPort};
 };
 
 const std::pair<std::string, std::string> kDone{kFirmwareDownloadedText, kFirmwareCaption};

@@ -47,23 +47,24 @@ std::optional<uint8_t> ImageChecksum(std::ifstream& image, int32_t size) {
 
 }  // namespace
 
-std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Reporter& reporter,
-                                                        const std::string& imagePath,
-                                                        std::string& portName,
-                                                        std::string* portError) {
-  FirmwareTransfer transfer;
+bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::string& imagePath,
+                             std::string& portName, const FirmwareTransfer& transfer,
+                             std::string* portError) {
+  transfer.imageFile.close();
+  transfer.imageFile.clear();
+  transfer.port.reset();
   transfer.baudRate = kBoardBaudRate;
   transfer.imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
   if (!transfer.imageFile.is_open()) {
     reporter.showMessage("Can't open " + imagePath, "");
-    return std::nullopt;
+    return false;
   }
   transfer.imageFile.seekg(0, std::ios::end);
   const std::streamoff size = transfer.imageFile.tellg();
   if (size < 0) {
     transfer.imageFile.close();
     reporter.showMessage("File read error", kFirmwareCaption);
-    return std::nullopt;
+    return false;
   }
   // A longer image cannot be announced in the 16-bit size field: the board would take only part
   // of it and burn that.
@@ -74,7 +75,7 @@ std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Report
                   "Image file too large: %lld bytes. The board takes at most %d. Nothing was sent.",
                   static_cast<long long>(size), kMaxImageSize);
     reporter.showMessage(text, kFirmwareCaption);
-    return std::nullopt;
+    return false;
   }
   transfer.imageSize = static_cast<int32_t>(size);
 
@@ -84,7 +85,7 @@ std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Report
   if (!checksum) {
     transfer.imageFile.close();
     reporter.showMessage("File read error", kFirmwareCaption);
-    return std::nullopt;
+    return false;
   }
   if (*checksum != 0) {
     char question[200];
@@ -94,7 +95,7 @@ std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Report
                   *checksum);
     if (!reporter.askYesNo(question, kFirmwareCaption)) {
       transfer.imageFile.close();
-      return std::nullopt;
+      return false;
     }
   }
 
@@ -102,14 +103,14 @@ std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Report
   if (!transfer.port) {
     transfer.imageFile.close();
     reporter.showMessage("Could not open COM port", kFirmwareCaption);
-    return std::nullopt;
+    return false;
   }
   reporter.setProgressRange(0, transfer.imageSize & 0xFFFF);
   reporter.setProgressPosition(0);
-  return transfer;
+  return true;
 }
 
-uint32_t FirmwareThreadProc(FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
+uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log) {
   g_traceStartTick = env.clock.tickCount();
   const LinkTrace trace{env.clock, log};

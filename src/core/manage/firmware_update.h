@@ -28,30 +28,31 @@ inline constexpr const char* kImageSendFailedText =
 inline constexpr const char* kBurnSendFailedText =
     "Could not send burn command. The board may not have burned the new firmware.";
 
-// What one transfer holds from the UI thread's steps until its worker returns.
+// What one transfer holds from the UI thread's steps until its worker returns: the window keeps
+// these as members of its dialog, the command-line tool and tests as locals. The UI thread fills
+// them, hands them over by starting the worker and leaves them alone until the worker returned.
 struct FirmwareTransfer {
-  uint32_t baudRate = kBoardBaudRate;  // named in the download command
-  std::ifstream imageFile;             // the image, open for reading
-  int32_t imageSize = 0;               // its length in bytes, 0 to 65,535
-  PortHandle port;                     // the board's port
+  uint32_t& baudRate;        // named in the download command
+  std::ifstream& imageFile;  // the image, open for reading
+  int32_t& imageSize;        // its length in bytes, 0 to 65,535
+  PortHandle& port;          // the board's port
 };
 
 // The UI thread's part, once the operator has chosen the image: opens and checks the image (its
 // size, and its checksum: a bad one asks the operator whether to send it all the same), opens the
-// board's port and sets the progress range to the image size. Returns the transfer to hand to
-// FirmwareThreadProc, or nothing once the operator was told why not or declined; nothing stays
-// open then. On Windows names `portName` takes the device-path form; `portError` gets the cause
-// when the port cannot be opened.
-std::optional<FirmwareTransfer> PrepareFirmwareTransfer(Environment& env, Reporter& reporter,
-                                                        const std::string& imagePath,
-                                                        std::string& portName,
-                                                        std::string* portError = nullptr);
+// board's port and sets the progress range to the image size. True when the transfer is ready for
+// FirmwareThreadProc; false once the operator was told why not, or declined, with nothing left
+// open. On Windows names `portName` takes the device-path form; `portError` gets the cause when
+// the port cannot be opened.
+bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::string& imagePath,
+                             std::string& portName, const FirmwareTransfer& transfer,
+                             std::string* portError = nullptr);
 
 // The worker's part: the whole exchange with the board's loader (download command, trigger, load
 // command, size, image, burn), progress after each chunk of the image, and the closing messages.
 // Returns 0 after a completed transfer and 1 after any failure. The port and the image are closed
 // on every way out. Sets g_traceStartTick before its first traced operation.
-uint32_t FirmwareThreadProc(FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
+uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log);
 
 }  // namespace doraviz
