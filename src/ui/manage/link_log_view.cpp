@@ -1,0 +1,26 @@
+#include "manage/link_log_view.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "common/ui_thread.h"
+
+namespace doraviz::ui {
+
+void AppendToLogBox(QPlainTextEdit& view, const QString& text) {
+  QScrollBar* bar = view.verticalScrollBar();
+  const bool showedEnd = bar->value() == bar->maximum();
+  QTextCursor end(view.document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(text);
+  if (showedEnd) bar->setValue(bar->maximum());
+}
+
+void LinkLogView::append(std::string_view entry) {
+  QString text = QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QPlainTextEdit* view = view_;
+  CallOnUiThread(view, Delivery::Sent, [view, &text] { AppendToLogBox(*view, text); });
+}
+
+}  // namespace doraviz::ui
