@@ -124,13 +124,17 @@ timespec ToTimespec(Steady::duration d) {
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
+// The kernel lets a poll sleep 0.1 % past its time-out (1.7 ms on a 1,680 ms read); waits in
+// steps this long keep that under 0.05 ms.
+constexpr auto kLongestWait = std::chrono::milliseconds(50);
+
 // Waits for `events` on fd until `limit`. Returns the events seen, 0 when the time is up.
 short WaitFor(int fd, short events, Steady::time_point limit) {
   for (;;) {
     const auto now = Steady::now();
     if (now >= limit) return 0;
     pollfd p{fd, events, 0};
-    const timespec wait = ToTimespec(limit - now);
+    const timespec wait = ToTimespec(std::min<Steady::duration>(limit - now, kLongestWait));
     const int ready = ppoll(&p, 1, &wait, nullptr);
     if (ready > 0) return p.revents;
     if (ready < 0 && errno != EINTR) return POLLERR;
