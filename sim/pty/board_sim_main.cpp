@@ -36,6 +36,19 @@ sigset_t CatchStopSignals() {
   return waitMask;
 }
 
+// Writes the image bytes the loader took (none: an empty file), and tells what became of them.
+bool DumpImage(const doraviz::sim::BoardModel& model, const std::string& path) {
+  const auto& state = model.state();
+  std::fprintf(stderr,
+               "board-sim: loader took %zu image bytes, %d burn(s), %d refused, version %d\n",
+               state.image.size(), state.burnCount, state.refusedBurns, state.versionCode);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written =
+      std::fwrite(state.image.data(), 1, state.image.size(), file) == state.image.size();
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +84,8 @@ int main(int argc, char** argv) {
 
   const PtyBoard::End end = board.run(g_stop, waitMask);
   port.withdraw();
+  if (!options->dumpImagePath.empty() && !DumpImage(model, options->dumpImagePath))
+    std::fprintf(stderr, "board-sim: cannot write %s\n", options->dumpImagePath.c_str());
   switch (end) {
     case PtyBoard::End::HungUp:
       std::fprintf(stderr, "board-sim: the board hung up\n");

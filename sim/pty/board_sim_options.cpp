@@ -73,6 +73,14 @@ const ValueOption kValueOptions[] = {
        o.board.probeAnswer = v.front();
        return true;
      }},
+    {"--version-after-burn",
+     [](BoardSimOptions& o, std::string_view v) { return SetInt(v, 0, o.board.versionAfterBurn); }},
+    {"--dump-image",
+     [](BoardSimOptions& o, std::string_view v) {
+       if (v.empty()) return false;
+       o.dumpImagePath = v;
+       return true;
+     }},
     {"--silent",
      [](BoardSimOptions& o, std::string_view v) {
        if (v.empty()) return false;
@@ -156,6 +164,8 @@ The board:
   --framed              framed status reply: '%', two bytes, the fields, '#'
   --header TEXT         header text of the records
   --probe-answer C      first byte of the probe answer: e or % (default e)
+  --version-after-burn N  firmware version after a good burn (default 200)
+  --dump-image FILE     at the end, write the firmware image the loader took to FILE
 Faults:
   --silent CMD          no answer to CMD (a#, b#, c#, d#, f, %h); may be repeated
   --hang-up-after N     drop off the line after sending N bytes in all

@@ -11,6 +11,7 @@ namespace doraviz::sim {
 struct BoardSimOptions {
   std::string name = "board-sim";  // the virtual port's name in the ports directory
   BoardConfig board;
+  std::string dumpImagePath;  // where the image the loader took is written at the end, if any
   bool help = false;
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace doraviz {
 
@@ -192,6 +193,8 @@ bool PosixPort::applyLinkSettings(const LinkSettings& settings) {
   t.c_cflag = (t.c_cflag & ~kFrameMask) | FrameBits(settings);
   if (cfsetispeed(&t, speed) != 0 || cfsetospeed(&t, speed) != 0) return false;
   if (tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  const int bits = 1 + settings.dataBits + (settings.parity == 'n' ? 0 : 1) + settings.stopBits;
+  byteTime_ = std::chrono::nanoseconds(1'000'000'000LL * bits / settings.baudRate);
 
   // tcsetattr succeeds when any part of the request took; check that all of it did.
   termios applied{};
@@ -203,7 +206,8 @@ bool PosixPort::applyLinkSettings(const LinkSettings& settings) {
 
 bool PosixPort::write(const uint8_t* data, uint32_t count, uint32_t& written) {
   written = 0;
-  const auto deadline = Steady::now() + std::chrono::milliseconds(timeouts_.writeTotalMs(count));
+  const auto start = Steady::now();
+  const auto deadline = start + std::chrono::milliseconds(timeouts_.writeTotalMs(count));
   while (written < count) {
     const ssize_t n = ::write(fd_, data + written, count - written);
     if (n > 0) {
@@ -215,9 +219,15 @@ bool PosixPort::write(const uint8_t* data, uint32_t count, uint32_t& written) {
     // The driver's buffer is full: wait for room until the write deadline, which ends the write
     // successfully with what went out.
     const short events = WaitFor(fd_, POLLOUT, deadline);
-    if (events == 0) return true;
+    if (events == 0) break;
     if (!(events & POLLOUT) && (events & (POLLHUP | POLLERR | POLLNVAL))) return false;
   }
+  // The write ends when its bytes have gone out on the line, within its deadline. A driver takes
+  // kilobytes at once and a pseudo-terminal has no line at all, so the port keeps the line's
+  // time itself: a board's loader that answers only after the last byte depends on it.
+  lineFreeAt_ = std::max(lineFreeAt_, start) +
+                std::chrono::duration_cast<Steady::duration>(byteTime_ * written);
+  std::this_thread::sleep_until(std::min(lineFreeAt_, deadline));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ class PosixPort final : public Port {
   int fd_;
   bool exclusive_ = false;  // TIOCEXCL set: cleared again on close, a pty keeps it otherwise
   Timeouts timeouts_{};
+  // A byte's time on the wire at the link settings, and when the bytes written so far have all
+  // gone out: a write returns then, as a serial driver's synchronous write does.
+  std::chrono::nanoseconds byteTime_{1'000'000'000LL * 10 / 115200};
+  std::chrono::steady_clock::time_point lineFreeAt_{};
 };
 
 }  // namespace doraviz

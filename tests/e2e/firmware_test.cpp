@@ -1,0 +1,124 @@
+// doraviz-cli firmware against board-sim's loader on a real pseudo-terminal: the largest image
+// reaches the board byte for byte, with its trace, and the board then reports its new version; a
+// damaged image goes only with --yes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "manage/firmware_update.h"
+#include "process.h"
+#include "unit/pty_fixture.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunProgram;
+using test::TempDir;
+
+Finished Cli(const TempDir& runtime, std::vector<std::string> args) {
+  args.insert(args.begin(), DORAVIZ_CLI);
+  return RunProgram(args, runtime.path(), std::chrono::seconds(60));
+}
+
+// Bytes whose 8-bit sum is `sum`.
+std::string MakeImage(size_t size, uint8_t sum = 0) {
+  std::string image(size, '\0');
+  uint8_t total = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
+  return image;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+const std::string kDone = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText + "\n";
+
+TEST(FirmwareEndToEnd, LargestImageReachesTheBoardAndItBootsTheNewVersion) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string trace = runtime.path() + "/trace.txt";
+  const std::string dump = runtime.path() + "/board-image.bin";
+  const std::string bytes = MakeImage(65535);
+  WriteFile(image, bytes);
+  BoardSimProcess board(runtime.path(), {"--version-after-burn", "215", "--dump-image", dump});
+  ASSERT_TRUE(board.started());
+
+  Finished firmware = Cli(runtime, {"firmware", board.link(), image, "--trace", trace});
+  EXPECT_EQ(firmware.exitCode, 0) << firmware.err;
+  EXPECT_EQ(firmware.out, kDone);
+
+  Finished status = Cli(runtime, {"status", board.link()});
+  EXPECT_EQ(status.out, "1Q:  ver 2.15   0/4000 records\n") << status.err;
+
+  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_TRUE(ReadFile(dump) == bytes) << "the board holds other bytes than the image";
+
+  // The trace: the download command first, 256 chunks of the image, the burn command last.
+  const std::string log = ReadFile(trace);
+  EXPECT_EQ(log.rfind("(0 ms)>>%h,1,115200#\r\n", 0), 0u) << log.substr(0, 200);
+  EXPECT_EQ(Count(log, "<<"), 5u);
+  EXPECT_EQ(Count(log, ">>"), 4u + 256u + 1u);
+  EXPECT_NE(log.find(">>ff ff \r\n"), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 13), ">>23 aa 55 \r\n");
+  EXPECT_EQ(log.find("failed"), std::string::npos);
+}
+
+TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/damaged.eeprom";
+  WriteFile(image, MakeImage(300, 0x42));
+  BoardSimProcess board(runtime.path(), {});
+  ASSERT_TRUE(board.started());
+
+  Finished refused = Cli(runtime, {"firmware", board.link(), image});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("0x42"), std::string::npos) << refused.err;
+
+  Finished confirmed = Cli(runtime, {"firmware", board.link(), image, "--yes"});
+  EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
+  EXPECT_EQ(confirmed.out, kDone);
+  EXPECT_NE(confirmed.err.find(std::string(kFirmwareCaption) + ": " + kChecksumNoteText + "\n"),
+            std::string::npos)
+      << confirmed.err;
+
+  // The board's loader checks the sum too and keeps its firmware.
+  Finished status = Cli(runtime, {"status", board.link()});
+  EXPECT_EQ(status.out, "1Q:  ver 1.4   0/4000 records\n") << status.err;
+}
+
+TEST(FirmwareEndToEnd, UsageErrors) {
+  TempDir runtime;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"firmware"},
+                                               {"firmware", "port"},
+                                               {"firmware", "port", "image", "--trace"},
+                                               {"firmware", "port", "image", "extra"},
+                                               {"firmware", "port", "image", "--trace", "image"}}) {
+    EXPECT_EQ(Cli(runtime, args).exitCode, 2);
+  }
+}
+
+}  // namespace
+}  // namespace doraviz
