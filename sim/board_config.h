@@ -29,6 +29,10 @@ struct BoardConfig {
   std::string header = "Nr,Date,Time,Species,Count";
   std::string headerSuffix;          // sent after the closing '#', at most one byte in practice
   std::vector<std::string> records;  // each record's text; sent as text + "\r\n"
+  // The record text goes out in bursts of this many bytes with a quiet time between them, the
+  // way a board pauses while it reads its memory; 0 sends it all at once.
+  size_t recordBurstBytes = 0;
+  std::chrono::milliseconds recordBurstPause{0};
   // The record count the status reports; the number of records when unset.
   std::optional<int32_t> reportedRecordCount;
 
@@ -43,7 +47,8 @@ struct BoardConfig {
   }
 };
 
-// Records "1,2026-06-01,06:00:01,SP001,1" ... numbered from 1, about 30 bytes each.
+// Records "0,2026-06-01,00:00:00,SP000,1" ... numbered from 0 as the board numbers them, about 30
+// bytes each.
 std::vector<std::string> MakeRecords(int count);
 
 }  // namespace doraviz::sim

@@ -50,7 +50,7 @@ bool IsCommandLetter(uint8_t byte) {
 std::vector<std::string> MakeRecords(int count) {
   std::vector<std::string> records;
   records.reserve(static_cast<size_t>(std::max(count, 0)));
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 0; i < count; ++i) {
     char text[64];
     std::snprintf(text, sizeof text, "%d,2026-06-%02d,%02d:%02d:%02d,SP%03d,%d", i, 1 + i % 28,
                   i / 3600 % 24, i / 60 % 60, i % 60, i % 26, 1 + i % 9);
