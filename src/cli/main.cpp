@@ -20,6 +20,8 @@ const Command kCommands[] = {
     {"ports", "ports                        serial ports as the program lists them", RunPorts},
     {"status", "status PORT                  print the status line", RunStatus},
     {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
+    {"find", "find                         probe every listed port; print the probe log", RunFind},
+    {"retrieve", "retrieve PORT FILE           upload the records into FILE", RunRetrieve},
 };
 
 int Usage() {
