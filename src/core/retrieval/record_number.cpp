@@ -44,8 +44,9 @@ std::optional<int32_t> RecordNumberTracker::update(std::string_view text) {
   }
 
   // The number after the last CR may be incomplete: the nearest earlier CR that gives a number
-  // wins. A CR that gave none before gives none now (a CR follows it, or only white space lies
-  // between it and the CRs tried after it), so the walk stops where the previous walk began.
+  // wins. A CR that gives none now gives none later, since something other than white space
+  // stands between it and the last CR, unless only white space does: so the next walk stops where
+  // the white space before the last CR begins.
   for (size_t i = lastCr_; i-- > floor_;) {
     if (text[i] != '\r') continue;
     if (auto number = ScanRecordNumber(text.substr(i + 1))) {
@@ -53,7 +54,9 @@ std::optional<int32_t> RecordNumberTracker::update(std::string_view text) {
       break;
     }
   }
-  floor_ = lastCr_;
+  size_t blankRun = lastCr_;
+  while (blankRun > floor_ && IsSpace(text[blankRun - 1])) --blankRun;
+  floor_ = blankRun;
   return earlierNumber_;
 }
 
