@@ -48,7 +48,7 @@ struct BoardConfig {
 };
 
 // Records "0,2026-06-01,00:00:00,SP000,1" ... numbered from 0 as the board numbers them, about 30
-// bytes each.
-std::vector<std::string> MakeRecords(int count);
+// bytes each; a record shorter than `width` gets a last field of 'n's that makes it `width` bytes.
+std::vector<std::string> MakeRecords(int count, size_t width = 0);
 
 }  // namespace doraviz::sim
