@@ -11,6 +11,7 @@ namespace doraviz::sim {
 struct BoardSimOptions {
   std::string name = "board-sim";  // the virtual port's name in the ports directory
   BoardConfig board;
+  size_t recordWidth = 0;  // records padded to this many bytes (0: as they come)
   bool help = false;
 };
 
