@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "common/dialog_units.h"
 #include "common/resource_ids.h"
@@ -52,6 +53,8 @@ void cFindBoards::setVisible(bool visible) {
   // The probe runs before the dialog first shows, so it appears with the whole log.
   if (visible) DoDataExchange();
   QDialog::setVisible(visible);
+  // The text box was filled before it had its size; it shows the log from its first line.
+  if (visible) m_probeLog->verticalScrollBar()->setValue(0);
 }
 
 void cFindBoards::accept() {
