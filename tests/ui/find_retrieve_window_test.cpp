@@ -156,6 +156,31 @@ class FindRetrieveWindowTest : public QObject {
     QVERIFY(boxes.shown.empty());
   }
 
+  // Closing the window while the worker runs waits for it: the file is complete and its message
+  // was shown before the window went.
+  void closingDuringAnUploadWaitsForIt() {
+    WindowFixture fixture;
+    BoardConfig board = Board("1Q", 500);
+    fixture.world.serial.addBoard("ttyS0", board);
+    test::ScratchFolder folder;
+    const QString path = QString::fromStdString(folder.file("records.csv"));
+    ScriptedFileDialogs files;
+    files.paths.push_back(path);
+    ScriptedMessageBoxes boxes;
+    CDoravizDlg& dialog = fixture.open();
+    fixture.select("ttyS0");
+
+    dialog.OnRetrieveData();
+    QVERIFY(dialog.workers().busy());
+    dialog.close();
+
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.workers().busy());
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].caption, QString("Upload complete"));
+    QCOMPARE(test::ReadBytes(path.toStdString()), ExpectedFile(board));
+  }
+
   void twoUploadsAtOnceEachWriteTheirOwnFile() {
     WindowFixture fixture;
     BoardConfig first = Board("1Q", 400);
