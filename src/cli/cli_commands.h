@@ -18,5 +18,6 @@ using CommandArgs = std::vector<std::string>;
 int RunPorts(Environment& env, const CommandArgs& args);
 int RunStatus(Environment& env, const CommandArgs& args);
 int RunSendG(Environment& env, const CommandArgs& args);
+int RunShortcuts(Environment& env, const CommandArgs& args);
 
 }  // namespace doraviz::cli

@@ -20,6 +20,8 @@ const Command kCommands[] = {
     {"ports", "ports                        serial ports as the program lists them", RunPorts},
     {"status", "status PORT                  print the status line", RunStatus},
     {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
+    {"shortcuts", "shortcuts PORT FILE          read a shortcut file, print it, download it",
+     RunShortcuts},
 };
 
 int Usage() {

@@ -69,7 +69,7 @@ bool Send(Port& port, const std::string& bytes) {
 }  // namespace
 
 bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<ShortcutEntry> entries,
-                          Reporter& reporter) {
+                          Reporter& reporter, std::string* openError) {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (std::optional<std::string> refusal = RefusalOf(entries[i], i)) {
       reporter.showMessage(*refusal, kSpeciesDownloadCaption);
@@ -77,7 +77,7 @@ bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<Sho
     }
   }
 
-  PortHandle port = OpenBoardPort(env.serial, portName);
+  PortHandle port = OpenBoardPort(env.serial, portName, openError);
   if (!port) {
     reporter.showMessage("Could not open COM port", kSpeciesDownloadCaption);
     return false;

@@ -23,8 +23,9 @@ inline constexpr size_t kSpeciesNameChars = 20;
 // table itself first. An entry that cannot go out as Latin-1 bytes, or whose line would not fit in
 // 254 bytes, refuses the whole download before the port is opened. The port is opened with
 // OpenBoardPort (so a Windows name may take its device-path form in `portName`) and closed before
-// the one message that tells the outcome. Returns true when the board answered every step.
+// the one message that tells the outcome. Returns true when the board answered every step. When
+// the port cannot be opened, `openError` (if given) gets the reason behind the message.
 bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<ShortcutEntry> entries,
-                          Reporter& reporter);
+                          Reporter& reporter, std::string* openError = nullptr);
 
 }  // namespace doraviz
