@@ -1,0 +1,46 @@
+#include "app/about_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "common/dialog_units.h"
+#include "common/resource_ids.h"
+#include "common/resources.h"
+
+namespace doraviz::ui {
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QString::number(res::kAboutBox));
+  setWindowTitle(QStringLiteral("About Doduvazur"));
+  setFont(DialogFont(kShellDialogFont, 8));
+  const DialogUnits du(font());
+  setFixedSize(du.size(170, 62));
+
+  // An icon control takes the icon's own size, whatever the layout gives it.
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("appIcon"));
+  icon->setPixmap(AppIcon().pixmap(32, 32));
+  icon->setGeometry(QRect(du.point(14, 14), QSize(32, 32)));
+
+  auto* name = new QLabel(QStringLiteral("Doduvazur, Version 1.04"), this);
+  name->setObjectName(QStringLiteral("versionText"));
+  name->setTextFormat(Qt::PlainText);  // shown as written, no mnemonic
+  name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  name->setGeometry(du.rect(42, 14, 114, 8));
+
+  auto* copyright = new QLabel(QStringLiteral("Copyright (C) 2026"), this);
+  copyright->setObjectName(QStringLiteral("copyrightText"));
+  copyright->setTextFormat(Qt::PlainText);
+  copyright->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  copyright->setGeometry(du.rect(42, 26, 114, 8));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QString::number(res::kOk));
+  ok->setGeometry(du.rect(113, 41, 50, 14));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace doraviz::ui

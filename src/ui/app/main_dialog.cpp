@@ -1,0 +1,236 @@
+#include "app/main_dialog.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include "app/about_dialog.h"
+#include "app/status_query.h"
+#include "common/dialog_units.h"
+#include "common/resource_ids.h"
+#include "common/resources.h"
+#include "common/sorted_combo.h"
+#include "link/board_commands.h"
+#include "link/serial_link.h"
+
+namespace doraviz::ui {
+namespace {
+
+// The window's background, the light grey of the page it was first drawn on.
+const QColor kLightGrey(0xD3, 0xD3, 0xD3);
+
+template <typename Control>
+Control* Named(Control* control, int id) {
+  control->setObjectName(QString::number(id));
+  return control;
+}
+
+QLabel* Label(const QString& text, const QString& name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+QPushButton* Button(const QString& text, int id, QWidget* parent) {
+  auto* button = Named(new QPushButton(text, parent), id);
+  // The window has no default button, and none becomes one when it takes the focus.
+  button->setAutoDefault(false);
+  return button;
+}
+
+// Shows a wait cursor while it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CDoravizDlg::CDoravizDlg(Environment& env, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      env_(env),
+      m_hIcon(AppIcon()) {
+  setObjectName(QString::number(res::kMainDialog));
+  setWindowTitle(QStringLiteral("Doduvazur "));
+  setFont(DialogFont(kShellDialogFont, 8));
+
+  QPalette background = palette();
+  background.setColor(QPalette::Window, kLightGrey);
+  setPalette(background);
+  setAutoFillBackground(true);
+
+  createControls();
+  installSystemMenu(ResourceString(res::kAboutEntryText));
+  setWindowIcon(m_hIcon);
+}
+
+CDoravizDlg::~CDoravizDlg() {
+  // A worker still reporting to this window must end before any part of it goes.
+  m_workers.waitForAll();
+}
+
+void CDoravizDlg::createControls() {
+  const DialogUnits du(font());
+  setFixedSize(du.size(299, 307));  // not resizable
+
+  // In layout order, which is also the tab order.
+  m_portList = Named(new QComboBox(this), res::kPortList);
+  m_portList->setEditable(true);
+  m_portList->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an entry
+  {
+    // The layout gives the height with the list dropped; the closed box is as high as its font
+    // needs, and the list shows as many entries as the rest holds.
+    const int closedHeight = m_portList->sizeHint().height();
+    m_portList->setGeometry(QRect(du.point(60, 242), QSize(du.x(57), closedHeight)));
+    const int entryHeight = QFontMetrics(m_portList->font()).height() + 2;
+    m_portList->setMaxVisibleItems(std::max(1, (du.y(48) - closedHeight) / entryHeight));
+  }
+  m_findButton = Button(QStringLiteral("Find..."), res::kFindButton, this);
+  m_findButton->setGeometry(du.rect(7, 241, 50, 13));
+  Label(QStringLiteral("Port"), QStringLiteral("portLabel"), this)
+      ->setGeometry(du.rect(71, 231, 14, 8));
+  m_progress = Named(new QProgressBar(this), res::kProgress);
+  m_progress->setRange(0, 100);
+  m_progress->setValue(0);
+  m_progress->setTextVisible(false);
+  m_progress->setGeometry(du.rect(7, 257, 253, 11));
+  m_retrieveButton = Button(QStringLiteral("&Retrieve Data..."), res::kRetrieveButton, this);
+  m_retrieveButton->setGeometry(du.rect(57, 282, 69, 18));
+  m_statusLine = Named(new QLineEdit(this), res::kStatusLine);
+  m_statusLine->setReadOnly(true);
+  m_statusLine->setGeometry(du.rect(121, 242, 139, 12));
+  Label(QStringLiteral("Platform Status"), QStringLiteral("statusLabel"), this)
+      ->setGeometry(du.rect(123, 231, 105, 8));
+  m_manageButton = Button(QStringLiteral("&Manage..."), res::kManageButton, this);
+  m_manageButton->setGeometry(du.rect(132, 282, 69, 18));
+  m_sendGButton = Button(QStringLiteral("!!!"), res::kSendGButton, this);
+  m_sendGButton->setGeometry(du.rect(275, 241, 17, 13));
+  m_picture = Named(new QLabel(this), res::kPicture);
+  m_picture->setPixmap(Logo());
+  m_picture->setAlignment(Qt::AlignCenter);  // centred; a picture larger than the control is cut
+  m_picture->setGeometry(du.rect(7, 7, 285, 215));
+
+  QWidget::setTabOrder(m_portList, m_findButton);
+  QWidget::setTabOrder(m_findButton, m_retrieveButton);
+  QWidget::setTabOrder(m_retrieveButton, m_statusLine);
+  QWidget::setTabOrder(m_statusLine, m_manageButton);
+  QWidget::setTabOrder(m_manageButton, m_sendGButton);
+
+  m_waitingNote = new QLabel(QStringLiteral("Waiting for the transfer to finish..."), this);
+  m_waitingNote->setObjectName(QStringLiteral("waitingNote"));
+  m_waitingNote->setAlignment(Qt::AlignCenter);
+  m_waitingNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  m_waitingNote->setAutoFillBackground(true);
+  m_waitingNote->setGeometry(du.rect(60, 100, 179, 24));
+  m_waitingNote->hide();
+
+  connect(m_findButton, &QPushButton::clicked, this, &CDoravizDlg::OnFindBoards);
+  connect(m_retrieveButton, &QPushButton::clicked, this, &CDoravizDlg::OnRetrieveData);
+  // A choice of the user, with the mouse, the keys or the wheel; not a change made by the
+  // program, such as the list being refilled.
+  connect(m_portList, &QComboBox::activated, this, &CDoravizDlg::QueryBoardStatus);
+  connect(m_manageButton, &QPushButton::clicked, this, &CDoravizDlg::OnManage);
+  connect(m_sendGButton, &QPushButton::clicked, this, &CDoravizDlg::OnSendG);
+}
+
+int CDoravizDlg::addPortEntry(const QString& name) {
+  return AddSortedEntry(*m_portList, name);
+}
+
+std::optional<std::string> CDoravizDlg::selectedPortName() const {
+  const int index = m_portList->currentIndex();
+  if (index < 0) return std::nullopt;
+  return m_portList->itemText(index).toStdString();
+}
+
+void CDoravizDlg::OnSysCommand(uint32_t command, intptr_t /*parameter*/) {
+  switch (command & 0xFFF0) {
+    case kAboutCommand: {
+      CAboutDlg about(this);
+      about.exec();
+      break;
+    }
+    case kMinimizeCommand:
+      showMinimized();
+      break;
+    case kCloseCommand:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+void CDoravizDlg::QueryBoardStatus() {
+  const std::optional<std::string> port = selectedPortName();
+  if (!port) return;
+  // The exchange blocks this window for about half a second, more for a silent port.
+  const WaitCursor waiting;
+  // A port that cannot be opened or a failed exchange leaves the line as it was.
+  if (std::optional<std::string> line = QueryBoardStatusLine(env_, *port))
+    m_statusLine->setText(QString::fromStdString(*line));
+}
+
+void CDoravizDlg::OnSendG() {
+  std::optional<std::string> port = selectedPortName();
+  if (!port) return;
+  m_boardPort = OpenBoardPort(env_.serial, *port);
+  if (!m_boardPort) return;
+  // What the board makes of the byte is its own affair: nothing is read and nothing is shown.
+  uint32_t written = 0;
+  m_boardPort->write(std::string(board::kSendG), written);
+  m_boardPort.reset();
+}
+
+void CDoravizDlg::done(int result) {
+  if (m_closing) return;  // already waiting to close
+  if (m_workers.busy()) {
+    m_closing = true;
+    showWaitingNote(true);
+    m_workers.waitForAll();
+    showWaitingNote(false);
+    m_closing = false;
+  }
+  QDialog::done(result);
+}
+
+void CDoravizDlg::showWaitingNote(bool shown) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_findButton),
+        static_cast<QWidget*>(m_retrieveButton), static_cast<QWidget*>(m_statusLine),
+        static_cast<QWidget*>(m_manageButton), static_cast<QWidget*>(m_sendGButton)})
+    control->setEnabled(!shown);
+  m_waitingNote->setVisible(shown);
+  if (shown) m_waitingNote->raise();
+}
+
+void CDoravizDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the button that has the focus; elsewhere it does nothing, as there is no
+  // default button.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void CDoravizDlg::contextMenuEvent(QContextMenuEvent* event) {
+  if (!m_systemMenu) {
+    QDialog::contextMenuEvent(event);
+    return;
+  }
+  m_systemMenu->popup(event->globalPos());
+}
+
+}  // namespace doraviz::ui

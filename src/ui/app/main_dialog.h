@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/worker_tracker.h"
+#include "link/environment.h"
+#include "link/port.h"
+
+namespace doraviz::ui {
+
+// The main window: the port list, the status line, the progress bar and the buttons from which
+// every board operation starts. It closes with its close box, the Close entry of its system menu
+// or Esc; closing waits for the workers it started.
+class CDoravizDlg final : public QDialog {
+  Q_OBJECT
+
+ public:
+  // System-menu commands: the About entry, and the standard ones the window's own menu offers
+  // where the window manager's menu cannot be reached.
+  static constexpr uint32_t kAboutCommand = 16;
+  static constexpr uint32_t kMinimizeCommand = 0xF020;
+  static constexpr uint32_t kCloseCommand = 0xF060;
+
+  explicit CDoravizDlg(Environment& env, QWidget* parent = nullptr);
+  ~CDoravizDlg() override;
+
+  Environment& environment() { return env_; }
+  WorkerTracker& workers() { return m_workers; }
+  QComboBox* portList() { return m_portList; }
+  QLineEdit* statusLine() { return m_statusLine; }
+  QProgressBar* progressBar() { return m_progress; }
+
+  // The window's own system menu; null where the entry went into the window manager's menu.
+  QMenu* systemMenu() { return m_systemMenu; }
+
+  // Adds a port name to the port list in its sort order; the selection stays as it was.
+  int addPortEntry(const QString& name);
+
+  // The text of the selected entry of the port list, or nothing when none is selected. Text typed
+  // into the list's edit field is never a port name.
+  std::optional<std::string> selectedPortName() const;
+
+ public slots:
+  void OnSysCommand(uint32_t command, intptr_t parameter);
+  void OnFindBoards();
+  void OnRetrieveData();
+  void QueryBoardStatus();
+  void OnManage();
+  void OnSendG();
+
+ public:
+  void done(int result) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
+ private:
+  void createControls();
+  // Puts the About entry into the system menu; in platform files.
+  void installSystemMenu(const QString& aboutText);
+  void showWaitingNote(bool shown);
+
+  Environment& env_;
+
+  PortHandle m_boardPort;
+  std::array<char, 255> m_uploadPath{};
+  QIcon m_hIcon;
+  QLabel* m_picture = nullptr;
+
+  QComboBox* m_portList = nullptr;
+  QPushButton* m_findButton = nullptr;
+  QProgressBar* m_progress = nullptr;
+  QPushButton* m_retrieveButton = nullptr;
+  QLineEdit* m_statusLine = nullptr;
+  QPushButton* m_manageButton = nullptr;
+  QPushButton* m_sendGButton = nullptr;
+  QLabel* m_waitingNote = nullptr;
+  QMenu* m_systemMenu = nullptr;
+
+  WorkerTracker m_workers;
+  bool m_closing = false;
+};
+
+}  // namespace doraviz::ui

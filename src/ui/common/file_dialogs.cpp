@@ -1,0 +1,79 @@
+#include "common/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "common/message_boxes.h"
+
+namespace doraviz::ui {
+namespace {
+
+QString RunDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(owner, request.caption, QString(), QtFileFilter(request.filter));
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                     : QFileDialog::ExistingFile);
+  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+}
+
+class RealFileDialogs final : public FileDialogs {
+ public:
+  QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) override {
+    for (;;) {
+      QString path = RunDialog(owner, request, QFileDialog::AcceptSave);
+      const QFileInfo chosen(path);
+      if (path.isEmpty() || !request.refuseReadOnly || !chosen.exists() || chosen.isWritable())
+        return path;
+      ActiveMessageBoxes().show(
+          owner, request.caption.isEmpty() ? QStringLiteral("Save As") : request.caption,
+          chosen.fileName() +
+              "\nThis file is read-only.\nTry again with a different "
+              "file name.");
+    }
+  }
+
+  QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) override {
+    return RunDialog(owner, request, QFileDialog::AcceptOpen);
+  }
+};
+
+RealFileDialogs realDialogs;
+FileDialogs* activeDialogs = &realDialogs;
+
+}  // namespace
+
+FileDialogs& ActiveFileDialogs() {
+  return *activeDialogs;
+}
+
+FileDialogs* ReplaceFileDialogs(FileDialogs* dialogs) {
+  FileDialogs* previous = activeDialogs;
+  activeDialogs = dialogs ? dialogs : &realDialogs;
+  return previous;
+}
+
+QString QtFileFilter(const QString& pairs) {
+  const QStringList parts = pairs.split('|');
+  QStringList lines;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    if (description.isEmpty()) break;  // the closing "||"
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      pattern = pattern.trimmed();
+      if (pattern == "*.*") pattern = "*";
+    }
+    // Qt reads the patterns from the last parenthesis of the line, so the description's own
+    // pattern list gives way to the real one.
+    static const QRegularExpression trailingList(QStringLiteral("\\s*\\([^()]*\\)$"));
+    description.remove(trailingList);
+    lines << QString("%1 (%2)").arg(description, patterns.join(' '));
+  }
+  return lines.join(QStringLiteral(";;"));
+}
+
+}  // namespace doraviz::ui

@@ -1,0 +1,45 @@
+#include "common/window_reporter.h"
+
+#include "common/message_boxes.h"
+#include "common/progress_bar.h"
+#include "common/resources.h"
+
+namespace doraviz::ui {
+
+QString CaptionOrProgramName(const std::string& caption) {
+  return caption.empty() ? ProgramName() : QString::fromStdString(caption);
+}
+
+WindowReporter::WindowReporter(QWidget* owner, QProgressBar* progress, Delivery progressDelivery)
+    : owner_(owner), progress_(progress), progressDelivery_(progressDelivery) {}
+
+void WindowReporter::showMessage(const std::string& text, const std::string& caption) {
+  QWidget* owner = owner_;
+  CallOnUiThread(owner, Delivery::Sent, [owner, &text, &caption] {
+    ActiveMessageBoxes().show(owner, CaptionOrProgramName(caption), QString::fromStdString(text));
+  });
+}
+
+bool WindowReporter::askYesNo(const std::string& text, const std::string& caption) {
+  QWidget* owner = owner_;
+  bool yes = false;
+  CallOnUiThread(owner, Delivery::Sent, [owner, &text, &caption, &yes] {
+    yes = ActiveMessageBoxes().ask(owner, CaptionOrProgramName(caption),
+                                   QString::fromStdString(text));
+  });
+  return yes;
+}
+
+void WindowReporter::setProgressRange(int32_t low, int32_t high) {
+  QProgressBar* bar = progress_;
+  if (!bar) return;
+  CallOnUiThread(bar, progressDelivery_, [bar, low, high] { SetProgressRange(*bar, low, high); });
+}
+
+void WindowReporter::setProgressPosition(int32_t position) {
+  QProgressBar* bar = progress_;
+  if (!bar) return;
+  CallOnUiThread(bar, progressDelivery_, [bar, position] { SetProgressPosition(*bar, position); });
+}
+
+}  // namespace doraviz::ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QWidget>
+
+#include "common/ui_thread.h"
+#include "report/reporter.h"
+
+namespace doraviz::ui {
+
+// A core operation's reports, shown by a window: message boxes owned by `owner` and, when a bar
+// is given, its progress. Usable from the user-interface thread and from a worker: a worker's
+// message or question waits on the user-interface thread until it was answered, and its progress
+// is posted or sent as `progressDelivery` says. The owner and the bar must outlive every call:
+// a window waits for its workers before it closes (WorkerTracker).
+class WindowReporter final : public Reporter {
+ public:
+  explicit WindowReporter(QWidget* owner, QProgressBar* progress = nullptr,
+                          Delivery progressDelivery = Delivery::Posted);
+
+  void showMessage(const std::string& text, const std::string& caption) override;
+  bool askYesNo(const std::string& text, const std::string& caption) override;
+  void setProgressRange(int32_t low, int32_t high) override;
+  void setProgressPosition(int32_t position) override;
+
+ private:
+  QWidget* owner_;
+  QProgressBar* progress_;
+  Delivery progressDelivery_;
+};
+
+// The caption a box shows: its own, or the program's name for none.
+QString CaptionOrProgramName(const std::string& caption);
+
+}  // namespace doraviz::ui

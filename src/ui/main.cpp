@@ -1,0 +1,14 @@
+// doraviz: the windows of the board utility.
+#include <QApplication>
+
+#include "app/doraviz_app.h"
+#include "platform/system_serial.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  auto serial = doraviz::MakeSystemSerial();
+  doraviz::Environment env{*serial, doraviz::SystemClock()};
+  doraviz::ui::CDoravizApp app(env);
+  app.InitInstance();
+  return 0;
+}

@@ -1,0 +1,396 @@
+// The main window against simulated boards on the virtual clock: its start, the status query on a
+// choice of port, the "!!!" button, the system menu with the About box, its layout and closing
+// while a worker runs.
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QtTest>
+#include <future>
+
+#include "app/about_dialog.h"
+#include "app/main_dialog.h"
+#include "app/status_query.h"
+#include "app/status_reply.h"
+#include "common/resource_ids.h"
+#include "common/resources.h"
+#include "common/window_reporter.h"
+#include "ui/ui_test_support.h"
+#include "unit/sim_fixture.h"
+
+using doraviz::g_boardRecordCount;
+using doraviz::kFallbackStatusLine;
+using doraviz::sim::BoardConfig;
+using doraviz::sim::MakeRecords;
+using doraviz::test::ScriptedMessageBoxes;
+using doraviz::test::SimWorld;
+using doraviz::test::WhenModalOpens;
+using doraviz::ui::CAboutDlg;
+using doraviz::ui::CDoravizDlg;
+using doraviz::ui::ControlById;
+namespace res = doraviz::ui::res;
+
+namespace {
+
+// Chooses a port-list entry as the user does: drops the list and clicks the entry.
+void ChooseEntry(CDoravizDlg& dialog, const QString& name) {
+  QComboBox& list = *dialog.portList();
+  const int index = list.findText(name);
+  QVERIFY2(index >= 0, qPrintable(name + " is not in the list"));
+  list.showPopup();
+  QAbstractItemView* view = list.view();
+  const QModelIndex entry = view->model()->index(index, 0);
+  view->scrollTo(entry);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+  QTRY_VERIFY(!view->isVisible());
+}
+
+QByteArray Received(SimWorld& world, const std::string& port) {
+  const auto& bytes = world.serial.line(port)->board()->state().received;
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
+}
+
+// What the system menu lists: its entries' texts, "-" for a separator.
+QStringList MenuEntries(QMenu& menu) {
+  QStringList entries;
+  for (QAction* action : menu.actions()) entries << (action->isSeparator() ? "-" : action->text());
+  return entries;
+}
+
+// A window with the simulated ports of a test. The dialog is made after the ports so the test's
+// ports are all in place when the window starts.
+struct WindowFixture {
+  SimWorld world;
+  std::unique_ptr<CDoravizDlg> dialog;
+
+  CDoravizDlg& open() {
+    dialog = std::make_unique<CDoravizDlg>(world.env);
+    dialog->show();
+    return *dialog;
+  }
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // First: g_boardRecordCount is still as the program starts.
+  void startState() {
+    QCOMPARE(g_boardRecordCount, 1);
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+
+    QCOMPARE(dialog.windowTitle(), QString("Doduvazur "));
+    QCOMPARE(dialog.portList()->count(), 0);
+    QCOMPARE(dialog.portList()->currentIndex(), -1);
+    QVERIFY(dialog.portList()->isEditable());
+    QCOMPARE(dialog.statusLine()->text(), QString());
+    QVERIFY(dialog.statusLine()->isReadOnly());
+    QCOMPARE(dialog.progressBar()->value(), 0);
+
+    // Not resizable; a minimize box, no maximize box.
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    // No default button, not even the one that has the focus.
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+      button->setFocus();
+      QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+    }
+    QCOMPARE(g_boardRecordCount, 1);
+  }
+
+  void choosingPortShowsStatus_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("recordCount");
+    QTest::newRow("plain reply") << "plain"
+                                 << "1Q:  ver 1.4   12/4000 records" << 12;
+    QTest::newRow("framed reply") << "framed"
+                                  << "1Q:  ver 2.15   0/4000 records" << 0;
+    QTest::newRow("garbage") << "garbage" << kFallbackStatusLine << 0;
+    QTest::newRow("silent port") << "silent" << kFallbackStatusLine << 0;
+  }
+  void choosingPortShowsStatus() {
+    QFETCH(QString, answer);
+    QFETCH(QString, line);
+    QFETCH(int, recordCount);
+
+    WindowFixture fixture;
+    BoardConfig other;  // chosen afterwards: the line and the count follow the new choice
+    other.typeName = "1X";
+    other.records = MakeRecords(3);
+    fixture.world.serial.addBoard("COM1", other);
+    BoardConfig config;
+    if (answer == "plain") config.records = MakeRecords(12);
+    if (answer == "framed") {
+      config.framedStatus = true;
+      config.versionCode = 215;
+    }
+    if (answer == "garbage") config.rawReplies["b#"] = "e%%\x01";
+    if (answer == "silent")
+      fixture.world.serial.addSilentPort("COM2");
+    else
+      fixture.world.serial.addBoard("COM2", config);
+
+    CDoravizDlg& dialog = fixture.open();
+    dialog.addPortEntry("COM2");
+    dialog.addPortEntry("COM1");
+    g_boardRecordCount = 77;
+    ChooseEntry(dialog, "COM2");
+    QCOMPARE(dialog.statusLine()->text(), line);
+    QCOMPARE(g_boardRecordCount, recordCount);
+
+    ChooseEntry(dialog, "COM1");
+    QCOMPARE(dialog.statusLine()->text(), QString("1X:  ver 1.4   3/4000 records"));
+    QCOMPARE(g_boardRecordCount, 3);
+  }
+
+  // The port cannot be had: gone, or held by a worker's upload. Neither the query nor "!!!" may
+  // change anything, on screen or on the holder's link.
+  void portThatCannotBeOpened_data() {
+    QTest::addColumn<bool>("heldByWorker");
+    QTest::newRow("cannot be opened") << false;
+    QTest::newRow("held by a worker") << true;
+  }
+  void portThatCannotBeOpened() {
+    QFETCH(bool, heldByWorker);
+    WindowFixture fixture;
+    BoardConfig good;
+    good.records = MakeRecords(12);
+    fixture.world.serial.addBoard("COM1", good);
+    if (heldByWorker)
+      fixture.world.serial.addBoard("COM2");
+    else
+      fixture.world.serial.addUnopenablePort("COM2");
+    doraviz::PortHandle held = heldByWorker ? fixture.world.serial.open("COM2", nullptr) : nullptr;
+
+    CDoravizDlg& dialog = fixture.open();
+    dialog.addPortEntry("COM1");
+    dialog.addPortEntry("COM2");
+    ChooseEntry(dialog, "COM1");
+    const QString lineBefore = dialog.statusLine()->text();
+    QCOMPARE(lineBefore, QString("1Q:  ver 1.4   12/4000 records"));
+
+    ChooseEntry(dialog, "COM2");
+    QCOMPARE(dialog.statusLine()->text(), lineBefore);
+    QCOMPARE(g_boardRecordCount, 12);
+
+    QTest::mouseClick(ControlById(dialog, res::kSendGButton), Qt::LeftButton);
+    QCOMPARE(dialog.statusLine()->text(), lineBefore);
+
+    if (heldByWorker) {
+      // The holder's own exchange goes on undisturbed: the board saw only its bytes.
+      uint32_t written = 0;
+      QVERIFY(held->write(std::string("b#"), written));
+      fixture.world.clock.sleepMs(500);
+      uint8_t reply[64] = {};
+      uint32_t received = 0;
+      QVERIFY(held->read(reply, sizeof reply, received));
+      QVERIFY(received > 0 && reply[0] == '1');
+      QCOMPARE(Received(fixture.world, "COM2"), QByteArray("b#"));
+    }
+  }
+
+  void sendG_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("selected");  // empty: none
+    QTest::addColumn<QString>("typed");     // into the list's edit field after the choice
+    QTest::addColumn<QString>("receiver");  // the port that gets "g"; empty: none
+
+    QTest::newRow("empty list") << QStringList{} << ""
+                                << ""
+                                << "";
+    QTest::newRow("nothing selected") << QStringList{"COM1", "COM2"} << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("a typed name is no selection") << QStringList{"COM1", "COM2"} << ""
+                                                  << "COM3"
+                                                  << "";
+    QTest::newRow("selected entry") << QStringList{"COM1", "COM2"} << "COM2"
+                                    << ""
+                                    << "COM2";
+    QTest::newRow("typed name besides the selection") << QStringList{"COM1", "COM2"} << "COM1"
+                                                      << "COM3"
+                                                      << "COM1";
+  }
+  void sendG() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, selected);
+    QFETCH(QString, typed);
+    QFETCH(QString, receiver);
+
+    WindowFixture fixture;
+    const std::vector<std::string> ports{"COM1", "COM2", "COM3"};
+    for (const std::string& port : ports) fixture.world.serial.addBoard(port);
+    CDoravizDlg& dialog = fixture.open();
+    for (const QString& entry : entries) dialog.addPortEntry(entry);
+    if (!selected.isEmpty()) ChooseEntry(dialog, selected);
+    if (!typed.isEmpty()) {
+      dialog.portList()->lineEdit()->clear();
+      QTest::keyClicks(dialog.portList()->lineEdit(), typed);
+    }
+
+    std::map<std::string, QByteArray> before;
+    std::map<std::string, int> opensBefore;
+    for (const std::string& port : ports) {
+      before[port] = Received(fixture.world, port);
+      opensBefore[port] = fixture.world.serial.openCount(port);
+    }
+    const QString lineBefore = dialog.statusLine()->text();
+    QTest::mouseClick(ControlById(dialog, res::kSendGButton), Qt::LeftButton);
+
+    for (const std::string& port : ports) {
+      const bool gets = receiver.toStdString() == port;
+      const QByteArray sent = Received(fixture.world, port).mid(before[port].size());
+      QCOMPARE(sent, gets ? QByteArray("g") : QByteArray());
+      QCOMPARE(fixture.world.serial.openCount(port) - opensBefore[port], gets ? 1 : 0);
+      QVERIFY(!fixture.world.serial.isOpen(port));  // closed again
+    }
+    QCOMPARE(dialog.statusLine()->text(), lineBefore);  // nothing is shown
+  }
+
+  void systemMenuEndsWithAbout() {
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+    QMenu* menu = dialog.systemMenu();
+    if (!menu) QSKIP("the About entry is in the window manager's menu here");
+    const QStringList entries = MenuEntries(*menu);
+    QCOMPARE(entries.mid(entries.size() - 2), (QStringList{"-", "&About Doduvazur..."}));
+  }
+
+  void systemMenuOpens_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Alt+Space") << true;
+    QTest::newRow("right-click on the background") << false;
+  }
+  void systemMenuOpens() {
+    QFETCH(bool, byKey);
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+    QMenu* menu = dialog.systemMenu();
+    if (!menu) QSKIP("the window manager opens the system menu here");
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (byKey) {
+      QTest::keyClick(&dialog, Qt::Key_Space, Qt::AltModifier);
+    } else {
+      const QPoint background(dialog.width() - 4, dialog.height() - 4);
+      QContextMenuEvent click(QContextMenuEvent::Mouse, background, dialog.mapToGlobal(background));
+      QApplication::sendEvent(&dialog, &click);
+    }
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+  }
+
+  void aboutBoxOpensAndCloses() {
+    WindowFixture fixture;
+    fixture.world.serial.addBoard("COM1");
+    CDoravizDlg& dialog = fixture.open();
+    dialog.addPortEntry("COM1");
+    ChooseEntry(dialog, "COM1");
+    const QString line = dialog.statusLine()->text();
+
+    QString caption, version;
+    bool okIsDefault = false;
+    WhenModalOpens([&](QDialog& box) {
+      caption = box.windowTitle();
+      if (auto* text = box.findChild<QLabel*>("versionText")) version = text->text();
+      auto* ok = qobject_cast<QPushButton*>(ControlById(box, res::kOk));
+      okIsDefault = ok && ok->isDefault();
+      if (ok) QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    // Chosen from the system menu where the window has one of its own.
+    if (QMenu* menu = dialog.systemMenu())
+      menu->actions().last()->trigger();
+    else
+      dialog.OnSysCommand(CDoravizDlg::kAboutCommand, 0);
+
+    QCOMPARE(caption, QString("About Doduvazur"));
+    QCOMPARE(version, QString("Doduvazur, Version 1.04"));
+    QVERIFY(okIsDefault);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.portList()->currentText(), QString("COM1"));
+    QCOMPARE(dialog.statusLine()->text(), line);
+  }
+
+  // The layout is given in dialog units of the window's font: a quarter of its average character
+  // width across, an eighth of its height down.
+  void layoutFollowsDialogUnits() {
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+    const QFontMetrics metrics(dialog.font());
+    const double across =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    const int down = metrics.height();
+    const auto x = [&](int units) { return qRound(units * std::round(across) / 4.0); };
+    const auto y = [&](int units) { return qRound(units * down / 8.0); };
+
+    QCOMPARE(dialog.size(), QSize(x(299), y(307)));
+    QCOMPARE(ControlById(dialog, res::kSendGButton)->geometry(),
+             QRect(x(275), y(241), x(17), y(13)));
+    QCOMPARE(ControlById(dialog, res::kRetrieveButton)->geometry(),
+             QRect(x(57), y(282), x(69), y(18)));
+    // The status line ends where the progress bar ends; "Find..." starts where the bar starts.
+    QCOMPARE(dialog.statusLine()->geometry().right(), dialog.progressBar()->geometry().right());
+    QCOMPARE(ControlById(dialog, res::kFindButton)->x(), dialog.progressBar()->x());
+
+    // Tab order is layout order.
+    QStringList order;
+    QWidget* widget = dialog.portList();
+    do {
+      if (widget->focusPolicy() & Qt::TabFocus && widget->parentWidget() == &dialog)
+        order << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != dialog.portList());
+    QCOMPARE(order, (QStringList{"1000", "1001", "1004", "1005", "1006", "1022"}));
+
+    // The logo, centred.
+    auto* picture = qobject_cast<QLabel*>(ControlById(dialog, res::kPicture));
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().size(), QSize(500, 500));
+    QCOMPARE(picture->alignment(), Qt::AlignCenter);
+  }
+
+  // Closing waits for a worker that reports to the window, says so, and still serves the
+  // worker's message box.
+  void closingWaitsForWorker() {
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+    ScriptedMessageBoxes boxes;
+    doraviz::ui::WindowReporter reporter(&dialog, dialog.progressBar());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dialog.workers().start([&reporter, released] {
+      released.wait();
+      reporter.setProgressPosition(5);
+      reporter.showMessage("1 records uploaded to out.csv", "Upload complete");
+    });
+
+    bool openWhileWaiting = false, noteShown = false;
+    QTimer::singleShot(0, [&] {
+      openWhileWaiting = dialog.isVisible();
+      auto* note = dialog.findChild<QLabel*>("waitingNote");
+      noteShown =
+          note && note->isVisible() && note->text() == "Waiting for the transfer to finish...";
+      release.set_value();
+    });
+    dialog.close();
+
+    QVERIFY(openWhileWaiting);
+    QVERIFY(noteShown);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.workers().busy());
+    QCOMPARE(boxes.shown.size(), size_t(1));
+    QCOMPARE(boxes.shown[0].caption, QString("Upload complete"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
