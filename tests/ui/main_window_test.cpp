@@ -9,6 +9,7 @@
 #include <future>
 
 #include "app/about_dialog.h"
+#include "app/doraviz_app.h"
 #include "app/main_dialog.h"
 #include "app/status_query.h"
 #include "app/status_reply.h"
@@ -355,6 +356,20 @@ class MainWindowTest : public QObject {
     QVERIFY(picture);
     QCOMPARE(picture->pixmap().size(), QSize(500, 500));
     QCOMPARE(picture->alignment(), Qt::AlignCenter);
+  }
+
+  // The application runs the main window modally and ends when it has closed.
+  void applicationEndsWithItsWindow() {
+    SimWorld world;
+    doraviz::ui::CDoravizApp app(world.env);
+    QString caption;
+    WhenModalOpens([&](QDialog& window) {
+      caption = window.windowTitle();
+      window.close();
+    });
+    QVERIFY(!app.InitInstance());
+    QCOMPARE(caption, QString("Doduvazur "));
+    QCOMPARE(QCoreApplication::organizationName(), QString("Zodirazov"));
   }
 
   // Closing waits for a worker that reports to the window, says so, and still serves the

@@ -6,10 +6,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
+#include <algorithm>
 
 #include "app/about_dialog.h"
 #include "app/status_query.h"
 #include "common/dialog_units.h"
+#include "common/port_combo_box.h"
 #include "common/resource_ids.h"
 #include "common/resources.h"
 #include "common/sorted_combo.h"
@@ -83,7 +85,7 @@ void CDoravizDlg::createControls() {
   setFixedSize(du.size(299, 307));  // not resizable
 
   // In layout order, which is also the tab order.
-  m_portList = Named(new QComboBox(this), res::kPortList);
+  m_portList = Named(new PortComboBox(this), res::kPortList);
   m_portList->setEditable(true);
   m_portList->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an entry
   {
@@ -138,6 +140,9 @@ void CDoravizDlg::createControls() {
   // A choice of the user, with the mouse, the keys or the wheel; not a change made by the
   // program, such as the list being refilled.
   connect(m_portList, &QComboBox::activated, this, &CDoravizDlg::QueryBoardStatus);
+  // The list is narrow for a long port path: the whole name of the entry shows on hovering.
+  connect(m_portList, &QComboBox::currentIndexChanged, this,
+          [this](int index) { m_portList->setToolTip(m_portList->itemText(index)); });
   connect(m_manageButton, &QPushButton::clicked, this, &CDoravizDlg::OnManage);
   connect(m_sendGButton, &QPushButton::clicked, this, &CDoravizDlg::OnSendG);
 }

@@ -1,5 +1,7 @@
 #include "common/window_reporter.h"
 
+#include <QCoreApplication>
+
 #include "common/message_boxes.h"
 #include "common/progress_bar.h"
 #include "common/resources.h"
@@ -13,9 +15,13 @@ QString CaptionOrProgramName(const std::string& caption) {
 WindowReporter::WindowReporter(QWidget* owner, QProgressBar* progress, Delivery progressDelivery)
     : owner_(owner), progress_(progress), progressDelivery_(progressDelivery) {}
 
+QObject* WindowReporter::Context() const {
+  return owner_ ? static_cast<QObject*>(owner_) : QCoreApplication::instance();
+}
+
 void WindowReporter::showMessage(const std::string& text, const std::string& caption) {
   QWidget* owner = owner_;
-  CallOnUiThread(owner, Delivery::Sent, [owner, &text, &caption] {
+  CallOnUiThread(Context(), Delivery::Sent, [owner, &text, &caption] {
     ActiveMessageBoxes().show(owner, CaptionOrProgramName(caption), QString::fromStdString(text));
   });
 }
@@ -23,7 +29,7 @@ void WindowReporter::showMessage(const std::string& text, const std::string& cap
 bool WindowReporter::askYesNo(const std::string& text, const std::string& caption) {
   QWidget* owner = owner_;
   bool yes = false;
-  CallOnUiThread(owner, Delivery::Sent, [owner, &text, &caption, &yes] {
+  CallOnUiThread(Context(), Delivery::Sent, [owner, &text, &caption, &yes] {
     yes = ActiveMessageBoxes().ask(owner, CaptionOrProgramName(caption),
                                    QString::fromStdString(text));
   });

@@ -11,8 +11,9 @@ namespace doraviz::ui {
 // A core operation's reports, shown by a window: message boxes owned by `owner` and, when a bar
 // is given, its progress. Usable from the user-interface thread and from a worker: a worker's
 // message or question waits on the user-interface thread until it was answered, and its progress
-// is posted or sent as `progressDelivery` says. The owner and the bar must outlive every call:
-// a window waits for its workers before it closes (WorkerTracker).
+// is posted or sent as `progressDelivery` says. Without an owner the boxes have no parent. The
+// owner and the bar must outlive every call: a window waits for its workers before it closes
+// (WorkerTracker).
 class WindowReporter final : public Reporter {
  public:
   explicit WindowReporter(QWidget* owner, QProgressBar* progress = nullptr,
@@ -24,6 +25,9 @@ class WindowReporter final : public Reporter {
   void setProgressPosition(int32_t position) override;
 
  private:
+  // What a worker's call runs on: the owner, or the application.
+  QObject* Context() const;
+
   QWidget* owner_;
   QProgressBar* progress_;
   Delivery progressDelivery_;

@@ -1,0 +1,219 @@
+// The pieces the windows share: the window reporter from a worker thread (message boxes and
+// progress, posted or sent), the progress bar's range rules, the sorted port list, file filters
+// and the dialog font.
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include "common/dialog_units.h"
+#include "common/file_dialogs.h"
+#include "common/progress_bar.h"
+#include "common/sorted_combo.h"
+#include "common/window_reporter.h"
+#include "common/worker_tracker.h"
+#include "ui/ui_test_support.h"
+
+using doraviz::test::ScriptedMessageBoxes;
+using doraviz::test::WhenModalOpens;
+using namespace doraviz::ui;
+
+namespace {
+
+// Keeps this (the user-interface) thread from serving events for a moment. A worker's call that
+// must wait for this thread cannot return meanwhile; one that wrongly does not wait returns.
+void ServeNoEventsForAMoment() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace
+
+class WindowSupportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void workerMessageWaitsUntilDismissed_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shownCaption");
+    QTest::newRow("own caption") << "Upload complete"
+                                 << "Upload complete";
+    QTest::newRow("no caption: the program file's name") << ""
+                                                         << "window_support_test";
+  }
+  void workerMessageWaitsUntilDismissed() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shownCaption);
+    QWidget owner;
+    ScriptedMessageBoxes boxes;
+    WindowReporter reporter(&owner);
+    WorkerTracker workers;
+
+    std::atomic<bool> returned{false};
+    workers.start([&] {
+      reporter.showMessage("Unable to create output file", caption.toStdString());
+      returned = true;
+    });
+    ServeNoEventsForAMoment();
+    QVERIFY2(!returned, "the worker went on before its box was shown");
+    workers.waitForAll();
+
+    QVERIFY(returned);
+    QCOMPARE(boxes.shown.size(), size_t(1));
+    QCOMPARE(boxes.shown[0].caption, shownCaption);
+    QCOMPARE(boxes.shown[0].text, QString("Unable to create output file"));
+  }
+
+  void workerQuestionTakesTheAnswer_data() {
+    QTest::addColumn<bool>("scripted");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("yes") << true << true;
+    QTest::newRow("no") << true << false;
+    QTest::newRow("no answer given: No") << false << false;
+  }
+  void workerQuestionTakesTheAnswer() {
+    QFETCH(bool, scripted);
+    QFETCH(bool, answer);
+    QWidget owner;
+    ScriptedMessageBoxes boxes;
+    if (scripted) boxes.answers.push_back(answer);
+    WindowReporter reporter(&owner);
+    WorkerTracker workers;
+    std::atomic<bool> got{!answer};
+    workers.start([&] { got = reporter.askYesNo("Replace the firmware?", "Firmware Download"); });
+    workers.waitForAll();
+    QCOMPARE(got.load(), answer);
+    QVERIFY(boxes.shown.at(0).question);
+  }
+
+  // The real box, on the user-interface thread: caption, text as plain text, OK closes it.
+  void realMessageBoxShowsPlainText() {
+    QWidget owner;
+    WindowReporter reporter(&owner);
+    QString caption, text;
+    Qt::TextFormat format = Qt::AutoText;
+    WhenModalOpens([&](QDialog& dialog) {
+      auto& box = static_cast<QMessageBox&>(dialog);
+      caption = box.windowTitle();
+      text = box.text();
+      format = box.textFormat();
+      box.button(QMessageBox::Ok)->click();
+    });
+    reporter.showMessage("3 records uploaded to <b>C:\\data.csv</b>", "Upload complete");
+    QCOMPARE(caption, QString("Upload complete"));
+    QCOMPARE(text, QString("3 records uploaded to <b>C:\\data.csv</b>"));
+    QCOMPARE(format, Qt::PlainText);
+  }
+
+  // Posted progress does not wait for the user-interface thread: it arrives when that thread
+  // next serves its events.
+  void postedProgressDoesNotWait() {
+    QProgressBar bar;
+    SetProgressRange(bar, 0, 100);
+    WindowReporter reporter(nullptr, &bar, Delivery::Posted);
+    // This thread serves no events while the worker runs; a call that waited would hang here.
+    std::thread worker([&] { reporter.setProgressPosition(40); });
+    worker.join();
+    QCOMPARE(bar.value(), 0);
+    QTRY_COMPARE(bar.value(), 40);
+  }
+
+  // Sent progress has reached the bar when the worker's call returns.
+  void sentProgressWaits() {
+    QProgressBar bar;
+    SetProgressRange(bar, 0, 100);
+    WindowReporter reporter(nullptr, &bar, Delivery::Sent);
+    WorkerTracker workers;
+    std::atomic<bool> returned{false};
+    workers.start([&] {
+      reporter.setProgressPosition(40);
+      returned = true;
+    });
+    ServeNoEventsForAMoment();
+    QVERIFY2(!returned, "the worker went on before the bar had moved");
+    workers.waitForAll();
+    QVERIFY(returned);
+    QCOMPARE(bar.value(), 40);
+  }
+
+  void progressBarRange_data() {
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("value");
+    QTest::newRow("inside") << 0 << 12 << 5 << 5;
+    QTest::newRow("beyond the end: full") << 0 << 12 << 13 << 12;
+    QTest::newRow("below the start: empty") << 0 << 12 << -1 << 0;
+    QTest::newRow("empty range: an empty bar") << 0 << 0 << 5 << 0;
+  }
+  void progressBarRange() {
+    QFETCH(int, low);
+    QFETCH(int, high);
+    QFETCH(int, position);
+    QFETCH(int, value);
+    QProgressBar bar;
+    SetProgressRange(bar, low, high);
+    SetProgressPosition(bar, position);
+    QCOMPARE(bar.value(), value);
+    QVERIFY(bar.maximum() > bar.minimum());  // never Qt's busy animation
+  }
+
+  void sortedPortList_data() {
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<int>("selectAfter");  // index selected after that many were added; -1 none
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("sorted, nothing selected")
+        << QStringList{"COM4", "COM1", "COM3"} << -1 << QStringList{"COM1", "COM3", "COM4"} << "";
+    QTest::newRow("case does not count")
+        << QStringList{"com2", "COM3", "COM1"} << -1 << QStringList{"COM1", "com2", "COM3"} << "";
+    QTest::newRow("selection stays on its entry")
+        << QStringList{"/dev/ttyUSB1", "/dev/ttyS0", "/dev/ttyACM0"} << 0
+        << QStringList{"/dev/ttyACM0", "/dev/ttyS0", "/dev/ttyUSB1"} << "/dev/ttyUSB1";
+  }
+  void sortedPortList() {
+    QFETCH(QStringList, added);
+    QFETCH(int, selectAfter);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, selected);
+    QComboBox list;
+    list.setEditable(true);
+    for (qsizetype i = 0; i < added.size(); ++i) {
+      AddSortedEntry(list, added[i]);
+      if (i == selectAfter) list.setCurrentIndex(0);
+    }
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i) entries << list.itemText(i);
+    QCOMPARE(entries, shown);
+    QCOMPARE(list.currentIndex() < 0 ? QString() : list.itemText(list.currentIndex()), selected);
+  }
+
+  void fileFilter_data() {
+    QTest::addColumn<QString>("pairs");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("one pair") << "Comma Separated Value Files (*.csv)|*.csv||"
+                              << "Comma Separated Value Files (*.csv)";
+    QTest::newRow("several patterns, every file")
+        << "Shortcut Files|*.bcf;*.txt|All Files (*.*)|*.*||"
+        << "Shortcut Files (*.bcf *.txt);;All Files (*)";
+  }
+  void fileFilter() {
+    QFETCH(QString, pairs);
+    QFETCH(QString, filter);
+    QCOMPARE(QtFileFilter(pairs), filter);
+  }
+
+  // A layout's font that is not installed gives way to the platform's font at the same size.
+  void dialogFontStandsIn() {
+    if (QFontDatabase::hasFamily(kShellDialogFont)) QSKIP("the layouts' own font is installed");
+    const QFont font = DialogFont(kShellDialogFont, 8);
+    QCOMPARE(font.pointSize(), 8);
+    QCOMPARE(font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    const DialogUnits units(font);
+    QVERIFY(units.baseWidth() > 0 && units.baseHeight() > 0);
+  }
+};
+
+QTEST_MAIN(WindowSupportTest)
+#include "window_support_test.moc"
