@@ -11,6 +11,7 @@ namespace doraviz::sim {
 struct BoardSimOptions {
   std::string name = "board-sim";  // the virtual port's name in the ports directory
   BoardConfig board;
+  std::string speciesFile;  // where the species table the board holds is written when it stops
   bool help = false;
 };
 
