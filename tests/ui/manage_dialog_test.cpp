@@ -149,6 +149,25 @@ class ManageDialogTest : public QObject {
     QVERIFY(!Find<QPushButton>(dialog, res::kEditorButton)->isEnabled());
     QVERIFY(!Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
     QVERIFY(Find<QPushButton>(dialog, res::kLoadShortcutsButton)->isEnabled());
+    QCOMPARE(dialog.focusWidget(), list);
+  }
+
+  void enterClicksTheFocusedButtonOrCloses() {
+    SimWorld world;
+    ScriptedFileDialogs files;
+    Manage dialog(world.env);
+    dialog.show();
+    auto* load = Find<QPushButton>(dialog, res::kLoadShortcutsButton);
+    load->setFocus();
+    QTest::keyClick(load, Qt::Key_Return);
+    QCOMPARE(files.requests.size(), size_t{1});
+    QVERIFY(dialog.isVisible());
+
+    auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
   }
 
   void loadingFilesFillsAndShrinksTheList() {

@@ -29,8 +29,9 @@ Control* Named(Control* control, int id) {
 
 QPushButton* Button(const QString& text, int id, QWidget* parent) {
   auto* button = Named(new QPushButton(text, parent), id);
-  // Enter clicks the button that has the focus, as on the platform the dialog was drawn for.
-  button->setAutoDefault(true);
+  // No button is the default one: Enter clicks the button that has the focus and otherwise
+  // closes the dialog (keyPressEvent).
+  button->setAutoDefault(false);
   return button;
 }
 
