@@ -36,11 +36,16 @@ struct BoardConfig {
   // The record count the status reports; the number of records when unset.
   std::optional<int32_t> reportedRecordCount;
 
+  // Species download ("f"): the bytes the board answers each step with.
+  std::string speciesHandshake = "#";
+
   // Faults.
   std::chrono::milliseconds replyDelay{0};  // quiet time before every answer
   std::set<std::string> silentTo;           // commands the board does not answer ("a#", "f", ...)
   std::map<std::string, std::string> rawReplies;  // command -> bytes sent instead of its answer
   std::optional<size_t> hangUpAfterBytesSent;     // unplugged after sending this many bytes in all
+  // The species download falls silent after this many handshakes (1: it answers "f" only).
+  std::optional<int> speciesHandshakeLimit;
 
   int32_t recordCount() const {
     return reportedRecordCount ? *reportedRecordCount : static_cast<int32_t>(records.size());

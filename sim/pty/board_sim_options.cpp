@@ -99,6 +99,11 @@ const ValueOption kValueOptions[] = {
        o.board.replyDelay = std::chrono::milliseconds(ms);
        return true;
      }},
+    {"--species-file",
+     [](BoardSimOptions& o, std::string_view v) {
+       o.speciesFile = v;
+       return !v.empty();
+     }},
 };
 
 }  // namespace
@@ -163,6 +168,7 @@ The board:
   --framed              framed status reply: '%', two bytes, the fields, '#'
   --header TEXT         header text of the records
   --probe-answer C      first byte of the probe answer: e or % (default e)
+  --species-file PATH   on stopping, write the species table received to PATH, a line each
 Faults:
   --silent CMD          no answer to CMD (a#, b#, c#, d#, f, %h); may be repeated
   --hang-up-after N     drop off the line after sending N bytes in all

@@ -12,6 +12,7 @@ struct BoardSimOptions {
   std::string name = "board-sim";  // the virtual port's name in the ports directory
   BoardConfig board;
   size_t recordWidth = 0;  // records padded to this many bytes (0: as they come)
+  std::string speciesFile;  // where the species table the board holds is written when it stops
   bool help = false;
 };
 

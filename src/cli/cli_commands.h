@@ -20,5 +20,6 @@ int RunStatus(Environment& env, const CommandArgs& args);
 int RunSendG(Environment& env, const CommandArgs& args);
 int RunFind(Environment& env, const CommandArgs& args);
 int RunRetrieve(Environment& env, const CommandArgs& args);
+int RunShortcuts(Environment& env, const CommandArgs& args);
 
 }  // namespace doraviz::cli

@@ -22,6 +22,8 @@ const Command kCommands[] = {
     {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
     {"find", "find                         probe every listed port; print the probe log", RunFind},
     {"retrieve", "retrieve PORT FILE           upload the records into FILE", RunRetrieve},
+    {"shortcuts", "shortcuts PORT FILE          read a shortcut file, print it, download it",
+     RunShortcuts},
 };
 
 int Usage() {
