@@ -29,9 +29,15 @@ struct BoardConfig {
   std::string header = "Nr,Date,Time,Species,Count";
   std::string headerSuffix;          // sent after the closing '#', at most one byte in practice
   std::vector<std::string> records;  // each record's text; sent as text + "\r\n"
+  // The record text goes out in bursts of this many bytes with a quiet time between them, the
+  // way a board pauses while it reads its memory; 0 sends it all at once.
+  size_t recordBurstBytes = 0;
+  std::chrono::milliseconds recordBurstPause{0};
   // The record count the status reports; the number of records when unset.
   std::optional<int32_t> reportedRecordCount;
 
+  // Species download ("f"): the bytes the board answers each step with.
+  std::string speciesHandshake = "#";
   // Firmware loader ("%h,1,<baud>#", the trigger, load command, size, image, burn).
   std::string loaderReply = "%h:OK";  // the answer to the download command
   std::string loaderPrompt = "#";     // after the trigger and after the image
@@ -43,14 +49,17 @@ struct BoardConfig {
   std::set<std::string> silentTo;           // commands the board does not answer ("a#", "f", ...)
   std::map<std::string, std::string> rawReplies;  // command -> bytes sent instead of its answer
   std::optional<size_t> hangUpAfterBytesSent;     // unplugged after sending this many bytes in all
-  std::optional<size_t> hangUpAfterImageBytes;    // unplugged after taking this many image bytes
+  // The species download falls silent after this many handshakes (1: it answers "f" only).
+  std::optional<int> speciesHandshakeLimit;
+  std::optional<size_t> hangUpAfterImageBytes;  // unplugged after taking this many image bytes
 
   int32_t recordCount() const {
     return reportedRecordCount ? *reportedRecordCount : static_cast<int32_t>(records.size());
   }
 };
 
-// Records "1,2026-06-01,06:00:01,SP001,1" ... numbered from 1, about 30 bytes each.
-std::vector<std::string> MakeRecords(int count);
+// Records "0,2026-06-01,00:00:00,SP000,1" ... numbered from 0 as the board numbers them, about 30
+// bytes each; a record shorter than `width` gets a last field of 'n's that makes it `width` bytes.
+std::vector<std::string> MakeRecords(int count, size_t width = 0);
 
 }  // namespace doraviz::sim

@@ -47,14 +47,16 @@ bool IsCommandLetter(uint8_t byte) {
 
 }  // namespace
 
-std::vector<std::string> MakeRecords(int count) {
+std::vector<std::string> MakeRecords(int count, size_t width) {
   std::vector<std::string> records;
   records.reserve(static_cast<size_t>(std::max(count, 0)));
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 0; i < count; ++i) {
     char text[64];
     std::snprintf(text, sizeof text, "%d,2026-06-%02d,%02d:%02d:%02d,SP%03d,%d", i, 1 + i % 28,
                   i / 3600 % 24, i / 60 % 60, i % 60, i % 26, 1 + i % 9);
     records.emplace_back(text);
+    if (records.back().size() + 1 < width)
+      records.back() += "," + std::string(width - records.back().size() - 1, 'n');
   }
   return records;
 }

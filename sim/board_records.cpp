@@ -9,11 +9,28 @@ void AnswerHeader(BoardModel& board, BoardOutput& out) {
 }
 
 // The records ("d#"): "%d:", then every record followed by CR LF, so that a record number follows
-// each CR; then silence.
+// each CR; then silence. The text goes out record by record, or in bursts with quiet between.
 void AnswerRecords(BoardModel& board, BoardOutput& out) {
-  std::string text = "%d:";
-  for (const std::string& record : board.config().records) text += record + "\r\n";
-  out.send(text);
+  const BoardConfig& config = board.config();
+  out.send("%d:");
+  const size_t burst = config.recordBurstBytes;
+  std::string pending;
+  for (const std::string& record : config.records) {
+    pending += record;
+    pending += "\r\n";
+    if (burst == 0) {
+      out.send(pending);
+      pending.clear();
+      continue;
+    }
+    size_t sent = 0;
+    for (; pending.size() - sent >= burst; sent += burst) {
+      out.send(std::string_view(pending).substr(sent, burst));
+      out.pause(config.recordBurstPause);
+    }
+    pending.erase(0, sent);
+  }
+  if (!pending.empty()) out.send(pending);
 }
 
 }  // namespace doraviz::sim

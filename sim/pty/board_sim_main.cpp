@@ -8,6 +8,7 @@
 #include "board_sim_options.h"
 #include "pty_board.h"
 #include "published_port.h"
+#include "species_table_file.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
 
   const PtyBoard::End end = board.run(g_stop, waitMask);
   port.withdraw();
+  if (!options->speciesFile.empty() && !WriteSpeciesTable(model.state(), options->speciesFile))
+    std::fprintf(stderr, "board-sim: cannot write %s\n", options->speciesFile.c_str());
   if (!options->dumpImagePath.empty() && !DumpImage(model, options->dumpImagePath))
     std::fprintf(stderr, "board-sim: cannot write %s\n", options->dumpImagePath.c_str());
   switch (end) {

@@ -50,7 +50,13 @@ const ValueOption kValueOptions[] = {
      [](BoardSimOptions& o, std::string_view v) {
        int32_t count = 0;
        if (!SetInt(v, 0, count)) return false;
-       o.board.records = MakeRecords(count);
+       o.board.records = MakeRecords(count, o.recordWidth);
+       return true;
+     }},
+    {"--record-width",
+     [](BoardSimOptions& o, std::string_view v) {
+       if (!ParseNumber<size_t>(v, 0, o.recordWidth)) return false;
+       o.board.records = MakeRecords(static_cast<int>(o.board.records.size()), o.recordWidth);
        return true;
      }},
     {"--record-count",
@@ -100,6 +106,11 @@ const ValueOption kValueOptions[] = {
        if (!SetInt(v, 0, ms)) return false;
        o.board.replyDelay = std::chrono::milliseconds(ms);
        return true;
+     }},
+    {"--species-file",
+     [](BoardSimOptions& o, std::string_view v) {
+       o.speciesFile = v;
+       return !v.empty();
      }},
 };
 
@@ -159,11 +170,13 @@ The board:
   --type TEXT           type name in the status reply (default 1Q)
   --version N           firmware version times 100 (default 104)
   --records N           number of stored records (default 0)
+  --record-width N      pad each record with a last field to N bytes (before its CR LF)
   --record-count N      record count the status reports (default: the number of records)
   --capacity N          record capacity (default 4000)
   --framed              framed status reply: '%', two bytes, the fields, '#'
   --header TEXT         header text of the records
   --probe-answer C      first byte of the probe answer: e or % (default e)
+  --species-file PATH   on stopping, write the species table received to PATH, a line each
   --version-after-burn N  firmware version after a good burn (default 200)
   --dump-image FILE     at the end, write the firmware image the loader took to FILE
 Faults:

@@ -18,6 +18,9 @@ using CommandArgs = std::vector<std::string>;
 int RunPorts(Environment& env, const CommandArgs& args);
 int RunStatus(Environment& env, const CommandArgs& args);
 int RunSendG(Environment& env, const CommandArgs& args);
+int RunFind(Environment& env, const CommandArgs& args);
+int RunRetrieve(Environment& env, const CommandArgs& args);
+int RunShortcuts(Environment& env, const CommandArgs& args);
 int RunFirmware(Environment& env, const CommandArgs& args);
 
 }  // namespace doraviz::cli

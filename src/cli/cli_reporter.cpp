@@ -5,13 +5,13 @@
 
 namespace doraviz::cli {
 
-CliReporter::CliReporter(std::initializer_list<const char*> successCaptions)
-    : successCaptions_(successCaptions) {}
+CliReporter::CliReporter(std::vector<std::string> successCaptions)
+    : successCaptions_(std::move(successCaptions)) {}
 
 void CliReporter::showMessage(const std::string& text, const std::string& caption) {
   const std::string shown = caption.empty() ? kProgramName : caption;
   bool success = false;
-  for (const char* c : successCaptions_)
+  for (const std::string& c : successCaptions_)
     if (shown == c) success = true;
   if (progressShown_) {
     std::fputc('\n', stderr);

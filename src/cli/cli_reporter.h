@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "report/reporter.h"
 
@@ -12,7 +13,7 @@ namespace doraviz::cli {
 class CliReporter final : public Reporter {
  public:
   // Captions whose messages report success; every other message is a failure.
-  explicit CliReporter(std::initializer_list<const char*> successCaptions = {});
+  explicit CliReporter(std::vector<std::string> successCaptions = {});
 
   void showMessage(const std::string& text, const std::string& caption) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
@@ -25,7 +26,7 @@ class CliReporter final : public Reporter {
   bool failed() const { return failed_; }
 
  private:
-  std::initializer_list<const char*> successCaptions_;
+  std::vector<std::string> successCaptions_;
   bool assumeYes_ = false;
   bool failed_ = false;
   bool progressShown_ = false;

@@ -20,6 +20,10 @@ const Command kCommands[] = {
     {"ports", "ports                        serial ports as the program lists them", RunPorts},
     {"status", "status PORT                  print the status line", RunStatus},
     {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
+    {"find", "find                         probe every listed port; print the probe log", RunFind},
+    {"retrieve", "retrieve PORT FILE           upload the records into FILE", RunRetrieve},
+    {"shortcuts", "shortcuts PORT FILE          read a shortcut file, print it, download it",
+     RunShortcuts},
     {"firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware},
 };
 

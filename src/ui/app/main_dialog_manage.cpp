@@ -1,8 +1,17 @@
 // "&Manage...": opens the Manage Board dialog for the selected port.
 #include "app/main_dialog.h"
+#include "manage/manage_dialog.h"
 
 namespace doraviz::ui {
 
-void CDoravizDlg::OnManage() {}
+void CDoravizDlg::OnManage() {
+  const std::optional<std::string> port = selectedPortName();
+  if (!port) return;  // no board found yet: nothing opens
+  // A new dialog each time: nothing survives from one opening to the next.
+  Manage dialog(env_, this);
+  dialog.setStatusText(m_statusLine->text().toStdString());
+  dialog.setPortName(*port);
+  dialog.DoModal();
+}
 
 }  // namespace doraviz::ui

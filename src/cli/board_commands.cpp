@@ -1,0 +1,46 @@
+// find and retrieve: the probe of every port and the record upload from the command line.
+#include <unistd.h>
+#include <cstdio>
+
+#include "app/status_query.h"
+#include "cli_commands.h"
+#include "cli_reporter.h"
+#include "discovery/probe_boards.h"
+#include "retrieval/upload.h"
+
+namespace doraviz::cli {
+
+int RunFind(Environment& env, const CommandArgs& args) {
+  if (!args.empty()) return kUsage;
+  std::string log;
+  g_foundBoards.clear();
+  ProbeBoards(env, log, g_foundBoards);
+  std::fwrite(log.data(), 1, log.size(), stdout);
+  return g_foundBoards.empty() ? kFailure : kSuccess;
+}
+
+int RunRetrieve(Environment& env, const CommandArgs& args) {
+  if (args.size() != 2) return kUsage;
+  const std::string& portName = args[0];
+  const std::string& path = args[1];
+  CliReporter reporter({kUploadCompleteCaption});
+
+  // As in the window, the status query before the upload gives the progress its range. It is
+  // only needed for the progress shown on a terminal.
+  if (isatty(fileno(stderr))) QueryBoardStatusLine(env, portName);
+
+  std::string error;
+  std::optional<UploadJob> job =
+      PrepareUpload(env, portName, path, g_boardRecordCount, reporter, &error);
+  if (!job) {
+    if (!reporter.failed()) std::fprintf(stderr, "%s\n", error.c_str());
+    return kFailure;
+  }
+  std::string failure;
+  int code = UploadThreadProc(std::move(*job), reporter, env.clock, &failure);
+  if (code != 0 && !failure.empty())
+    std::fprintf(stderr, "%s: %s\n", portName.c_str(), failure.c_str());
+  return code == 0 ? kSuccess : kFailure;
+}
+
+}  // namespace doraviz::cli

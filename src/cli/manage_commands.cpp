@@ -1,0 +1,53 @@
+// shortcuts: the species shortcut file and its download from the command line.
+#include <cstdio>
+#include <span>
+
+#include "cli_commands.h"
+#include "cli_reporter.h"
+#include "manage/shortcut_file.h"
+#include "manage/species_download.h"
+
+namespace doraviz::cli {
+
+namespace {
+
+// The download tells success and failure under the same caption: only "Download complete" is a
+// success, so it alone goes to stdout.
+class DownloadReporter final : public Reporter {
+ public:
+  void showMessage(const std::string& text, const std::string& caption) override {
+    const bool success = text == kSpeciesDownloadComplete;
+    std::fprintf(success ? stdout : stderr, "%s: %s\n",
+                 caption.empty() ? kProgramName : caption.c_str(), text.c_str());
+  }
+};
+
+}  // namespace
+
+int RunShortcuts(Environment& env, const CommandArgs& args) {
+  if (args.size() != 2) return kUsage;
+  std::string portName = args[0];
+  const std::string& path = args[1];
+
+  ShortcutTable table;
+  int32_t count = 0;
+  CliReporter fileReporter;
+  if (ReadShortcutFile(path, table, count, fileReporter) != 0) return kFailure;
+
+  // The table as the dialog lists it: position label, code, name.
+  for (int32_t i = 0; i < count; ++i) {
+    const ShortcutEntry& entry = table[static_cast<size_t>(i)];
+    std::printf("%c\t%s\t%s\n", kPositionLabels[static_cast<size_t>(i)], entry.code.c_str(),
+                entry.name.c_str());
+  }
+  std::fflush(stdout);
+
+  DownloadReporter reporter;
+  std::span<ShortcutEntry> entries(table.data(), static_cast<size_t>(count));
+  std::string openError;
+  if (DownloadSpeciesTable(env, portName, entries, reporter, &openError)) return kSuccess;
+  if (!openError.empty()) std::fprintf(stderr, "%s\n", openError.c_str());
+  return kFailure;
+}
+
+}  // namespace doraviz::cli

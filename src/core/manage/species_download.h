@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "link/environment.h"
+#include "manage/shortcut_file.h"
+#include "report/reporter.h"
+
+namespace doraviz {
+
+// Every message of the species download carries this caption.
+inline constexpr const char* kSpeciesDownloadCaption = "Species Download";
+inline constexpr const char* kSpeciesDownloadComplete = "Download complete";
+
+// The board keeps at most this many characters of a species name.
+inline constexpr size_t kSpeciesNameChars = 20;
+
+// Writes the shortcut table to the board on `portName`, lock-step: "f", the format version "1\n",
+// the count as "%d\n", then one "code,name\n" line per entry, each answered by the board with at
+// least one byte before the next goes out. Names longer than 20 characters are shortened in the
+// table itself first. An entry that cannot go out as Latin-1 bytes, or whose line would not fit in
+// 254 bytes, refuses the whole download before the port is opened. The port is opened with
+// OpenBoardPort (so a Windows name may take its device-path form in `portName`) and closed before
+// the one message that tells the outcome. Returns true when the board answered every step. When
+// the port cannot be opened, `openError` (if given) gets the reason behind the message.
+bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<ShortcutEntry> entries,
+                          Reporter& reporter, std::string* openError = nullptr);
+
+}  // namespace doraviz

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace doraviz {
+
+// The form of a path that single-byte file calls take: on Windows the path in the ANSI code page,
+// elsewhere the path's own UTF-8 bytes. Nothing when a character of `path` has no single-byte
+// form there (no best-fit guess is taken: that would name another file).
+std::optional<std::string> NarrowPathForm(const std::string& path);
+
+// Creates the file at `path` (UTF-8), or empties it if it exists, for binary writing. Uses the
+// wide file API on Windows, so any path the user can choose works. Null when it cannot be created.
+std::FILE* CreateFileForWriting(const std::string& path);
+
+}  // namespace doraviz

@@ -1,0 +1,43 @@
+#include <windows.h>
+
+#include "platform/file_paths.h"
+
+namespace doraviz {
+
+namespace {
+
+std::optional<std::wstring> Widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), size);
+  return wide;
+}
+
+}  // namespace
+
+std::optional<std::string> NarrowPathForm(const std::string& path) {
+  auto wide = Widen(path);
+  if (!wide) return std::nullopt;
+  if (wide->empty()) return std::string();
+  BOOL usedDefault = FALSE;
+  int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(),
+                                 static_cast<int>(wide->size()), nullptr, 0, nullptr, &usedDefault);
+  if (size <= 0 || usedDefault) return std::nullopt;
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(), static_cast<int>(wide->size()),
+                      narrow.data(), size, nullptr, &usedDefault);
+  if (usedDefault) return std::nullopt;
+  return narrow;
+}
+
+std::FILE* CreateFileForWriting(const std::string& path) {
+  auto wide = Widen(path);
+  if (!wide) return nullptr;
+  return _wfopen(wide->c_str(), L"wb");
+}
+
+}  // namespace doraviz

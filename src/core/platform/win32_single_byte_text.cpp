@@ -1,0 +1,23 @@
+#include <windows.h>
+
+#include "platform/single_byte_text.h"
+
+namespace doraviz {
+
+// The thread's ANSI code page, as the shortcut files have always been read on Windows.
+std::string SingleByteFileTextToUtf8(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int byteCount = static_cast<int>(bytes.size());
+  const int wideCount = MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), byteCount, nullptr, 0);
+  if (wideCount <= 0) return {};
+  std::wstring wide(static_cast<size_t>(wideCount), L'\0');
+  MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), byteCount, wide.data(), wideCount);
+  const int utf8Count =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideCount, nullptr, 0, nullptr, nullptr);
+  if (utf8Count <= 0) return {};
+  std::string text(static_cast<size_t>(utf8Count), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideCount, text.data(), utf8Count, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace doraviz

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "link/environment.h"
+#include "link/timeouts.h"
+#include "report/reporter.h"
+
+namespace doraviz {
+
+// The upload's own read time-outs: 5 ms between bytes, 1 ms per byte plus 100 ms in all, so a
+// read of 255 bytes from a silent board ends after 355 ms: that silence is the end of the data.
+// The two-byte commands keep the default write bound.
+inline constexpr Timeouts kUploadTimeouts{5, 1, 100, kDefaultTimeouts.writeTotalMultiplier,
+                                          kDefaultTimeouts.writeTotalConstant};
+
+// Single-byte file calls take a path of at most this many bytes.
+inline constexpr size_t kMaxUploadPathBytes = 254;
+
+inline constexpr const char* kUploadCompleteCaption = "Upload complete";
+inline constexpr const char* kUploadAbortedCaption = "Upload aborted";
+inline constexpr const char* kFileOpenErrorCaption = "File Open Error";
+
+// What a worker needs for one upload: the open port, set up for the upload, and the file's path
+// (UTF-8). The worker owns both from its start to its end.
+struct UploadJob {
+  PortHandle port;
+  std::string path;
+};
+
+// Why `path` cannot be used for the records file: its single-byte form is longer than 254 bytes,
+// or a character in it has none. Nothing when it can be used.
+std::optional<std::string> UploadPathProblem(const std::string& path);
+
+// The part of "Retrieve Data" that runs before the worker, once a file has been chosen: refuses a
+// path that cannot be used, telling the user why (caption "File Open Error"), before any port is
+// opened; opens the port and sets the upload's time-outs; sets the progress range to
+// 0..`progressHigh` and the position to 0. Nothing when the path was refused or the port cannot be
+// opened (the windows show nothing for the latter; `error` says why).
+std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
+                                       const std::string& path, int32_t progressHigh,
+                                       Reporter& reporter, std::string* error = nullptr);
+
+// The upload worker: "c#" and the header line, the file created, "d#" and its acknowledgement
+// "%d:", the record text gathered until the board falls silent while the progress moves with the
+// record numbers, the file written in one piece, the port closed, and the outcome shown. Returns
+// 0 after a complete upload and 1 after any failure. A board lost in the middle of the data still
+// gets every byte received written, and is reported as an aborted upload. `failure` receives the
+// cause of the failures the windows keep silent.
+int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock,
+                     std::string* failure = nullptr);
+
+}  // namespace doraviz

@@ -1,0 +1,38 @@
+#include "retrieval/upload.h"
+
+#include "link/serial_link.h"
+#include "platform/file_paths.h"
+
+namespace doraviz {
+
+std::optional<std::string> UploadPathProblem(const std::string& path) {
+  std::optional<std::string> narrow = NarrowPathForm(path);
+  if (!narrow)
+    return "The file name cannot be written in the system's character set, so the records "
+           "cannot be saved there: " +
+           path;
+  if (narrow->size() > kMaxUploadPathBytes)
+    return "The file path is too long (" + std::to_string(narrow->size()) + " bytes; at most " +
+           std::to_string(kMaxUploadPathBytes) + "), so the records cannot be saved there: " + path;
+  return std::nullopt;
+}
+
+std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
+                                       const std::string& path, int32_t progressHigh,
+                                       Reporter& reporter, std::string* error) {
+  // Refused before the port is opened: nothing is ever written to a shortened path.
+  if (std::optional<std::string> problem = UploadPathProblem(path)) {
+    reporter.showMessage(*problem, kFileOpenErrorCaption);
+    if (error) *error = *problem;
+    return std::nullopt;
+  }
+  PortHandle port = OpenBoardPort(env.serial, portName, error);
+  if (!port) return std::nullopt;
+  port->setTimeouts(kUploadTimeouts);  // its outcome does not stop the upload
+
+  reporter.setProgressRange(0, progressHigh);
+  reporter.setProgressPosition(0);
+  return UploadJob{std::move(port), path};
+}
+
+}  // namespace doraviz

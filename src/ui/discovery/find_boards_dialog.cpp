@@ -1,0 +1,79 @@
+#include "discovery/find_boards_dialog.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "common/dialog_units.h"
+#include "common/resource_ids.h"
+#include "discovery/probe_boards.h"
+
+namespace doraviz::ui {
+
+namespace {
+
+// Shows the busy cursor while it lives, so it is restored on every way out.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+cFindBoards::cFindBoards(Environment& env, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      env_(env) {
+  setObjectName(QString::number(res::kFindBoardsDialog));
+  setWindowTitle(QStringLiteral("Find Boards"));
+  setFont(DialogFont(kShellDialogFont, 8));
+  const DialogUnits du(font());
+  setFixedSize(du.size(211, 127));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QString::number(res::kOk));
+  ok->setGeometry(du.rect(154, 106, 50, 14));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &cFindBoards::accept);
+
+  m_probeLog = new QPlainTextEdit(this);
+  m_probeLog->setObjectName(QString::number(res::kProbeLog));
+  m_probeLog->setReadOnly(true);
+  m_probeLog->setFrameStyle(QFrame::Box | QFrame::Plain);
+  m_probeLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_probeLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_probeLog->setGeometry(du.rect(20, 14, 184, 88));
+  QWidget::setTabOrder(ok, m_probeLog);
+}
+
+void cFindBoards::setVisible(bool visible) {
+  // The probe runs before the dialog first shows, so it appears with the whole log.
+  if (visible) DoDataExchange();
+  QDialog::setVisible(visible);
+  // The text box was filled before it had its size; it shows the log from its first line.
+  if (visible) m_probeLog->verticalScrollBar()->setValue(0);
+}
+
+void cFindBoards::accept() {
+  DoDataExchange();  // returns at once: the probe has run
+  QDialog::accept();
+}
+
+void cFindBoards::DoDataExchange() {
+  if (m_probeDone) return;
+  std::string log;
+  {
+    const BusyCursor busy;
+    ProbeBoards(env_, log, g_foundBoards);
+  }
+  // The log's lines end in CR LF; the text box takes LF alone as its line break.
+  QString text = QString::fromStdString(log);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  m_probeLog->setPlainText(text);
+  m_probeDone = true;
+}
+
+}  // namespace doraviz::ui

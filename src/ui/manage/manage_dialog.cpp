@@ -1,0 +1,208 @@
+#include "manage/manage_dialog.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <algorithm>
+#include <limits>
+
+#include "common/dialog_units.h"
+#include "common/progress_bar.h"
+#include "common/resource_ids.h"
+#include "common/resources.h"
+#include "manage/status_line_fields.h"
+
+namespace doraviz::ui {
+namespace {
+
+// The texts of the three edits never reach this; the edits refuse more all the same.
+constexpr int kTextLimit = 50;
+
+template <typename Control>
+Control* Named(Control* control, int id) {
+  control->setObjectName(QString::number(id));
+  return control;
+}
+
+QPushButton* Button(const QString& text, int id, QWidget* parent) {
+  auto* button = Named(new QPushButton(text, parent), id);
+  // No button is the default one: Enter clicks the button that has the focus and otherwise
+  // closes the dialog (keyPressEvent).
+  button->setAutoDefault(false);
+  return button;
+}
+
+QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
+  auto* edit = Named(new QLineEdit(parent), id);
+  edit->setReadOnly(true);
+  edit->setMaxLength(kTextLimit);
+  return edit;
+}
+
+// A progress bar holds int: a capacity or count beyond it stands at the end of the bar.
+int ClampToInt(uint32_t value) {
+  return static_cast<int>(std::min<uint32_t>(value, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+Manage::Manage(Environment& env, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      env_(env) {
+  setObjectName(QString::number(res::kManageDialog));
+  setWindowTitle(QStringLiteral("Manage Board"));
+  setFont(DialogFont(QStringLiteral("Microsoft Sans Serif"), 8));
+  setModal(true);
+  createControls();
+}
+
+Manage::~Manage() = default;
+
+void Manage::createControls() {
+  const DialogUnits du(font());
+  setFixedSize(du.size(307, 331));
+
+  // In layout order, which is also the tab order.
+  m_list = Named(new QTreeWidget(this), res::kShortcutList);
+  m_list->setRootIsDecorated(false);
+  m_list->setItemsExpandable(false);
+  m_list->setUniformRowHeights(true);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setHeaderHidden(false);
+  m_list->setColumnCount(0);
+  m_list->header()->setStretchLastSection(false);
+  m_list->header()->setSectionsMovable(false);
+  m_list->setGeometry(du.rect(7, 201, 203, 123));
+
+  auto* loadButton = Button(QStringLiteral("Load Shortcuts..."), res::kLoadShortcutsButton, this);
+  loadButton->setGeometry(du.rect(211, 201, 77, 14));
+  m_downloadButton = Button(QStringLiteral("Download to board..."), res::kDownloadButton, this);
+  m_downloadButton->setGeometry(du.rect(211, 233, 77, 14));
+  m_editorButton = Button(QStringLiteral("Editor..."), res::kEditorButton, this);
+  m_editorButton->setGeometry(du.rect(211, 217, 77, 14));
+
+  auto* group = new QGroupBox(QStringLiteral("Species Shortcuts"), this);
+  group->setObjectName(QStringLiteral("speciesShortcutsGroup"));
+  group->setGeometry(du.rect(7, 188, 293, 136));
+  group->lower();  // a frame behind the list and the buttons it surrounds
+
+  auto* typeEdit = ReadOnlyEdit(res::kTypeText, this);
+  typeEdit->setGeometry(du.rect(7, 7, 90, 14));
+  ReadOnlyEdit(res::kFirmwareText, this)->setGeometry(du.rect(7, 22, 90, 14));
+  ReadOnlyEdit(res::kRecordsText, this)->setGeometry(du.rect(7, 38, 90, 14));
+
+  m_progress = Named(new QProgressBar(this), res::kFillBar);
+  m_progress->setTextVisible(false);
+  SetProgressRange(*m_progress, 0, 0);
+  m_progress->setGeometry(du.rect(7, 65, 293, 14));
+
+  auto* firmwareButton =
+      Button(QStringLiteral("Update Firmware..."), res::kUpdateFirmwareButton, this);
+  firmwareButton->setGeometry(du.rect(214, 7, 86, 13));
+
+  m_log = Named(new QPlainTextEdit(this), res::kLinkLog);
+  m_log->setReadOnly(true);
+  m_log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_log->setGeometry(du.rect(7, 86, 293, 97));
+
+  // Tab order follows the layout; the group box takes no focus.
+  const QList<QWidget*> tabOrder = {m_list,
+                                    loadButton,
+                                    m_downloadButton,
+                                    m_editorButton,
+                                    typeEdit,
+                                    findChild<QLineEdit*>(QString::number(res::kFirmwareText)),
+                                    findChild<QLineEdit*>(QString::number(res::kRecordsText)),
+                                    firmwareButton,
+                                    m_log};
+  for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+  connect(loadButton, &QPushButton::clicked, this, &Manage::OnLoadShortcuts);
+  connect(m_editorButton, &QPushButton::clicked, this, &Manage::OnEditor);
+  connect(m_downloadButton, &QPushButton::clicked, this, &Manage::OnDownloadToBoard);
+  connect(firmwareButton, &QPushButton::clicked, this, &Manage::OnUpdateFirmware);
+}
+
+void Manage::showEvent(QShowEvent* event) {
+  if (!m_initialised) {
+    m_initialised = true;
+    OnInitDialog();
+  }
+  QDialog::showEvent(event);
+}
+
+bool Manage::OnInitDialog() {
+  // The columns are measured from "Position" in the font a window has before it is given one.
+  const int w = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Position"));
+  m_list->setHeaderLabels(
+      {QStringLiteral("Position"), QStringLiteral("Code"), QStringLiteral("Name")});
+  for (int column = 0; column < 3; ++column)
+    m_list->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
+  m_list->setColumnWidth(0, w);
+  m_list->setColumnWidth(1, w);
+  m_list->setColumnWidth(2, 5 * w);
+
+  m_editorButton->setEnabled(false);
+  m_downloadButton->setEnabled(false);
+
+  ParseStatusLine();  // a line that does not parse still shows the numbers that converted
+  m_firmwareText = FormatFirmwareText(m_firmwareMajor, m_firmwareMinor);
+  m_recordsText = FormatRecordsText(m_recordCount, m_recordCapacity);
+
+  // The whole capacity is the bar's range, also beyond 65535 records.
+  SetProgressRange(*m_progress, 0, ClampToInt(m_recordCapacity));
+  SetProgressPosition(*m_progress, ClampToInt(m_recordCount));
+
+  DoDataExchange(false);
+  m_list->setFocus();
+  m_positionLabels = kPositionLabels;
+  return true;
+}
+
+int Manage::ParseStatusLine() {
+  StatusLineFields fields{"", m_firmwareMajor, m_firmwareMinor, m_recordCount, m_recordCapacity};
+  const int result = doraviz::ParseStatusLine(m_statusText, fields);
+  m_firmwareMajor = fields.firmwareMajor;
+  m_firmwareMinor = fields.firmwareMinor;
+  m_recordCount = fields.recordCount;
+  m_recordCapacity = fields.recordCapacity;
+  if (result == 1) m_typeText = FormatTypeText(fields.typeName);
+  return result;
+}
+
+void Manage::DoDataExchange(bool saveAndValidate) {
+  const std::pair<int, std::string*> texts[] = {{res::kTypeText, &m_typeText},
+                                                {res::kFirmwareText, &m_firmwareText},
+                                                {res::kRecordsText, &m_recordsText}};
+  for (const auto& [id, text] : texts) {
+    auto* edit = findChild<QLineEdit*>(QString::number(id));
+    if (saveAndValidate)
+      *text = edit->text().toStdString();
+    else
+      edit->setText(QString::fromStdString(*text));
+  }
+}
+
+void Manage::keyPressEvent(QKeyEvent* event) {
+  // Enter closes the dialog unless a button has the focus (then it clicks that button); Esc
+  // closes it too.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      if (button->isEnabled()) button->click();
+      return;
+    }
+    DoDataExchange(true);
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace doraviz::ui

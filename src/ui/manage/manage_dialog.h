@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "link/environment.h"
+#include "link/port.h"
+#include "manage/shortcut_file.h"
+
+namespace doraviz::ui {
+
+// The Manage Board dialog: what the main window's status line says about the selected board (type,
+// firmware revision, records against capacity with a fill bar), the species shortcut table with
+// its file and its download, and the firmware update with its link log. It is modal, opened anew
+// for each press of "Manage...", and never asks the board for its status itself.
+class Manage final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit Manage(Environment& env, QWidget* parent = nullptr);
+  ~Manage() override;
+
+  // Set before the dialog opens: the main window's status line and the selected port's name.
+  void setStatusText(const std::string& text) { m_statusText = text; }
+  void setPortName(const std::string& name) { m_portName = name; }
+  // The port name as the last board operation left it (Windows names take the device-path form).
+  const std::string& portName() const { return m_portName; }
+  const std::string& bcfPath() const { return m_bcfPath; }
+  const ShortcutTable& shortcuts() const { return m_shortcuts; }
+  int32_t shortcutCount() const { return m_shortcutCount; }
+
+  // Runs the dialog modally; the result is the close path's.
+  int DoModal() { return exec(); }
+
+  // Reads the status line back: 1 when all five fields were understood, 0 otherwise. Sets the
+  // type text on success only; the four numbers as they were converted.
+  int ParseStatusLine();
+
+  // Reads a shortcut file into the table: 0 when read, -1 (after telling the operator) when it
+  // cannot be opened.
+  int32_t ReadShortcutFile(std::string path);
+
+ public slots:
+  void OnLoadShortcuts();
+  void OnEditor();
+  void OnDownloadToBoard();
+  void OnUpdateFirmware();
+
+ protected:
+  // Runs once, just before the dialog first shows, after the status text and port are set.
+  virtual bool OnInitDialog();
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void createControls();
+  // Puts the three texts into their edits (false) or reads them back (true).
+  void DoDataExchange(bool saveAndValidate);
+
+  Environment& env_;
+  bool m_initialised = false;
+
+  QTreeWidget* m_list = nullptr;
+  std::string m_bcfPath;
+  ShortcutTable m_shortcuts;
+  int32_t m_shortcutCount = 0;
+  QPushButton* m_editorButton = nullptr;
+  QPushButton* m_downloadButton = nullptr;
+  std::string m_statusText;
+  std::string m_portName;
+  std::string m_positionLabels;
+  std::string m_typeText;
+  std::string m_firmwareText;
+  std::string m_recordsText;
+  uint32_t m_firmwareMajor = 0;
+  uint32_t m_firmwareMinor = 0;
+  uint32_t m_recordCount = 0;
+  uint32_t m_recordCapacity = 0;
+  QProgressBar* m_progress = nullptr;
+  PortHandle m_port;
+  std::ifstream m_imageFile;
+  uint32_t m_baudRate = 0;
+  int32_t m_imageSize = 0;
+  QPlainTextEdit* m_log = nullptr;
+};
+
+}  // namespace doraviz::ui

@@ -1,0 +1,91 @@
+// The record upload and the probe end to end: doraviz-cli against board-sim on a pseudo-terminal,
+// in real time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "board_config.h"
+#include "process.h"
+#include "unit/pty_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunProgram;
+using test::TempDir;
+
+TEST(RetrieveEndToEnd, FileHoldsEveryByteTheBoardSentWithLfExpanded) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000", "--name", "retrieve-e2e"});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv";
+
+  // About 125 kB at 115200 baud: some 11 s on the wire.
+  Finished run = RunProgram({DORAVIZ_CLI, "retrieve", board.link(), path}, runtime.path(),
+                            std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Upload complete: 4000 records uploaded to " + path + "\n");
+  std::string sent;
+  for (const std::string& record : sim::MakeRecords(4000)) sent += record + "\r\n";
+  const std::string expected = sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent);
+  const std::optional<std::string> file = test::ReadBytes(path);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size(), expected.size());
+  EXPECT_TRUE(*file == expected) << "the file differs from the bytes the board sent";
+}
+
+TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
+  TempDir runtime;
+  // The header reply is 30 bytes and the acknowledgement 3; the board goes after 10,000 bytes of
+  // records, some 870 ms into the data.
+  BoardSimProcess board(runtime.path(), {"--records", "400", "--hang-up-after", "10033"});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv";
+
+  Finished run = RunProgram({DORAVIZ_CLI, "retrieve", board.link(), path}, runtime.path());
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("Upload aborted: The upload ended on a link error after "),
+            std::string::npos)
+      << run.err;
+  // What the port delivered before it failed is in the file, in order. What was still waiting in
+  // the pseudo-terminal when the board dropped off is gone with it, as with a real adapter.
+  std::string sent;
+  for (const std::string& record : sim::MakeRecords(400)) sent += record + "\r\n";
+  const std::string whole =
+      sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent.substr(0, 10000));
+  const std::optional<std::string> file = test::ReadBytes(path);
+  ASSERT_TRUE(file);
+  EXPECT_GT(file->size(), sim::BoardConfig{}.header.size() + 1000);
+  EXPECT_EQ(*file, whole.substr(0, file->size()));
+}
+
+TEST(FindEndToEnd, ProbeLogNamesTheSimulatedBoard) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--name", "find-e2e"});
+  ASSERT_TRUE(board.started());
+
+  Finished run = RunProgram({DORAVIZ_CLI, "find"}, runtime.path());
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Trying " + board.link() + "...Found!\r\n"), std::string::npos) << run.out;
+}
+
+TEST(FindEndToEnd, NoBoardAnsweringExitsWithOne) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--name", "mute", "--silent", "a#"});
+  ASSERT_TRUE(board.started());
+
+  Finished run = RunProgram({DORAVIZ_CLI, "find"}, runtime.path());
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("Trying " + board.link() + "...\r\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace doraviz

@@ -1,0 +1,216 @@
+// "Find..." and "&Retrieve Data..." in the main window against simulated boards on the virtual
+// clock, with the file dialog and the message boxes scripted.
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "app/main_dialog.h"
+#include "app/status_query.h"
+#include "common/resource_ids.h"
+#include "common/resources.h"
+#include "discovery/probe_boards.h"
+#include "ui/ui_test_support.h"
+#include "unit/sim_fixture.h"
+#include "unit/upload_files.h"
+
+using doraviz::g_boardRecordCount;
+using doraviz::g_foundBoards;
+using doraviz::sim::BoardConfig;
+using doraviz::sim::MakeRecords;
+using doraviz::test::ScriptedFileDialogs;
+using doraviz::test::ScriptedMessageBoxes;
+using doraviz::test::SimWorld;
+using doraviz::test::WhenModalOpens;
+using doraviz::ui::CDoravizDlg;
+using doraviz::ui::ControlById;
+namespace res = doraviz::ui::res;
+namespace test = doraviz::test;
+
+namespace {
+
+BoardConfig Board(const std::string& type, int records) {
+  BoardConfig config;
+  config.typeName = type;
+  config.records = MakeRecords(records);
+  return config;
+}
+
+// The bytes the upload stores for a board: its header line, then its records with LF as CR LF.
+std::string ExpectedFile(const BoardConfig& config) {
+  std::string text;
+  for (const std::string& record : config.records) text += record + "\r\n";
+  return config.header + "\r" + test::TextModeBytes(text);
+}
+
+struct WindowFixture {
+  SimWorld world;
+  std::unique_ptr<CDoravizDlg> dialog;
+
+  CDoravizDlg& open() {
+    dialog = std::make_unique<CDoravizDlg>(world.env);
+    dialog->show();
+    return *dialog;
+  }
+  void select(const QString& port) {
+    const int index = dialog->addPortEntry(port);
+    dialog->portList()->setCurrentIndex(index);
+  }
+};
+
+}  // namespace
+
+class FindRetrieveWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The probe runs once, before the dialog shows; closing it refills the list in sort order,
+  // selects the first entry and shows its status.
+  void findFillsSortsAndShowsFirstStatus() {
+    WindowFixture fixture;
+    auto& serial = fixture.world.serial;
+    serial.addBoard("ttyS2", Board("2B", 7));
+    serial.addSilentPort("ttyS0");
+    serial.addBoard("ttyS1", Board("1Q", 12));
+    serial.addUnopenablePort("ttyS3");
+    CDoravizDlg& dialog = fixture.open();
+    dialog.addPortEntry("stale");
+
+    QString caption, log;
+    WhenModalOpens([&](QDialog& find) {
+      caption = find.windowTitle();
+      log = qobject_cast<QPlainTextEdit*>(ControlById(find, res::kProbeLog))->toPlainText();
+      QTest::mouseClick(ControlById(find, res::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(ControlById(dialog, res::kFindButton), Qt::LeftButton);
+
+    QCOMPARE(caption, QString("Find Boards"));
+    QCOMPARE(log, QString("Trying ttyS2...Found!\nTrying ttyS0...\nTrying ttyS1...Found!\n"
+                          "Trying ttyS3(err)\n"));
+    QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS2", "ttyS1"}));
+    QCOMPARE(dialog.portList()->count(), 2);
+    QCOMPARE(dialog.portList()->itemText(0), QString("ttyS1"));
+    QCOMPARE(dialog.portList()->itemText(1), QString("ttyS2"));
+    QCOMPARE(dialog.portList()->currentIndex(), 0);
+    QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   12/4000 records"));
+    QCOMPARE(g_boardRecordCount, 12);
+    // Probed once (OK does not probe again); the status asked of the first entry only.
+    QCOMPARE(serial.openCount("ttyS0"), 1);
+    QCOMPARE(serial.line("ttyS2")->board()->state().commands, (std::vector<std::string>{"a#"}));
+    QCOMPARE(serial.line("ttyS1")->board()->state().commands,
+             (std::vector<std::string>{"a#", "b#"}));
+  }
+
+  void findWithNoBoardEmptiesTheListAndKeepsTheStatus() {
+    WindowFixture fixture;
+    fixture.world.serial.addSilentPort("ttyS0");
+    CDoravizDlg& dialog = fixture.open();
+    dialog.addPortEntry("ttyS9");
+    dialog.statusLine()->setText("kept");
+    WhenModalOpens([](QDialog& find) { find.reject(); });  // Esc refills the list as OK does
+    dialog.OnFindBoards();
+    QCOMPARE(dialog.portList()->count(), 0);
+    QCOMPARE(dialog.statusLine()->text(), QString("kept"));
+  }
+
+  void retrieveWritesTheFileAndShowsTheMessage() {
+    WindowFixture fixture;
+    BoardConfig board = Board("1Q", 250);
+    fixture.world.serial.addBoard("ttyS0", board);
+    test::ScratchFolder folder;
+    const QString path = QString::fromStdString(folder.file("records.csv"));
+    ScriptedFileDialogs files;
+    files.paths.push_back(path);
+    ScriptedMessageBoxes boxes;
+    CDoravizDlg& dialog = fixture.open();
+    fixture.select("ttyS0");
+    g_boardRecordCount = 250;
+
+    QTest::mouseClick(ControlById(dialog, res::kRetrieveButton), Qt::LeftButton);
+    QCOMPARE(files.requests.size(), size_t{1});
+    QCOMPARE(files.requests[0].filter, QString("Comma Separated Value Files (*.csv)|*.csv||"));
+    QCOMPARE(files.requests[0].defaultSuffix, QString("csv"));
+    QVERIFY(files.requests[0].refuseReadOnly);
+    QCOMPARE(dialog.progressBar()->maximum(), 250);
+
+    QTRY_COMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].caption, QString("Upload complete"));
+    QCOMPARE(boxes.shown[0].text, "250 records uploaded to " + path);
+    QTRY_VERIFY(!dialog.workers().busy());
+    QCOMPARE(dialog.progressBar()->value(), 0);  // back to 0 once the message was closed
+    QCOMPARE(test::ReadBytes(path.toStdString()), ExpectedFile(board));
+    QVERIFY(!fixture.world.serial.isOpen("ttyS0"));
+  }
+
+  void retrieveCancelledOpensNoPort() {
+    WindowFixture fixture;
+    fixture.world.serial.addBoard("ttyS0");
+    ScriptedFileDialogs files;  // answers as if cancelled
+    ScriptedMessageBoxes boxes;
+    CDoravizDlg& dialog = fixture.open();
+    dialog.OnRetrieveData();  // nothing selected: not even the file dialog
+    QCOMPARE(files.requests.size(), size_t{0});
+    fixture.select("ttyS0");
+    dialog.OnRetrieveData();
+    QCOMPARE(files.requests.size(), size_t{1});
+    QCOMPARE(fixture.world.serial.openCount("ttyS0"), 0);
+    QVERIFY(!dialog.workers().busy());
+    QVERIFY(boxes.shown.empty());
+  }
+
+  // Closing the window while the worker runs waits for it: the file is complete and its message
+  // was shown before the window went.
+  void closingDuringAnUploadWaitsForIt() {
+    WindowFixture fixture;
+    BoardConfig board = Board("1Q", 500);
+    fixture.world.serial.addBoard("ttyS0", board);
+    test::ScratchFolder folder;
+    const QString path = QString::fromStdString(folder.file("records.csv"));
+    ScriptedFileDialogs files;
+    files.paths.push_back(path);
+    ScriptedMessageBoxes boxes;
+    CDoravizDlg& dialog = fixture.open();
+    fixture.select("ttyS0");
+
+    dialog.OnRetrieveData();
+    QVERIFY(dialog.workers().busy());
+    dialog.close();
+
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(!dialog.workers().busy());
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].caption, QString("Upload complete"));
+    QCOMPARE(test::ReadBytes(path.toStdString()), ExpectedFile(board));
+  }
+
+  void twoUploadsAtOnceEachWriteTheirOwnFile() {
+    WindowFixture fixture;
+    BoardConfig first = Board("1Q", 400);
+    BoardConfig second = Board("2B", 300);
+    second.header = "Second board";
+    fixture.world.serial.addBoard("ttyS0", first);
+    fixture.world.serial.addBoard("ttyS1", second);
+    test::ScratchFolder folder;
+    const QString firstPath = QString::fromStdString(folder.file("first.csv"));
+    const QString secondPath = QString::fromStdString(folder.file("second.csv"));
+    ScriptedFileDialogs files;
+    files.paths = {firstPath, secondPath};
+    ScriptedMessageBoxes boxes;
+    CDoravizDlg& dialog = fixture.open();
+
+    fixture.select("ttyS0");
+    dialog.OnRetrieveData();
+    fixture.select("ttyS1");
+    dialog.OnRetrieveData();
+
+    QTRY_COMPARE(boxes.shown.size(), size_t{2});
+    QTRY_VERIFY(!dialog.workers().busy());
+    QStringList texts{boxes.shown[0].text, boxes.shown[1].text};
+    texts.sort();
+    QCOMPARE(texts, QStringList({"300 records uploaded to " + secondPath,
+                                 "400 records uploaded to " + firstPath}));
+    QCOMPARE(test::ReadBytes(firstPath.toStdString()), ExpectedFile(first));
+    QCOMPARE(test::ReadBytes(secondPath.toStdString()), ExpectedFile(second));
+  }
+};
+
+QTEST_MAIN(FindRetrieveWindowTest)
+#include "find_retrieve_window_test.moc"

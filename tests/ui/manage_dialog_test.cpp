@@ -1,0 +1,293 @@
+// The Manage Board dialog offscreen: what it shows from the status line, the shortcut list as files
+// are loaded, the editor, the species download against the simulated board, and "Manage..." in the
+// main window.
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/main_dialog.h"
+#include "common/resource_ids.h"
+#include "common/resources.h"
+#include "manage/editor_launcher.h"
+#include "manage/manage_dialog.h"
+#include "ui_test_support.h"
+#include "unit/sim_fixture.h"
+
+namespace doraviz::test {
+namespace {
+
+using ui::Manage;
+namespace res = ui::res;
+
+template <typename Control>
+Control* Find(const QWidget& dialog, int id) {
+  return qobject_cast<Control*>(ui::ControlById(dialog, id));
+}
+
+QString Text(const QWidget& dialog, int id) {
+  return Find<QLineEdit>(dialog, id)->text();
+}
+
+// Each row of the list as "label|code|name".
+QStringList Rows(const QWidget& dialog) {
+  QStringList rows;
+  auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    rows << item->text(0) + "|" + item->text(1) + "|" + item->text(2);
+  }
+  return rows;
+}
+
+class RecordingEditorLauncher final : public ui::EditorLauncher {
+ public:
+  RecordingEditorLauncher() : previous_(ui::ReplaceEditorLauncher(this)) {}
+  ~RecordingEditorLauncher() override { ui::ReplaceEditorLauncher(previous_); }
+  void open(const QString& path) override { opened << path; }
+  QStringList opened;
+
+ private:
+  ui::EditorLauncher* previous_;
+};
+
+}  // namespace
+
+class ManageDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir folder_;
+
+  QString writeFile(const QString& name, const std::string& bytes) {
+    const QString path = folder_.filePath(name);
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    return path;
+  }
+
+ private slots:
+  void showsTheStatusLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<int>("barMaximum");
+    QTest::addColumn<int>("barValue");
+    QTest::newRow("written") << "1Q:  ver 1.4   12/4000 records"
+                             << "Type: 1Q"
+                             << "Firmware Rev: 1.4"
+                             << "Records: 12/4000" << 4000 << 12;
+    QTest::newRow("fallback") << "????:  ver 0.0   0/0 records"
+                              << "Type: ????"
+                              << "Firmware Rev: 0.0"
+                              << "Records: 0/0" << -1 << 0;
+    // The whole capacity is the range, not its value modulo 65536 (4464).
+    QTest::newRow("capacity beyond 16 bits") << "1Q:  ver 2.15   65600/70000 records"
+                                             << "Type: 1Q"
+                                             << "Firmware Rev: 2.15"
+                                             << "Records: 65600/70000" << 70000 << 65600;
+    QTest::newRow("leading blank") << " 1Q:  ver 1.4   1/2 records"
+                                   << "Type:  1Q"
+                                   << "Firmware Rev: 1.4"
+                                   << "Records: 1/2" << 2 << 1;
+    QTest::newRow("name of 32") << QString(32, 'Q') + ":  ver 1.4   1/2 records"
+                                << ""
+                                << "Firmware Rev: 0.0"
+                                << "Records: 0/0" << -1 << 0;
+    QTest::newRow("no status yet") << ""
+                                   << ""
+                                   << "Firmware Rev: 0.0"
+                                   << "Records: 0/0" << -1 << 0;
+    QTest::newRow("stops part way") << "1Q:  ver 1.4   12 records"
+                                    << ""
+                                    << "Firmware Rev: 1.4"
+                                    << "Records: 12/0" << -1 << 0;
+  }
+
+  void showsTheStatusLine() {
+    QFETCH(QString, line);
+    SimWorld world;
+    Manage dialog(world.env);
+    dialog.setStatusText(line.toStdString());
+    dialog.show();
+
+    QFETCH(QString, type);
+    QFETCH(QString, firmware);
+    QFETCH(QString, records);
+    QCOMPARE(Text(dialog, res::kTypeText), type);
+    QCOMPARE(Text(dialog, res::kFirmwareText), firmware);
+    QCOMPARE(Text(dialog, res::kRecordsText), records);
+    auto* bar = Find<QProgressBar>(dialog, res::kFillBar);
+    QFETCH(int, barMaximum);
+    QFETCH(int, barValue);
+    if (barMaximum >= 0) QCOMPARE(bar->maximum(), barMaximum);  // -1: an empty range
+    QCOMPARE(bar->value(), barValue);
+    QCOMPARE(bar->minimum(), 0);
+  }
+
+  void opensWithEmptyListAndDisabledButtons() {
+    SimWorld world;
+    Manage dialog(world.env);
+    dialog.setStatusText("1Q:  ver 1.4   12/4000 records");
+    dialog.show();
+
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Manage Board"));
+    auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+    QCOMPARE(list->columnCount(), 3);
+    QCOMPARE(list->headerItem()->text(0), QStringLiteral("Position"));
+    QCOMPARE(list->headerItem()->text(1), QStringLiteral("Code"));
+    QCOMPARE(list->headerItem()->text(2), QStringLiteral("Name"));
+    const int w = list->columnWidth(0);
+    QVERIFY(w > 0);
+    QCOMPARE(list->columnWidth(1), w);
+    QCOMPARE(list->columnWidth(2), 5 * w);
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QVERIFY(!Find<QPushButton>(dialog, res::kEditorButton)->isEnabled());
+    QVERIFY(!Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+    QVERIFY(Find<QPushButton>(dialog, res::kLoadShortcutsButton)->isEnabled());
+    QCOMPARE(dialog.focusWidget(), list);
+  }
+
+  void enterClicksTheFocusedButtonOrCloses() {
+    SimWorld world;
+    ScriptedFileDialogs files;
+    Manage dialog(world.env);
+    dialog.show();
+    auto* load = Find<QPushButton>(dialog, res::kLoadShortcutsButton);
+    load->setFocus();
+    QTest::keyClick(load, Qt::Key_Return);
+    QCOMPARE(files.requests.size(), size_t{1});
+    QVERIFY(dialog.isVisible());
+
+    auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+  }
+
+  void loadingFilesFillsAndShrinksTheList() {
+    SimWorld world;
+    ScriptedFileDialogs files;
+    ScriptedMessageBoxes boxes;
+    RecordingEditorLauncher editor;
+    Manage dialog(world.env);
+    dialog.show();
+    auto* load = Find<QPushButton>(dialog, res::kLoadShortcutsButton);
+
+    const QString four =
+        writeFile("four.bcf", "AB,Salmon\r\n,Trout\nCD , Eel \t\r\n\xC5L,\xC5land\n");
+    files.paths = {four};
+    load->click();
+    QCOMPARE(files.requests.size(), size_t{1});
+    QCOMPARE(files.requests[0].filter, QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||"));
+    QCOMPARE(files.requests[0].defaultSuffix, QStringLiteral("bcf"));
+    QCOMPARE(Rows(dialog), (QStringList{"A|AB|Salmon", "B||Trout", "C|CD | Eel",
+                                        QString::fromUtf8("D|\u00c5L|\u00c5land")}));
+    QVERIFY(Find<QPushButton>(dialog, res::kEditorButton)->isEnabled());
+    QVERIFY(Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+
+    // A shorter file shrinks the list.
+    files.paths = {writeFile("two.bcf", "X,One\nY,Two\n")};
+    load->click();
+    QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
+    QCOMPARE(dialog.shortcutCount(), 2);
+
+    // Cancelled: nothing changes.
+    load->click();
+    QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
+
+    // A file that cannot be opened: told under the program's name; the list stays, but the editor
+    // now opens the file last chosen.
+    const QString missing = folder_.filePath("missing.bcf");
+    files.paths = {missing};
+    load->click();
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].text, "Can't open " + missing);
+    QCOMPARE(boxes.shown[0].caption, ui::ProgramName());
+    QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
+    Find<QPushButton>(dialog, res::kEditorButton)->click();
+    QCOMPARE(editor.opened, QStringList{missing});
+
+    // An empty file: no rows, and the buttons stay enabled.
+    files.paths = {writeFile("empty.bcf", "")};
+    load->click();
+    QCOMPARE(Rows(dialog), QStringList{});
+    QVERIFY(Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+  }
+
+  void downloadsToTheBoard() {
+    SimWorld world;
+    sim::BoardModel& board = world.serial.addBoard("ttyS0");
+    world.serial.addBoard("ttyS1").config().silentTo = {"f"};
+    ScriptedFileDialogs files;
+    ScriptedMessageBoxes boxes;
+    const QString path = writeFile("long.bcf", "AB,ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n,\n");
+
+    Manage dialog(world.env);
+    dialog.setPortName("ttyS0");
+    dialog.show();
+    files.paths = {path};
+    Find<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
+    Find<QPushButton>(dialog, res::kDownloadButton)->click();
+
+    QCOMPARE(boxes.shown.size(), size_t{1});
+    QCOMPARE(boxes.shown[0].caption, QStringLiteral("Species Download"));
+    QCOMPARE(boxes.shown[0].text, QStringLiteral("Download complete"));
+    QCOMPARE(board.state().speciesLines,
+             (std::vector<std::string>{"AB,ABCDEFGHIJKLMNOPQRST", ","}));
+    // The table holds the shortened name; the list still shows it as read.
+    QCOMPARE(dialog.shortcuts()[0].name, std::string("ABCDEFGHIJKLMNOPQRST"));
+    QCOMPARE(Rows(dialog).first(), QStringLiteral("A|AB|ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
+
+    Manage silent(world.env);
+    silent.setPortName("ttyS1");
+    silent.show();
+    files.paths = {path};
+    Find<QPushButton>(silent, res::kLoadShortcutsButton)->click();
+    Find<QPushButton>(silent, res::kDownloadButton)->click();
+    QCOMPARE(boxes.shown.size(), size_t{2});
+    QCOMPARE(boxes.shown[1].caption, QStringLiteral("Species Download"));
+    QCOMPARE(boxes.shown[1].text, QStringLiteral("Timeout waiting for handshake"));
+    QVERIFY(!world.serial.isOpen("ttyS1"));
+  }
+
+  void manageOpensOnlyWithAPortSelected() {
+    SimWorld world;
+    ui::CDoravizDlg main(world.env);
+    main.show();
+    auto* manageButton = Find<QPushButton>(main, res::kManageButton);
+
+    // No board found yet: nothing opens (a dialog that did open is closed, so the test goes on).
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+        opened = true;
+        modal->close();
+      }
+    });
+    manageButton->click();
+    QCoreApplication::processEvents();
+    QVERIFY(!opened);
+
+    main.addPortEntry(QStringLiteral("ttyS0"));
+    main.portList()->setCurrentIndex(0);
+    main.statusLine()->setText(QStringLiteral("1Q:  ver 1.4   12/4000 records"));
+    QString typeShown;
+    WhenModalOpens([&](QDialog& dialog) {
+      typeShown = Text(dialog, res::kTypeText);
+      dialog.reject();
+    });
+    manageButton->click();
+    QCOMPARE(typeShown, QStringLiteral("Type: 1Q"));
+  }
+};
+
+}  // namespace doraviz::test
+
+QTEST_MAIN(doraviz::test::ManageDialogTest)
+#include "manage_dialog_test.moc"

@@ -1,0 +1,82 @@
+// The record numbers read from the growing record text for the progress bar.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "retrieval/record_number.h"
+
+namespace doraviz {
+namespace {
+
+using Numbers = std::vector<std::optional<int32_t>>;
+
+struct ChunkCase {
+  const char* name;
+  std::vector<std::string> chunks;  // stored one after the other
+  Numbers taken;                    // what each update takes
+};
+
+class RecordNumberTest : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(RecordNumberTest, TakesTheNumbers) {
+  RecordNumberTracker tracker;
+  std::string text;
+  Numbers taken;
+  for (const std::string& chunk : GetParam().chunks) {
+    text += chunk;
+    taken.push_back(tracker.update(text));
+  }
+  EXPECT_EQ(taken, GetParam().taken);
+}
+
+constexpr std::nullopt_t kNone = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordNumberTest,
+    ::testing::Values(
+        ChunkCase{"NoCrYet", {"0,2026-06-01"}, {kNone}},
+        ChunkCase{"FiveBytesAfterTheLastCr", {"0,a\r\n17,ab"}, {17}},
+        // Fewer than five bytes: the number may go on, so the CR before it gives the number.
+        ChunkCase{"PartialNumberWaits", {"0,a\r\n11,b\r\n12", ",c\r\n13,dd"}, {11, 13}},
+        ChunkCase{"OnlyCrOfTheFirstRecord", {"0,a\r\n1"}, {kNone}},
+        ChunkCase{"DigitsRunOn", {"0,a\r\n123", "45", "6,x"}, {kNone, 12345, 123456}},
+        ChunkCase{"LineEndAndBlanksSkipped", {"x\r\n \t\r\n  -42,a"}, {-42}},
+        ChunkCase{"NoNumberAfterTheLastCr", {"0,a\r\n5,b\r\nabcdef"}, {kNone}},
+        // Each chunk whose last CR is still open takes the number behind it again.
+        ChunkCase{"RetakenWhileTheLastCrIsOpen", {"0\r\n7,a\r\n", "8", ",b\r"}, {7, 7, 8}},
+        ChunkCase{"HugeNumberHeld", {"0\r\n99999999999,a"}, {2147483647}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The plain reading of the rule, looking at the whole text each time.
+std::optional<int32_t> WholeTextRecordNumber(const std::string& text) {
+  size_t last = text.rfind('\r');
+  if (last == std::string::npos) return std::nullopt;
+  if (text.size() - last - 1 >= 5) return ScanRecordNumber(std::string_view(text).substr(last + 1));
+  for (size_t i = last; i-- > 0;)
+    if (text[i] == '\r')
+      if (auto number = ScanRecordNumber(std::string_view(text).substr(i + 1))) return number;
+  return std::nullopt;
+}
+
+// The tracker looks at each byte a bounded number of times, yet must take the same numbers as the
+// whole-text search on any text and any chunking, line noise included.
+TEST(RecordNumberTracker, AgreesWithTheWholeTextSearch) {
+  const std::string alphabet = "\r\r\n \t0123456789,,-+ab";
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<size_t> chunkSize(1, 12);
+    RecordNumberTracker tracker;
+    std::string text;
+    for (int chunk = 0; chunk < 40; ++chunk) {
+      for (size_t n = chunkSize(random); n > 0; --n) text += alphabet[pick(random)];
+      ASSERT_EQ(tracker.update(text), WholeTextRecordNumber(text))
+          << "seed " << seed << " after " << ::testing::PrintToString(text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace doraviz

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/reporter.h"
+
+namespace doraviz::test {
+
+// A Reporter that keeps what it was asked to show, for tests to compare.
+class RecordingReporter final : public Reporter {
+ public:
+  struct Message {
+    std::string caption;
+    std::string text;
+    bool operator==(const Message&) const = default;
+  };
+
+  void showMessage(const std::string& text, const std::string& caption) override {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({caption, text});
+  }
+  void setProgressRange(int32_t low, int32_t high) override {
+    std::lock_guard lock(mutex_);
+    range_ = {low, high};
+  }
+  void setProgressPosition(int32_t position) override {
+    std::lock_guard lock(mutex_);
+    positions_.push_back(position);
+  }
+
+  std::vector<Message> messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  std::vector<int32_t> positions() const {
+    std::lock_guard lock(mutex_);
+    return positions_;
+  }
+  std::pair<int32_t, int32_t> range() const {
+    std::lock_guard lock(mutex_);
+    return range_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+  std::vector<int32_t> positions_;
+  std::pair<int32_t, int32_t> range_{0, 0};
+};
+
+}  // namespace doraviz::test

@@ -1,0 +1,299 @@
+// The record upload against the in-memory board: the whole file's bytes, the messages, the
+// progress and the exit code for each way an upload can go.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "app/status_query.h"
+#include "recording_reporter.h"
+#include "retrieval/upload.h"
+#include "sim_fixture.h"
+#include "upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::RecordingReporter;
+using test::SimWorld;
+using Message = RecordingReporter::Message;
+
+const std::string kPrevious = "previous content";  // in the file before every upload
+
+sim::BoardConfig SmallBoard() {
+  sim::BoardConfig config;
+  config.header = "Nr,Species";  // the "c#" reply is "%c:Nr,Species#": 14 bytes
+  config.records = {"0,a", "1,b", "2,c"};
+  return config;
+}
+
+struct UploadCase {
+  const char* name;
+  std::function<void(sim::BoardConfig&)> change;
+  std::string file;  // the whole file afterwards
+  int exitCode;
+  std::vector<Message> messages;  // "{path}" stands for the file's path
+  std::vector<int32_t> progress;  // every position set, in order
+};
+
+class UploadTest : public ::testing::TestWithParam<UploadCase> {};
+
+std::string WithPath(std::string text, const std::string& path) {
+  if (size_t at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path);
+  return text;
+}
+
+TEST_P(UploadTest, WritesTheFile) {
+  const UploadCase& c = GetParam();
+  SimWorld world;
+  test::ScratchFolder folder;
+  sim::BoardConfig config = SmallBoard();
+  c.change(config);
+  world.serial.addBoard("ttyS0", config);
+  const std::string path = folder.file("records.csv");
+  test::WriteBytes(path, kPrevious);
+  RecordingReporter reporter;
+
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), c.exitCode);
+
+  EXPECT_EQ(test::ReadBytes(path), c.file);
+  std::vector<Message> expected;
+  for (const Message& m : c.messages) expected.push_back({m.caption, WithPath(m.text, path)});
+  EXPECT_EQ(reporter.messages(), expected);
+  EXPECT_EQ(reporter.positions(), c.progress);
+  EXPECT_FALSE(world.serial.isOpen("ttyS0"));
+}
+
+const std::string kHeaderLine = "Nr,Species\r";  // ends in a bare CR
+const std::string kRecordBytes = "0,a\r\r\n1,b\r\r\n2,c\r\r\n";
+const Message kThreeUploaded{"Upload complete", "3 records uploaded to {path}"};
+constexpr size_t kHeaderReply = 14;
+constexpr size_t kAck = 3;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadTest,
+    ::testing::Values(
+        // "%d:" comes in one burst with the records; the number after the next-to-last CR is the
+        // last one taken, since only LF follows the last CR.
+        UploadCase{"AckInOneBurstWithTheRecords",
+                   [](auto&) {},
+                   kHeaderLine + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        UploadCase{"HeaderOfThreeBytes",
+                   [](auto& c) { c.rawReplies["c#"] = "%c#"; },
+                   kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        UploadCase{"HeaderOfTwoBytesWithoutHash",
+                   [](auto& c) { c.rawReplies["c#"] = "%c"; },
+                   kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        UploadCase{"EmptyHeader",
+                   [](auto& c) { c.header = ""; },
+                   "\r" + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        UploadCase{"HashThenCrDropsTheCr",
+                   [](auto& c) { c.headerSuffix = "\r"; },
+                   kHeaderLine + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        UploadCase{"NoHashAfter201Reads",
+                   [](auto& c) { c.rawReplies["c#"] = "%c:Nr,Species\nno end"; },
+                   "Nr,Species\r\nno end\r" + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        UploadCase{
+            "AckTooShort", [](auto& c) { c.rawReplies["d#"] = "%d"; }, kHeaderLine, 1, {}, {0}},
+        UploadCase{"AckWrongByte",
+                   [](auto& c) { c.rawReplies["d#"] = "%D:0,a\r\n"; },
+                   kHeaderLine,
+                   1,
+                   {},
+                   {0}},
+        // The record number stays 0, so the message counts one record.
+        UploadCase{"NoRecords",
+                   [](auto& c) { c.records.clear(); },
+                   kHeaderLine,
+                   0,
+                   {{"Upload complete", "1 records uploaded to {path}"}},
+                   {0, 0}},
+        UploadCase{"LfAndCrInRecords",
+                   [](auto& c) {
+                     c.records = {"0,a\nb", "1,c\rd"};
+                   },
+                   kHeaderLine + "0,a\r\nb\r\r\n1,c\rd\r\r\n",
+                   0,
+                   {{"Upload complete", "2 records uploaded to {path}"}},
+                   {0, 2, 0}},
+        // Bursts of 8 bytes, 300 ms apart: the first read takes "10,aa\r\n11,bb\r\n12" (only
+        // three bytes after its last CR, so 11 is taken), the second ",cc\r\n".
+        UploadCase{"LastCrFollowedByFewerThanFiveBytes",
+                   [](auto& c) {
+                     c.records = {"10,aa", "11,bb", "12,cc"};
+                     c.recordBurstBytes = 8;
+                     c.recordBurstPause = std::chrono::milliseconds(300);
+                   },
+                   kHeaderLine + "10,aa\r\r\n11,bb\r\r\n12,cc\r\r\n",
+                   0,
+                   {{"Upload complete", "13 records uploaded to {path}"}},
+                   {0, 12, 13, 0}},
+        // Unplugged in the middle of record 2: every byte received is still saved, and the
+        // upload is not reported complete.
+        UploadCase{"LinkLostMidData",
+                   [](auto& c) {
+                     c.hangUpAfterBytesSent =
+                         kHeaderReply + kAck + std::string("0,a\r\n1,b\r\n2,").size();
+                   },
+                   kHeaderLine + "0,a\r\r\n1,b\r\r\n2,",
+                   1,
+                   {{"Upload aborted",
+                     "The upload ended on a link error after 2 records; the records received "
+                     "were written to {path}"}},
+                   {0, 2}},
+        // Lost before the header ended: the file is not touched.
+        UploadCase{
+            "LinkLostInHeader", [](auto& c) { c.hangUpAfterBytesSent = 5; }, kPrevious, 1, {}, {0}},
+        UploadCase{"LinkLostInAck",
+                   [](auto& c) { c.hangUpAfterBytesSent = kHeaderReply + 2; },
+                   kHeaderLine,
+                   1,
+                   {},
+                   {0}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Upload, FileThatCannotBeCreatedIsReportedAndNoRecordsAreAskedFor) {
+  SimWorld world;
+  test::ScratchFolder folder;
+  sim::BoardModel& board = world.serial.addBoard("ttyS0", SmallBoard());
+  RecordingReporter reporter;
+  std::optional<UploadJob> job =
+      PrepareUpload(world.env, "ttyS0", folder.file("missing/records.csv"), 3, reporter);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 1);
+  EXPECT_EQ(reporter.messages(),
+            (std::vector<Message>{{"File Open Error", "Unable to create output file"}}));
+  EXPECT_EQ(board.state().commands, (std::vector<std::string>{"c#"}));
+  EXPECT_FALSE(world.serial.isOpen("ttyS0"));
+}
+
+// The path is judged before any port is opened: a path that does not fit the single-byte file
+// calls is refused with a message naming the problem, never cut short.
+TEST(Upload, PathTooLongIsRefusedBeforeThePortIsOpened) {
+  SimWorld world;
+  test::ScratchFolder folder;
+  world.serial.addBoard("ttyS0", SmallBoard());
+  const std::string dir = folder.path() + "/";
+  for (size_t length : {kMaxUploadPathBytes, kMaxUploadPathBytes + 1}) {
+    SCOPED_TRACE(length);
+    const std::string path = dir + std::string(length - dir.size() - 4, 'r') + ".csv";
+    ASSERT_EQ(path.size(), length);
+    RecordingReporter reporter;
+    std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
+    if (length <= kMaxUploadPathBytes) {
+      EXPECT_TRUE(job);
+      EXPECT_TRUE(reporter.messages().empty());
+      continue;
+    }
+    EXPECT_FALSE(job);
+    ASSERT_EQ(reporter.messages().size(), 1u);
+    EXPECT_EQ(reporter.messages()[0].caption, "File Open Error");
+    EXPECT_NE(reporter.messages()[0].text.find("too long (255 bytes; at most 254)"),
+              std::string::npos);
+    EXPECT_FALSE(test::ReadBytes(path));
+  }
+  EXPECT_EQ(world.serial.openCount("ttyS0"), 1);  // only for the path that fits
+}
+
+TEST(Upload, NonAsciiFolderIsUsedAsItIs) {
+  SimWorld world;
+  test::ScratchFolder folder;
+  world.serial.addBoard("ttyS0", SmallBoard());
+  std::filesystem::create_directory(folder.path() + "/Mesures d'été");
+  const std::string path = folder.path() + "/Mesures d'été/relevé.csv";
+  RecordingReporter reporter;
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 0);
+  EXPECT_EQ(test::ReadBytes(path), kHeaderLine + kRecordBytes);
+  EXPECT_EQ(reporter.messages(),
+            (std::vector<Message>{{"Upload complete", "3 records uploaded to " + path}}));
+}
+
+TEST(Upload, ProgressRangeIsTheWholeRecordCount) {
+  SimWorld world;
+  world.serial.addBoard("ttyS0", SmallBoard());
+  RecordingReporter reporter;
+  ASSERT_TRUE(PrepareUpload(world.env, "ttyS0", "/nonexistent/x.csv", 70000, reporter));
+  EXPECT_EQ(reporter.range(), (std::pair<int32_t, int32_t>{0, 70000}));
+}
+
+TEST(Upload, PortThatCannotBeOpenedShowsNothing) {
+  SimWorld world;
+  world.serial.addUnopenablePort("ttyS0");
+  RecordingReporter reporter;
+  std::string error;
+  EXPECT_FALSE(PrepareUpload(world.env, "ttyS0", "/tmp/x.csv", 3, reporter, &error));
+  EXPECT_TRUE(reporter.messages().empty());
+  EXPECT_TRUE(reporter.positions().empty());
+  EXPECT_NE(error.find("ttyS0"), std::string::npos);
+}
+
+// Two uploads from two ports at once, as two workers: each writes its own file and reports its
+// own path.
+TEST(Upload, TwoWorkersAtOnceEachWriteTheirOwnFile) {
+  SimWorld world;
+  test::ScratchFolder folder;
+  sim::BoardConfig first = SmallBoard();
+  first.records = sim::MakeRecords(300);
+  sim::BoardConfig second = SmallBoard();
+  second.header = "Second";
+  second.records = sim::MakeRecords(200);
+  world.serial.addBoard("ttyS0", first);
+  world.serial.addBoard("ttyS1", second);
+
+  struct Run {
+    std::string port, path;
+    RecordingReporter reporter{};
+    int code = -1;
+  };
+  Run runs[2];
+  runs[0].port = "ttyS0";
+  runs[0].path = folder.file("a.csv");
+  runs[1].port = "ttyS1";
+  runs[1].path = folder.file("b.csv");
+  std::vector<std::thread> workers;
+  for (Run& run : runs) {
+    auto job = PrepareUpload(world.env, run.port, run.path, 300, run.reporter);
+    ASSERT_TRUE(job);
+    workers.emplace_back([&run, &world, job = std::move(*job)]() mutable {
+      run.code = UploadThreadProc(std::move(job), run.reporter, world.clock);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  std::string firstText, secondText;
+  for (const std::string& r : first.records) firstText += r + "\r\n";
+  for (const std::string& r : second.records) secondText += r + "\r\n";
+  EXPECT_EQ(test::ReadBytes(runs[0].path), kHeaderLine + test::TextModeBytes(firstText));
+  EXPECT_EQ(test::ReadBytes(runs[1].path), "Second\r" + test::TextModeBytes(secondText));
+  EXPECT_EQ(runs[0].code, 0);
+  EXPECT_EQ(runs[1].code, 0);
+  EXPECT_EQ(runs[0].reporter.messages(),
+            (std::vector<Message>{{"Upload complete", "300 records uploaded to " + runs[0].path}}));
+  EXPECT_EQ(runs[1].reporter.messages(),
+            (std::vector<Message>{{"Upload complete", "200 records uploaded to " + runs[1].path}}));
+}
+
+}  // namespace
+}  // namespace doraviz
