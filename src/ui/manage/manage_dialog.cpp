@@ -105,6 +105,7 @@ void Manage::createControls() {
   auto* firmwareButton =
       Button(QStringLiteral("Update Firmware..."), res::kUpdateFirmwareButton, this);
   firmwareButton->setGeometry(du.rect(214, 7, 86, 13));
+  m_firmwareButton = firmwareButton;
 
   m_log = Named(new QPlainTextEdit(this), res::kLinkLog);
   m_log->setReadOnly(true);

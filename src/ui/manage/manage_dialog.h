@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/worker_tracker.h"
 #include "link/environment.h"
 #include "link/port.h"
 #include "manage/shortcut_file.h"
@@ -46,6 +48,10 @@ class Manage final : public QDialog {
   // cannot be opened.
   int32_t ReadShortcutFile(std::string path);
 
+  // Every way of closing ends here. While a firmware transfer runs it waits for the worker, with a
+  // note saying so, then closes.
+  void done(int result) override;
+
  public slots:
   void OnLoadShortcuts();
   void OnEditor();
@@ -60,6 +66,7 @@ class Manage final : public QDialog {
 
  private:
   void createControls();
+  void showWaitingNote(bool shown);
   // Puts the three texts into their edits (false) or reads them back (true).
   void DoDataExchange(bool saveAndValidate);
 
@@ -88,6 +95,12 @@ class Manage final : public QDialog {
   uint32_t m_baudRate = 0;
   int32_t m_imageSize = 0;
   QPlainTextEdit* m_log = nullptr;
+
+  // The firmware transfer's worker: one at a time, its button held off while it runs.
+  QPushButton* m_firmwareButton = nullptr;
+  QLabel* m_waitingNote = nullptr;
+  bool m_closing = false;
+  WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the members it uses
 };
 
 }  // namespace doraviz::ui

@@ -1,8 +1,65 @@
-// "Update Firmware...": the firmware update with its link log.
+// "Update Firmware...": an EEPROM image to the board's loader on a worker, traced in the link log,
+// and the dialog's close held off until that worker has returned.
+#include "common/dialog_units.h"
+#include "common/file_dialogs.h"
+#include "common/window_reporter.h"
+#include "manage/firmware_update.h"
+#include "manage/link_log_view.h"
 #include "manage/manage_dialog.h"
 
 namespace doraviz::ui {
 
-void Manage::OnUpdateFirmware() {}
+void Manage::OnUpdateFirmware() {
+  if (m_workers.busy()) return;  // one transfer at a time; the button is off meanwhile anyway
+
+  FileDialogRequest request;
+  request.filter = QStringLiteral("EEPROM files|*.eeprom||");
+  request.defaultSuffix = QStringLiteral("eeprom");
+  const QString path = ActiveFileDialogs().askOpenFileName(this, request);
+  if (path.isEmpty()) return;
+
+  // The progress of a firmware transfer is sent: the worker goes on once the bar shows it.
+  WindowReporter reporter(this, m_progress, Delivery::Sent);
+  const FirmwareTransfer transfer{m_baudRate, m_imageFile, m_imageSize, m_port};
+  if (!PrepareFirmwareTransfer(env_, reporter, path.toStdString(), m_portName, transfer)) return;
+
+  // From here the worker owns the port and the image until it returns; the dialog touches
+  // neither, and its button stays off until then.
+  m_firmwareButton->setEnabled(false);
+  connect(
+      &m_workers, &WorkerTracker::allFinished, this, [this] { m_firmwareButton->setEnabled(true); },
+      Qt::SingleShotConnection);
+  m_workers.start([this, transfer] {
+    WindowReporter workerReporter(this, m_progress, Delivery::Sent);
+    LinkLogView log(m_log);
+    FirmwareThreadProc(transfer, env_, workerReporter, log);
+  });
+}
+
+void Manage::done(int result) {
+  if (m_closing) return;  // already waiting to close
+  if (m_workers.busy()) {
+    m_closing = true;
+    showWaitingNote(true);
+    m_workers.waitForAll();
+    showWaitingNote(false);
+    m_closing = false;
+  }
+  QDialog::done(result);
+}
+
+void Manage::showWaitingNote(bool shown) {
+  if (!m_waitingNote) {
+    m_waitingNote =
+        new QLabel(QStringLiteral("Waiting for the firmware transfer to finish..."), this);
+    m_waitingNote->setObjectName(QStringLiteral("waitingNote"));
+    m_waitingNote->setAlignment(Qt::AlignCenter);
+    m_waitingNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_waitingNote->setAutoFillBackground(true);
+    m_waitingNote->setGeometry(DialogUnits(font()).rect(64, 120, 179, 24));
+  }
+  m_waitingNote->setVisible(shown);
+  if (shown) m_waitingNote->raise();
+}
 
 }  // namespace doraviz::ui

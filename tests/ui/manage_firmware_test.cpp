@@ -1,0 +1,242 @@
+// "Update Firmware..." in the Manage Board dialog offscreen, against the simulated board's loader
+// on the virtual clock: the open dialog, the log box and the progress bar while the worker runs,
+// the messages it shows, the button held off during a transfer and a close that waits for it.
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <fstream>
+
+#include "common/resource_ids.h"
+#include "common/resources.h"
+#include "manage/firmware_update.h"
+#include "manage/manage_dialog.h"
+#include "ui_test_support.h"
+#include "unit/sim_fixture.h"
+
+namespace doraviz::test {
+namespace {
+
+using ui::Manage;
+namespace res = ui::res;
+
+constexpr const char* kPort = "ttyS0";
+const QString kCaption = kFirmwareCaption;
+const QString kDone = kFirmwareDownloadedText;
+
+template <typename Control>
+Control* Find(const QWidget& dialog, int id) {
+  return qobject_cast<Control*>(ui::ControlById(dialog, id));
+}
+
+// Bytes whose 8-bit sum is `sum`.
+std::string MakeImage(size_t size, uint8_t sum = 0) {
+  std::string image(size, '\0');
+  uint8_t total = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>(i * 7 + 3);
+    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
+  }
+  if (size > 0) image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
+  return image;
+}
+
+// The trace the core writes for the same transfer on a board of its own, with the box's line ends.
+QString ExpectedLog(const std::string& imagePath) {
+  SimWorld world;
+  world.serial.addBoard(kPort);
+  struct : Reporter {
+    void showMessage(const std::string&, const std::string&) override {}
+  } reporter;
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle port;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+  std::string name = kPort;
+  LinkLogText log;
+  if (PrepareFirmwareTransfer(world.env, reporter, imagePath, name, transfer))
+    FirmwareThreadProc(transfer, world.env, reporter, log);
+  return QString::fromStdString(log.text()).replace("\r\n", "\n");
+}
+
+QStringList Texts(const ScriptedMessageBoxes& boxes) {
+  QStringList texts;
+  for (const ShownMessage& m : boxes.shown) texts << m.caption + ": " + m.text;
+  return texts;
+}
+
+// Message boxes that also note whether the dialog was still open, and said it was waiting.
+class WatchingBoxes final : public ui::MessageBoxes {
+ public:
+  explicit WatchingBoxes(QDialog& dialog)
+      : dialog_(dialog), previous_(ui::ReplaceMessageBoxes(this)) {}
+  ~WatchingBoxes() override { ui::ReplaceMessageBoxes(previous_); }
+
+  void show(QWidget*, const QString&, const QString& text) override {
+    auto* note = dialog_.findChild<QLabel*>(QStringLiteral("waitingNote"));
+    shown << text;
+    dialogOpen << dialog_.isVisible();
+    noteShown << (note && note->isVisible());
+  }
+  bool ask(QWidget*, const QString&, const QString&) override { return false; }
+
+  QStringList shown;
+  QList<bool> dialogOpen, noteShown;
+
+ private:
+  QDialog& dialog_;
+  ui::MessageBoxes* previous_;
+};
+
+}  // namespace
+
+class ManageFirmwareTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir folder_;
+
+  QString writeImage(const QString& name, const std::string& bytes) {
+    const QString path = folder_.filePath(name);
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+    return path;
+  }
+
+  struct Window {
+    SimWorld world;
+    sim::BoardModel* board;
+    Manage dialog{world.env};
+    explicit Window(const sim::BoardConfig& config = {}) {
+      board = &world.serial.addBoard(kPort, config);
+      dialog.setStatusText("1Q:  ver 1.4   12/4000 records");
+      dialog.setPortName(kPort);
+      dialog.show();
+    }
+    QPushButton* button() { return Find<QPushButton>(dialog, res::kUpdateFirmwareButton); }
+    QPlainTextEdit* log() { return Find<QPlainTextEdit>(dialog, res::kLinkLog); }
+    QProgressBar* bar() { return Find<QProgressBar>(dialog, res::kFillBar); }
+  };
+
+ private slots:
+  void transferShowsItsTraceAndProgress() {
+    const std::string image = MakeImage(300);
+    const QString path = writeImage("new.eeprom", image);
+    ScriptedFileDialogs files;
+    files.paths = {path};
+    ScriptedMessageBoxes boxes;
+    Window window;
+    QList<int> positions;
+    connect(window.bar(), &QProgressBar::valueChanged, [&](int value) { positions << value; });
+
+    window.button()->click();
+    QCOMPARE(files.requests.size(), size_t{1});
+    QCOMPARE(ui::QtFileFilter(files.requests[0].filter), QString("EEPROM files (*.eeprom)"));
+    QVERIFY2(!window.button()->isEnabled(), "no second transfer while one runs");
+
+    QTRY_VERIFY(window.button()->isEnabled());
+    QCOMPARE(Texts(boxes), QStringList{kCaption + ": " + kDone});
+    QCOMPARE(window.log()->toPlainText(), ExpectedLog(path.toStdString()));
+    QCOMPARE(window.bar()->maximum(), 300);
+    QCOMPARE(positions, (QList<int>{0, 256, 300}));
+    QVERIFY(window.board->state().burned);
+    QCOMPARE(window.board->state().image, std::vector<uint8_t>(image.begin(), image.end()));
+  }
+
+  void secondTransferAppendsBelowTheFirst() {
+    const QString path = writeImage("new.eeprom", MakeImage(10));
+    ScriptedFileDialogs files;
+    files.paths = {path, path};
+    ScriptedMessageBoxes boxes;
+    Window window;
+    window.button()->click();
+    QTRY_VERIFY(window.button()->isEnabled());
+    window.button()->click();
+    QTRY_VERIFY(window.button()->isEnabled());
+    // The second trace stands below the first, its times counted from its own start.
+    const QString once = ExpectedLog(path.toStdString());
+    const QString log = window.log()->toPlainText();
+    QVERIFY(log.startsWith(once));
+    const QString second = log.mid(once.size());
+    QVERIFY(second.startsWith("(0 ms)>>%h,1,115200#\n"));
+    QCOMPARE(second.count('\n'), once.count('\n'));
+    QCOMPARE(Texts(boxes), (QStringList{kCaption + ": " + kDone, kCaption + ": " + kDone}));
+  }
+
+  void messagesOfTheExchange_data() {
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("silentBoard");
+    QTest::addColumn<QStringList>("messages");
+    const QString question =
+        "The checksum of the image file is 0x05, not 0: the file may be damaged. Send it to the "
+        "board anyway?";
+    QTest::newRow("damaged, confirmed")
+        << QByteArray::fromStdString(MakeImage(40, 5)) << true << false
+        << QStringList{kCaption + ": " + question, kCaption + ": " + kChecksumNoteText,
+                       kCaption + ": " + kDone};
+    QTest::newRow("damaged, refused") << QByteArray::fromStdString(MakeImage(40, 5)) << false
+                                      << false << QStringList{kCaption + ": " + question};
+    QTest::newRow("silent board") << QByteArray::fromStdString(MakeImage(40)) << false << true
+                                  << QStringList{kCaption +
+                                                 ": No response from board to download command"};
+    QTest::newRow("too large")
+        << QByteArray(65536, 'x') << false << false
+        << QStringList{kCaption +
+                       ": Image file too large: 65536 bytes. The board takes at most 65535. "
+                       "Nothing was sent."};
+  }
+
+  void messagesOfTheExchange() {
+    QFETCH(QByteArray, image);
+    QFETCH(bool, confirm);
+    QFETCH(bool, silentBoard);
+    QFETCH(QStringList, messages);
+    ScriptedFileDialogs files;
+    files.paths = {writeImage("image.eeprom", image.toStdString())};
+    ScriptedMessageBoxes boxes;
+    boxes.answers = {confirm};
+    sim::BoardConfig config;
+    if (silentBoard) config.silentTo.insert("%h");
+    Window window(config);
+    window.button()->click();
+    QTRY_VERIFY(window.button()->isEnabled());
+    QTRY_COMPARE(Texts(boxes), messages);
+  }
+
+  void cancelledOrMissingFileTouchesNoPort() {
+    ScriptedFileDialogs files;
+    files.paths = {QString(), folder_.filePath("missing.eeprom")};
+    ScriptedMessageBoxes boxes;
+    Window window;
+    window.button()->click();  // cancelled
+    QVERIFY(boxes.shown.empty());
+    window.button()->click();
+    QCOMPARE(Texts(boxes),
+             QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom")});
+    QCOMPARE(window.world.serial.openCount(kPort), 0);
+    QVERIFY(window.log()->toPlainText().isEmpty());
+    QVERIFY(window.button()->isEnabled());
+  }
+
+  void closingWaitsForTheTransfer() {
+    ScriptedFileDialogs files;
+    files.paths = {writeImage("new.eeprom", MakeImage(600))};
+    Window window;
+    WatchingBoxes boxes(window.dialog);
+    window.button()->click();
+    // The worker waits for its first log entry to be taken on this thread: it cannot have ended.
+    window.dialog.reject();
+    QVERIFY(!window.dialog.isVisible());
+    QCOMPARE(boxes.shown, QStringList{kDone});
+    QCOMPARE(boxes.dialogOpen, QList<bool>{true});
+    QCOMPARE(boxes.noteShown, QList<bool>{true});
+    QVERIFY(window.board->state().burned);
+  }
+};
+
+}  // namespace doraviz::test
+
+QTEST_MAIN(doraviz::test::ManageFirmwareTest)
+#include "manage_firmware_test.moc"
