@@ -1,9 +1,9 @@
 // The firmware update in the Manage Board window against board-sim on a pseudo-terminal, at
 // 115200 baud, with the trace shown in the window's log box: the largest image (65,535 bytes).
 //
-// Prints the image phase (from the first chunk handed to the port to the last chunk on the wire)
-// over its wire time (10 bits a byte), the longest pause between two chunks, and the longest
-// stall of the user-interface thread's event loop while the transfer ran (a 1 ms timer that
+// Prints the image phase (from the first chunk handed to the port to the board's prompt after the
+// last byte) over its wire time (10 bits a byte), the longest pause between two chunks, and the
+// longest stall of the user-interface thread's event loop while the transfer ran (a 1 ms timer that
 // notes how late it fires).
 //
 // usage: bench_firmware_transfer [--size N] [--screenshot FILE.png]
@@ -19,19 +19,23 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/file_dialogs.h"
 #include "common/message_boxes.h"
 #include "common/resource_ids.h"
 #include "common/resources.h"
+#include "manage/firmware_update.h"
 #include "manage/manage_dialog.h"
 #include "platform/system_serial.h"
 
@@ -145,6 +149,134 @@ double Seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+struct Figures {
+  double whole = 0, phase = 0, medianGap = 0, longestGap = 0, stall = 0;
+  size_t writes = 0;
+  long long logChars = 0;
+  QStringList messages;
+};
+
+// A quiet reporter for the run without a window.
+class Silent final : public Reporter {
+ public:
+  void showMessage(const std::string& text, const std::string& caption) override {
+    shown << QString::fromStdString(caption + ": " + text);
+  }
+  QStringList shown;
+};
+
+// One transfer to a fresh board-sim: in the Manage Board window (the trace in its log box, the
+// worker reaching the window through the user-interface thread), or without a window (the trace
+// only collected, the exchange on a plain thread).
+std::optional<Figures> Measure(const std::string& imagePath, bool window,
+                               const QString& screenshot) {
+  Sim sim = StartBoardSim();
+  if (sim.link.empty()) {
+    std::fprintf(stderr, "board-sim did not start\n");
+    return std::nullopt;
+  }
+  TimedSerial serial(MakeSystemSerial());
+  Environment env{serial, SystemClock()};
+  ChosenImage chosen(QString::fromStdString(imagePath));
+  NotedBoxes boxes;
+  Figures figures;
+
+  ui::Manage dialog(env);
+  dialog.setStatusText("1Q:  ver 1.4   0/4000 records");
+  dialog.setPortName(sim.link);
+  if (window) dialog.show();
+  auto* button =
+      qobject_cast<QPushButton*>(ui::ControlById(dialog, ui::res::kUpdateFirmwareButton));
+  auto* log = qobject_cast<QPlainTextEdit*>(ui::ControlById(dialog, ui::res::kLinkLog));
+
+  // The event loop's stalls: a 1 ms timer notes the longest time between two of its ticks.
+  QElapsedTimer sinceTick;
+  qint64 longestGapNs = 0;
+  bool measuring = false;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (measuring) longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+    sinceTick.start();
+  });
+  ticker.start();
+  QEventLoop settle;
+  QTimer::singleShot(200, &settle, &QEventLoop::quit);
+  settle.exec();
+
+  const auto begin = Steady::now();
+  measuring = true;
+  sinceTick.start();
+  std::atomic<bool> plainDone = false;
+  std::thread plain;
+  Silent silent;
+  LinkLogText text;
+  if (window) {
+    button->click();
+  } else {
+    plain = std::thread([&] {
+      uint32_t baudRate = 0;
+      std::ifstream imageFile;
+      int32_t imageSize = 0;
+      PortHandle port;
+      const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+      std::string name = sim.link;
+      if (PrepareFirmwareTransfer(env, silent, imagePath, name, transfer))
+        FirmwareThreadProc(transfer, env, silent, text);
+      plainDone = true;
+    });
+  }
+  QEventLoop untilDone;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (window ? button->isEnabled() : plainDone.load()) untilDone.quit();
+  });
+  poll.start(10);
+  untilDone.exec();
+  measuring = false;
+  if (plain.joinable()) plain.join();
+  figures.whole = Seconds(Steady::now() - begin);
+  figures.stall = double(longestGapNs) / 1e6;
+  figures.logChars = window ? log->document()->characterCount() : qsizetype(text.text().size());
+  figures.messages = window ? boxes.shown : silent.shown;
+
+  if (window && !screenshot.isEmpty()) dialog.grab().save(screenshot);
+  kill(sim.pid, SIGTERM);
+  waitpid(sim.pid, nullptr, 0);
+
+  // The writes: download command, trigger, load command, size, the image in chunks, burn.
+  std::vector<Io> chunks;
+  for (const Io& io : serial.io)
+    if (io.write) chunks.push_back(io);
+  if (chunks.size() < 6) {
+    std::fprintf(stderr, "the transfer stopped early: %s\n",
+                 qPrintable(figures.messages.join(" | ")));
+    return std::nullopt;
+  }
+  chunks.erase(chunks.begin(), chunks.begin() + 4);
+  chunks.pop_back();
+  // The reads: reply, prompt, size prompt, acknowledge, then the prompt after the last image
+  // byte. That read ends 200 ms (its interval) after the prompt came.
+  std::vector<Io> reads;
+  for (const Io& io : serial.io)
+    if (!io.write) reads.push_back(io);
+  if (reads.size() < 5 || reads[4].count == 0) {
+    std::fprintf(stderr, "no prompt after the image\n");
+    return std::nullopt;
+  }
+  const auto promptCame = reads[4].end - std::chrono::milliseconds(kDefaultTimeouts.readInterval);
+  std::vector<double> gaps;
+  for (size_t i = 1; i < chunks.size(); ++i)
+    gaps.push_back(Seconds(chunks[i].start - chunks[i - 1].end));
+  std::sort(gaps.begin(), gaps.end());
+  figures.writes = chunks.size();
+  figures.phase = Seconds(promptCame - chunks.front().start);
+  figures.medianGap = gaps.empty() ? 0 : gaps[gaps.size() / 2] * 1000;
+  figures.longestGap = gaps.empty() ? 0 : gaps.back() * 1000;
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,84 +303,24 @@ int main(int argc, char** argv) {
     std::ofstream(imagePath, std::ios::binary) << image;
   }
 
-  Sim sim = StartBoardSim();
-  if (sim.link.empty()) {
-    std::fprintf(stderr, "board-sim did not start\n");
-    return 1;
+  // The image and the board's prompt after it.
+  const double wire = double(size + 1) * 10 / 115200;
+  std::printf("%d image bytes; wire time %.3f s at 115200 baud\n\n", size, wire);
+  std::printf("%-10s %7s %8s %8s %10s %9s %9s %9s %8s\n", "trace", "writes", "whole s", "image s",
+              "image/wire", "gap med", "gap max", "UI stall", "log ch");
+  int failures = 0;
+  for (bool window : {true, false}) {
+    auto f = Measure(imagePath, window, screenshot);
+    if (!f) {
+      ++failures;
+      continue;
+    }
+    std::printf("%-10s %7zu %8.3f %8.3f %10.4f %6.3f ms %6.3f ms %6.3f ms %8lld\n",
+                window ? "window" : "collected", f->writes, f->whole, f->phase, f->phase / wire,
+                f->medianGap, f->longestGap, f->stall, f->logChars);
+    if (window) std::printf("           %s\n", qPrintable(f->messages.join(" | ")));
   }
-  TimedSerial serial(MakeSystemSerial());
-  Environment env{serial, SystemClock()};
-  ChosenImage chosen(QString::fromStdString(imagePath));
-  NotedBoxes boxes;
-
-  ui::Manage dialog(env);
-  dialog.setStatusText("1Q:  ver 1.4   0/4000 records");
-  dialog.setPortName(sim.link);
-  dialog.show();
-  auto* button =
-      qobject_cast<QPushButton*>(ui::ControlById(dialog, ui::res::kUpdateFirmwareButton));
-  auto* log = qobject_cast<QPlainTextEdit*>(ui::ControlById(dialog, ui::res::kLinkLog));
-
-  // The event loop's stalls: a 1 ms timer notes the longest time between two of its ticks.
-  QElapsedTimer sinceTick;
-  qint64 longestGapNs = 0;
-  bool measuring = false;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    if (measuring) longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
-    sinceTick.start();
-  });
-  ticker.start();
-  QEventLoop settle;
-  QTimer::singleShot(200, &settle, &QEventLoop::quit);
-  settle.exec();
-
-  const auto begin = Steady::now();
-  measuring = true;
-  sinceTick.start();
-  button->click();
-  QEventLoop untilDone;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (button->isEnabled()) untilDone.quit();
-  });
-  poll.start(10);
-  untilDone.exec();
-  measuring = false;
-  const auto end = Steady::now();
-
-  if (!screenshot.isEmpty()) dialog.grab().save(screenshot);
-  kill(sim.pid, SIGTERM);
-  waitpid(sim.pid, nullptr, 0);
+  std::printf("\ngoals (window): image/wire within 1.05, UI stall under 50 ms\n");
   std::remove(imagePath.c_str());
-
-  // The writes: download command, trigger, load command, size, then the image in chunks.
-  std::vector<Io> chunks;
-  for (const Io& io : serial.io)
-    if (io.write) chunks.push_back(io);
-  if (chunks.size() < 5) {
-    std::fprintf(stderr, "the transfer stopped early:\n%s\n", qPrintable(boxes.shown.join('\n')));
-    return 1;
-  }
-  chunks.erase(chunks.begin(), chunks.begin() + 4);
-  chunks.pop_back();  // the burn command
-  double longestPause = 0;
-  for (size_t i = 1; i < chunks.size(); ++i)
-    longestPause = std::max(longestPause, Seconds(chunks[i].start - chunks[i - 1].end));
-  const double phase = Seconds(chunks.back().end - chunks.front().start);
-  const double wire = double(size) * 10 / 115200;
-
-  std::printf("image bytes          %d in %zu writes\n", size, chunks.size());
-  std::printf("whole update         %.3f s\n", Seconds(end - begin));
-  std::printf("image phase          %.3f s\n", phase);
-  std::printf("wire time            %.3f s\n", wire);
-  std::printf("phase / wire         %.4f  (goal: within 5 %%)\n", phase / wire);
-  std::printf("longest chunk gap    %.3f ms\n", longestPause * 1000);
-  std::printf("longest UI stall     %.3f ms  (goal: under 50 ms)\n", double(longestGapNs) / 1e6);
-  std::printf("log box              %d characters, %d lines\n", log->document()->characterCount(),
-              log->document()->blockCount());
-  std::printf("messages             %s\n", qPrintable(boxes.shown.join(" | ")));
-  return 0;
+  return failures ? 1 : 0;
 }

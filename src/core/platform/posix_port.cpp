@@ -19,6 +19,10 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
+// The bytes a serial port's transmitter holds once the write that handed them over has ended:
+// the 16-byte FIFO of the common UART.
+constexpr int kTransmitFifo = 16;
+
 std::string OpenFailure(int error) {
   switch (error) {
     case ENOENT:
@@ -222,12 +226,14 @@ bool PosixPort::write(const uint8_t* data, uint32_t count, uint32_t& written) {
     if (events == 0) break;
     if (!(events & POLLOUT) && (events & (POLLHUP | POLLERR | POLLNVAL))) return false;
   }
-  // The write ends when its bytes have gone out on the line, within its deadline. A driver takes
-  // kilobytes at once and a pseudo-terminal has no line at all, so the port keeps the line's
-  // time itself: a board's loader that answers only after the last byte depends on it.
+  // The write ends, within its deadline, when its bytes have gone out but for the few that the
+  // transmitter's FIFO still holds, as a serial driver's synchronous write does. The kernel takes
+  // kilobytes at once and a pseudo-terminal has no line at all, so the port keeps the line's time
+  // itself: a board's loader that answers only after the last byte depends on it.
   lineFreeAt_ = std::max(lineFreeAt_, start) +
                 std::chrono::duration_cast<Steady::duration>(byteTime_ * written);
-  std::this_thread::sleep_until(std::min(lineFreeAt_, deadline));
+  const auto inFifo = std::chrono::duration_cast<Steady::duration>(byteTime_ * kTransmitFifo);
+  std::this_thread::sleep_until(std::min(lineFreeAt_ - inFifo, deadline));
   return true;
 }
 
