@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -213,6 +214,18 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
   Silent silent;
   LinkLogText text;
   if (window) {
+    // One picture halfway through, one at the end.
+    if (!screenshot.isEmpty()) {
+      auto* bar = qobject_cast<QProgressBar*>(ui::ControlById(dialog, ui::res::kFillBar));
+      QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&, bar](int value) {
+        static bool taken = false;
+        if (!taken && value * 2 >= bar->maximum() && value > 0) {
+          taken = true;
+          QString half = screenshot;
+          dialog.grab().save(half.replace(".png", "-halfway.png"));
+        }
+      });
+    }
     button->click();
   } else {
     plain = std::thread([&] {
