@@ -1,10 +1,12 @@
 // firmware: an EEPROM image to the board's loader, with the link trace written to a file on
 // request.
 #include <cstdio>
+#include <memory>
 
 #include "cli_commands.h"
 #include "cli_reporter.h"
 #include "manage/firmware_update.h"
+#include "platform/file_paths.h"
 
 namespace doraviz::cli {
 
@@ -33,11 +35,15 @@ class FirmwareReporter final : public Reporter {
   CliReporter inner_;
 };
 
-bool WriteTrace(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+// The trace file, closed on every way out.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using TraceFile = std::unique_ptr<std::FILE, FileCloser>;
+
+bool WriteTrace(TraceFile file, const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  return std::fclose(file.release()) == 0 && written;
 }
 
 }  // namespace
@@ -70,9 +76,18 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
     if (!portError.empty()) std::fprintf(stderr, "%s\n", portError.c_str());
     return kFailure;
   }
+  // The trace file is there before the board hears a byte, so no exchange goes untraced.
+  TraceFile traceFile;
+  if (!tracePath.empty()) {
+    traceFile.reset(CreateFileForWriting(tracePath));
+    if (!traceFile) {
+      std::fprintf(stderr, "%s: the trace file cannot be created\n", tracePath.c_str());
+      return kFailure;  // the port and the image close with `transfer`'s parts
+    }
+  }
   LinkLogText log;
   const uint32_t result = FirmwareThreadProc(transfer, env, reporter, log);
-  if (!tracePath.empty() && !WriteTrace(tracePath, log.text())) {
+  if (traceFile && !WriteTrace(std::move(traceFile), log.text())) {
     std::fprintf(stderr, "%s: the trace could not be written\n", tracePath.c_str());
     return kFailure;
   }

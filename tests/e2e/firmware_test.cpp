@@ -109,6 +109,23 @@ TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
   EXPECT_EQ(status.out, "1Q:  ver 1.4   0/4000 records\n") << status.err;
 }
 
+TEST(FirmwareEndToEnd, TraceThatCannotBeCreatedSendsNothing) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string dump = runtime.path() + "/board-image.bin";
+  WriteFile(image, MakeImage(300));
+  BoardSimProcess board(runtime.path(), {"--dump-image", dump});
+  ASSERT_TRUE(board.started());
+
+  Finished firmware =
+      Cli(runtime, {"firmware", board.link(), image, "--trace", runtime.path() + "/no/trace.txt"});
+  EXPECT_EQ(firmware.exitCode, 1);
+  EXPECT_NE(firmware.err.find("the trace file cannot be created"), std::string::npos)
+      << firmware.err;
+  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_EQ(ReadFile(dump), "");
+}
+
 TEST(FirmwareEndToEnd, UsageErrors) {
   TempDir runtime;
   for (const std::vector<std::string>& args : {std::vector<std::string>{"firmware"},
