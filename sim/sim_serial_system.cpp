@@ -127,7 +127,7 @@ class SimPort final : public Port {
 BoardModel& SimSerialSystem::addBoard(const std::string& name, BoardConfig config) {
   std::lock_guard lock(mutex_);
   order_.push_back(name);
-  Entry& entry = ports_[name];
+  Entry& entry = ports_[canonical(name)];
   entry.line = std::make_unique<SimLine>(clock_, std::move(config));
   return *entry.line->board();
 }
@@ -135,13 +135,13 @@ BoardModel& SimSerialSystem::addBoard(const std::string& name, BoardConfig confi
 void SimSerialSystem::addSilentPort(const std::string& name) {
   std::lock_guard lock(mutex_);
   order_.push_back(name);
-  ports_[name].line = std::make_unique<SimLine>(clock_, std::nullopt);
+  ports_[canonical(name)].line = std::make_unique<SimLine>(clock_, std::nullopt);
 }
 
 void SimSerialSystem::addUnopenablePort(const std::string& name) {
   std::lock_guard lock(mutex_);
   order_.push_back(name);
-  ports_[name].line.reset();
+  ports_[canonical(name)].line.reset();
 }
 
 std::string SimSerialSystem::canonical(const std::string& name) const {

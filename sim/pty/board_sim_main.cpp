@@ -1,6 +1,85 @@
+// board-sim: a simulated board on a pseudo-terminal, published as a virtual serial port.
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 
-int main() {
-  std::fprintf(stderr, "board-sim: not built yet\n");
-  return 1;
+#include "board_model.h"
+#include "board_sim_options.h"
+#include "pty_board.h"
+#include "published_port.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) {
+  g_stop = 1;
+}
+
+// SIGINT, SIGTERM and SIGHUP end the run cleanly. They stay blocked except while the runner
+// waits, so that none slips in between its check of the flag and its wait. Returns the mask to
+// wait with.
+sigset_t CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigset_t stopSignals, waitMask;
+  sigemptyset(&stopSignals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal, &action, nullptr);
+    sigaddset(&stopSignals, signal);
+  }
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waitMask, signal);
+  std::signal(SIGPIPE, SIG_IGN);  // a reader of stdout that went away is no reason to die
+  return waitMask;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace doraviz::sim;
+  std::string error;
+  auto options = ParseBoardSimOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "board-sim: %s (see --help)\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(BoardSimUsage().c_str(), stdout);
+    return 0;
+  }
+
+  const sigset_t waitMask = CatchStopSignals();
+  BoardModel model(options->board);
+  PtyBoard board(model);
+  if (!board.open(&error)) {
+    std::fprintf(stderr, "board-sim: cannot open a pseudo-terminal: %s\n", error.c_str());
+    return 1;
+  }
+  PublishedPort port(options->name, board.devicePath());
+  bool replaced = false;
+  if (!port.publish(&error, &replaced)) {
+    std::fprintf(stderr, "board-sim: cannot publish the port: %s\n", error.c_str());
+    return 1;
+  }
+  if (replaced)
+    std::fprintf(stderr, "board-sim: replaced the older link %s\n", port.path().c_str());
+  std::printf("%s %s\n", port.path().c_str(), board.devicePath().c_str());
+  std::fflush(stdout);
+
+  const PtyBoard::End end = board.run(g_stop, waitMask);
+  port.withdraw();
+  switch (end) {
+    case PtyBoard::End::HungUp:
+      std::fprintf(stderr, "board-sim: the board hung up\n");
+      return 0;
+    case PtyBoard::End::Failed:
+      std::fprintf(stderr, "board-sim: waiting on the pseudo-terminal failed\n");
+      return 1;
+    case PtyBoard::End::Stopped:
+      break;
+  }
+  return 0;
 }

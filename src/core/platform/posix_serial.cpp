@@ -1,25 +1,28 @@
+#include "platform/port_list.h"
+#include "platform/posix_port.h"
 #include "platform/system_serial.h"
 
 namespace doraviz {
 
 namespace {
-// Placeholder until the POSIX backend lands: lists nothing and opens nothing.
-class NoSerial final : public SerialSystem {
+
+// Ports are device paths (/dev/ttyUSB0, or a virtual port's symlink) and are never rewritten.
+class PosixSerialSystem final : public SerialSystem {
  public:
   bool listPorts(std::vector<std::string>& names) override {
     names.clear();
-    return true;
+    return ListSystemPorts(names);
   }
   PortHandle open(const std::string& name, std::string* error) override {
-    if (error) *error = name + ": serial ports are not available yet";
-    return nullptr;
+    return PosixPort::Open(name, error);
   }
   bool usesWindowsPortNames() const override { return false; }
 };
+
 }  // namespace
 
 std::unique_ptr<SerialSystem> MakeSystemSerial() {
-  return std::make_unique<NoSerial>();
+  return std::make_unique<PosixSerialSystem>();
 }
 
 }  // namespace doraviz

@@ -1,0 +1,109 @@
+// doraviz-cli against board-sim on a real pseudo-terminal: the published port is listed, answers
+// the status query, and the failures an operator meets are told on stderr with exit status 1.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "platform/posix_port.h"
+#include "process.h"
+#include "unit/pty_fixture.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunProgram;
+using test::TempDir;
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+Finished Cli(const TempDir& runtime, std::vector<std::string> args) {
+  args.insert(args.begin(), DORAVIZ_CLI);
+  return RunProgram(args, runtime.path());
+}
+
+struct StatusCase {
+  const char* name;
+  std::vector<std::string> board;
+  std::string line;
+};
+
+class BoardSimStatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(BoardSimStatusTest, CliPrintsTheBoardsStatusLine) {
+  const StatusCase& c = GetParam();
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), c.board);
+  ASSERT_TRUE(board.started());
+  Finished status = Cli(runtime, {"status", board.link()});
+  EXPECT_EQ(status.exitCode, 0) << status.err;
+  EXPECT_EQ(status.out, c.line + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardSimStatusTest,
+    ::testing::Values(
+        StatusCase{"Plain",
+                   {"--type", "1Z", "--version", "215", "--records", "12", "--capacity", "4000"},
+                   "1Z:  ver 2.15   12/4000 records"},
+        StatusCase{"Framed", {"--framed", "--record-count", "7"}, "1Q:  ver 1.4   7/4000 records"},
+        StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(BoardSim, ItsPortIsListedAndGoesWithIt) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--name", "field-board"});
+  ASSERT_TRUE(board.started());
+  EXPECT_EQ(board.link(), runtime.path() + "/doraviz/ports/field-board");
+  Finished ports = Cli(runtime, {"ports"});
+  EXPECT_EQ(ports.exitCode, 0);
+  EXPECT_NE(ports.out.find(board.link() + "\n"), std::string::npos) << ports.out;
+
+  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_FALSE(Exists(board.link()));
+  ports = Cli(runtime, {"ports"});
+  EXPECT_EQ(ports.out.find(board.link()), std::string::npos) << ports.out;
+}
+
+TEST(BoardSim, PortThatDoesNotExist) {
+  TempDir runtime;
+  const std::string missing = runtime.path() + "/doraviz/ports/nothing";
+  Finished status = Cli(runtime, {"status", missing});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_EQ(status.err, missing + ": no such port\n");
+  EXPECT_EQ(status.out, "");
+}
+
+TEST(BoardSim, PortHeldByAnotherProgram) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {});
+  ASSERT_TRUE(board.started());
+  std::string error;
+  auto held = PosixPort::Open(board.pty(), &error);  // through the device, not the link
+  ASSERT_TRUE(held) << error;
+  Finished status = Cli(runtime, {"status", board.link()});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_EQ(status.err, board.link() + ": the port is in use by another program\n");
+
+  held.reset();
+  EXPECT_EQ(Cli(runtime, {"status", board.link()}).exitCode, 0);
+}
+
+TEST(BoardSim, BoardThatHangsUpFailsTheQueryAndLeaves) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--hang-up-after", "5"});
+  ASSERT_TRUE(board.started());
+  Finished status = Cli(runtime, {"status", board.link()});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_NE(status.err.find("reading the status reply failed"), std::string::npos) << status.err;
+  EXPECT_EQ(board.waitForExit(std::chrono::seconds(10)), 0);
+  EXPECT_FALSE(Exists(board.link()));
+}
+
+}  // namespace
+}  // namespace doraviz

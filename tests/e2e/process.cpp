@@ -1,0 +1,143 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace doraviz::test {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Starts argv with the given runtime directory and stdout/stderr on the given descriptors.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& runtimeDir, int out, int err) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*entry);
+  env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+  std::vector<char*> args, envp;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Waits for the child until `end`; kills it when the time is up.
+int Reap(pid_t pid, Steady::time_point end) {
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (Steady::now() >= end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+Finished RunProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
+                    std::chrono::seconds limit) {
+  Finished result;
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return result;
+  }
+  const auto end = Steady::now() + limit;
+  const pid_t pid = Spawn(argv, runtimeDir, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  if (pid > 0) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0 && Steady::now() < end) {
+      if (poll(fds, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !fds[i].revents) continue;
+        char buffer[4096];
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<size_t>(n));
+        } else {
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+    }
+    result.exitCode = Reap(pid, end);
+  }
+  close(out[0]);
+  close(err[0]);
+  return result;
+}
+
+BoardSimProcess::BoardSimProcess(const std::string& runtimeDir,
+                                 const std::vector<std::string>& options) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  std::vector<std::string> argv = {DORAVIZ_BOARD_SIM};
+  argv.insert(argv.end(), options.begin(), options.end());
+  pid_ = Spawn(argv, runtimeDir, out[1], STDERR_FILENO);
+  close(out[1]);
+  // Its first line: "LINK PTY".
+  std::string line;
+  const auto end = Steady::now() + std::chrono::seconds(10);
+  pollfd p{out[0], POLLIN, 0};
+  while (pid_ > 0 && line.find('\n') == std::string::npos && Steady::now() < end) {
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[512];
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  const size_t newline = line.find('\n'), space = line.rfind(' ', newline);
+  if (newline == std::string::npos || space == std::string::npos) return;
+  link_ = line.substr(0, space);
+  pty_ = line.substr(space + 1, newline - space - 1);
+}
+
+BoardSimProcess::~BoardSimProcess() {
+  terminate();
+}
+
+int BoardSimProcess::terminate() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  return waitForExit(std::chrono::seconds(10));
+}
+
+int BoardSimProcess::waitForExit(std::chrono::seconds limit) {
+  if (pid_ <= 0) return -1;
+  const int code = Reap(pid_, Steady::now() + limit);
+  pid_ = -1;
+  return code;
+}
+
+}  // namespace doraviz::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace doraviz::test {
+
+// What a finished program left: its exit status (-1 when it had to be killed) and its output.
+struct Finished {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end with XDG_RUNTIME_DIR set to `runtimeDir`. A program that runs past
+// `limit` is killed, so a test never hangs.
+Finished RunProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
+                    std::chrono::seconds limit = std::chrono::seconds(30));
+
+// board-sim running in the background, with its published link and pty read from its first line.
+// Stopped with SIGTERM at the end of the test at the latest.
+class BoardSimProcess {
+ public:
+  BoardSimProcess(const std::string& runtimeDir, const std::vector<std::string>& options);
+  ~BoardSimProcess();
+  BoardSimProcess(const BoardSimProcess&) = delete;
+  BoardSimProcess& operator=(const BoardSimProcess&) = delete;
+
+  bool started() const { return !link_.empty(); }
+  const std::string& link() const { return link_; }
+  const std::string& pty() const { return pty_; }
+
+  // Sends SIGTERM and waits for the exit status (-1 when it had to be killed).
+  int terminate();
+  // Waits for it to end by itself (-1 when it does not within `limit`; it is then killed).
+  int waitForExit(std::chrono::seconds limit);
+
+ private:
+  pid_t pid_ = -1;
+  std::string link_, pty_;
+};
+
+}  // namespace doraviz::test

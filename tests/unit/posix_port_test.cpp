@@ -1,0 +1,261 @@
+// The POSIX serial port on a real pseudo-terminal: the exclusive hold, raw bytes, the read rule in
+// real time and a board that is unplugged. The waits here are real but short, and no test asserts
+// how long anything took beyond "not before its deadline"; accuracy is measured in bench/.
+#if defined(__linux__)
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
+
+#include "link/serial_link.h"
+#include "platform/posix_port.h"
+#include "platform/system_serial.h"
+#include "pty_fixture.h"
+
+namespace doraviz {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+using test::TestPty;
+
+std::string Bytes(const std::vector<uint8_t>& buffer, uint32_t count) {
+  return std::string(reinterpret_cast<const char*>(buffer.data()), count);
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+struct HoldCase {
+  const char* name;
+  bool secondThroughAlias;  // the second opener names the port by a symlink to it
+};
+
+class ExclusiveOpenTest : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(ExclusiveOpenTest, SecondOpenFailsUntilTheFirstCloses) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  TempDir dir;
+  const std::string alias = dir.path() + "/alias";
+  ASSERT_EQ(symlink(pty.path().c_str(), alias.c_str()), 0);
+  const std::string second = GetParam().secondThroughAlias ? alias : pty.path();
+
+  std::string error;
+  auto first = PosixPort::Open(pty.path(), &error);
+  ASSERT_TRUE(first) << error;
+  // The tests may run as root, which TIOCEXCL does not stop: the lock must hold anyway.
+  EXPECT_FALSE(PosixPort::Open(second, &error));
+  EXPECT_EQ(error, second + ": the port is in use by another program");
+
+  first.reset();
+  EXPECT_TRUE(PosixPort::Open(second, &error)) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, ExclusiveOpenTest,
+                         ::testing::Values(HoldCase{"SamePath", false},
+                                           HoldCase{"SymlinkAlias", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(PosixPortOpen, ExclusiveModeIsClearedOnClose) {
+  // A pty keeps TIOCEXCL after the last close; left set it would refuse every later open by a
+  // user without privileges.
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  const int observer = open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(observer, 0);
+  int exclusive = -1;
+  {
+    auto port = PosixPort::Open(pty.path(), nullptr);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(ioctl(observer, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+  }
+  ASSERT_EQ(ioctl(observer, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  close(observer);
+}
+
+struct OpenErrorCase {
+  const char* name;
+  const char* entry;   // made in a temporary directory: "missing", "file" or "dangling"
+  const char* reason;  // what the operator is told after "<path>: "
+};
+
+class OpenErrorTest : public ::testing::TestWithParam<OpenErrorCase> {};
+
+TEST_P(OpenErrorTest, SaysWhyInWords) {
+  const OpenErrorCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.path() + "/" + c.entry;
+  if (std::string(c.entry) == "file") {
+    ASSERT_EQ(close(open(path.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  } else if (std::string(c.entry) == "dangling") {
+    ASSERT_EQ(symlink("/dev/no-such-device", path.c_str()), 0);
+  }
+  std::string error;
+  EXPECT_FALSE(PosixPort::Open(path, &error));
+  EXPECT_EQ(error, path + ": " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, OpenErrorTest,
+    ::testing::Values(OpenErrorCase{"NoSuchPort", "missing", "no such port"},
+                      OpenErrorCase{"DanglingLink", "dangling", "no such port"},
+                      OpenErrorCase{"RegularFile", "file", "not a serial port"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// --- The line --------------------------------------------------------------------------------
+
+TEST(PosixPortLine, BoardPortOnAPtyCarriesEveryByteValueUnchanged) {
+  // A pty has no modem lines: clearing or raising DTR is refused there and must not fail the
+  // open. Every byte value must cross both ways: no echo, no CR/LF rewriting, no XON/XOFF.
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  auto serial = MakeSystemSerial();
+  std::string name = pty.path(), error;
+  PortHandle port = OpenBoardPort(*serial, name, &error);
+  ASSERT_TRUE(port) << error;
+  EXPECT_EQ(name, pty.path());  // never rewritten on this system
+  LinkSettings raisedDtr;
+  raisedDtr.dtrEnabled = true;
+  EXPECT_TRUE(port->applyLinkSettings(raisedDtr));
+  EXPECT_TRUE(port->applyLinkSettings(LinkSettings{}));
+
+  std::string all;
+  for (int value = 0; value < 256; ++value) all.push_back(static_cast<char>(value));
+  uint32_t written = 0;
+  ASSERT_TRUE(port->write(all, written));
+  EXPECT_EQ(written, 256u);
+  EXPECT_EQ(pty.take(512, 1s), all);
+
+  pty.send(all);
+  std::vector<uint8_t> buffer(256);
+  uint32_t received = 0;
+  ASSERT_TRUE(port->read(buffer.data(), 256, received));
+  EXPECT_EQ(Bytes(buffer, received), all);
+}
+
+TEST(PosixPortLine, UnpluggedBoardFailsTheReadKeepingWhatCame) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  auto port = PosixPort::Open(pty.path(), nullptr);
+  ASSERT_TRUE(port);
+  port->setTimeouts(kDefaultTimeouts);
+
+  // Three bytes, then the board goes while the read still waits for more (well inside its
+  // 200 ms interval).
+  std::thread board([&] {
+    pty.send("abc");
+    std::this_thread::sleep_for(50ms);
+    pty.hangUp();
+  });
+  std::vector<uint8_t> buffer(32);
+  uint32_t received = 0;
+  EXPECT_FALSE(port->read(buffer.data(), 32, received));
+  board.join();
+  EXPECT_EQ(Bytes(buffer, received), "abc");
+
+  // Gone for good: reads and writes fail without waiting for their time-outs.
+  EXPECT_FALSE(port->read(buffer.data(), 32, received));
+  EXPECT_EQ(received, 0u);
+  uint32_t written = 0;
+  EXPECT_FALSE(port->write(std::string("b#"), written));
+}
+
+TEST(PosixPortLine, WriteStopsAtItsDeadlineWhenNobodyReads) {
+  TestPty pty;  // its master never reads, so the pty fills up
+  ASSERT_TRUE(pty.ok());
+  auto port = PosixPort::Open(pty.path(), nullptr);
+  ASSERT_TRUE(port);
+  port->setTimeouts({0, 0, 0, 0, 100});
+  const std::string lots(1 << 20, 'x');
+  uint32_t written = 0;
+  EXPECT_TRUE(port->write(lots, written));  // a write that times out still succeeds
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, lots.size());
+}
+
+// --- The read rule in real time ----------------------------------------------------------------
+
+struct Send {
+  std::chrono::milliseconds at;  // after the read began
+  std::string bytes;
+};
+
+struct RealTimeReadCase {
+  const char* name;
+  std::vector<Send> board;
+  Timeouts timeouts;
+  uint32_t asked;
+  std::string expect;
+  bool endsBeforeTotal = false;  // checked with seconds to spare
+};
+
+class RealTimeReadTest : public ::testing::TestWithParam<RealTimeReadCase> {};
+
+TEST_P(RealTimeReadTest, EndsWithTheRightBytes) {
+  // The gaps between the board's bytes are many times the time-out that must (or must not) end
+  // the read in between, so a loaded machine does not change the outcome.
+  const RealTimeReadCase& c = GetParam();
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  auto port = PosixPort::Open(pty.path(), nullptr);
+  ASSERT_TRUE(port);
+  port->setTimeouts(c.timeouts);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::thread board([&] {
+    for (const Send& send : c.board) {
+      std::this_thread::sleep_until(start + send.at);
+      pty.send(send.bytes);
+    }
+  });
+  std::vector<uint8_t> buffer(c.asked);
+  uint32_t received = 0;
+  const bool ok = port->read(buffer.data(), c.asked, received);
+  const auto took = std::chrono::steady_clock::now() - start;
+  board.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Bytes(buffer, received), c.expect);
+  const std::chrono::milliseconds total(c.timeouts.readTotalMs(c.asked));
+  if (c.expect.empty()) {
+    EXPECT_GE(took, total);  // silence: no giving up before the total time
+  }
+  if (c.endsBeforeTotal) {
+    EXPECT_LT(took, total);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealTimeReadTest,
+    ::testing::Values(
+        RealTimeReadCase{"FullCountEndsAtOnce",
+                         {{0ms, "0123456789ab"}},
+                         {0, 0, 3000, 0, 0},
+                         10,
+                         "0123456789",
+                         true},
+        RealTimeReadCase{"IntervalEndsAShortAnswer",
+                         {{0ms, "abc"}, {600ms, "late"}},
+                         {30, 0, 3000, 0, 0},
+                         64,
+                         "abc"},
+        RealTimeReadCase{"IntervalWaitsForTheFirstByte",
+                         {{200ms, "x"}, {800ms, "late"}},
+                         {20, 0, 3000, 0, 0},
+                         64,
+                         "x"},
+        RealTimeReadCase{
+            "NoIntervalTimerWithZero", {{0ms, "a"}, {200ms, "b"}}, {0, 0, 700, 0, 0}, 64, "ab"},
+        RealTimeReadCase{
+            "TotalEndsAGappyAnswer", {{0ms, "a"}, {800ms, "b"}}, {0, 1, 300, 0, 0}, 4, "a"},
+        RealTimeReadCase{"SilenceTakesTheTotal", {}, {200, 10, 60, 0, 0}, 8, ""}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace doraviz
+
+#endif  // __linux__
