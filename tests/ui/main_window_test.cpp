@@ -276,7 +276,8 @@ class MainWindowTest : public QObject {
     CDoravizDlg& dialog = fixture.open();
     QMenu* menu = dialog.systemMenu();
     if (!menu) QSKIP("the window manager opens the system menu here");
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();  // the shortcut is the active window's
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     if (byKey) {
       QTest::keyClick(&dialog, Qt::Key_Space, Qt::AltModifier);
     } else {

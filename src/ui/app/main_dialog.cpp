@@ -1,9 +1,7 @@
 #include "app/main_dialog.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include "common/resource_ids.h"
 #include "common/resources.h"
 #include "common/sorted_combo.h"
+#include "common/wait_cursor.h"
 #include "link/board_commands.h"
 #include "link/serial_link.h"
 
@@ -43,15 +42,6 @@ QPushButton* Button(const QString& text, int id, QWidget* parent) {
   button->setAutoDefault(false);
   return button;
 }
-
-// Shows a wait cursor while it lives.
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -181,8 +171,10 @@ void CDoravizDlg::QueryBoardStatus() {
   // The exchange blocks this window for about half a second, more for a silent port.
   const WaitCursor waiting;
   // A port that cannot be opened or a failed exchange leaves the line as it was.
-  if (std::optional<std::string> line = QueryBoardStatusLine(env_, *port))
+  if (std::optional<std::string> line = QueryBoardStatusLine(env_, *port)) {
     m_statusLine->setText(QString::fromStdString(*line));
+    m_statusLine->setCursorPosition(0);  // a line longer than the box shows its start
+  }
 }
 
 void CDoravizDlg::OnSendG() {

@@ -1,27 +1,14 @@
 #include "discovery/find_boards_dialog.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include "common/dialog_units.h"
 #include "common/resource_ids.h"
+#include "common/wait_cursor.h"
 #include "discovery/probe_boards.h"
 
 namespace doraviz::ui {
-
-namespace {
-
-// Shows the busy cursor while it lives, so it is restored on every way out.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-}  // namespace
 
 cFindBoards::cFindBoards(Environment& env, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -66,7 +53,7 @@ void cFindBoards::DoDataExchange() {
   if (m_probeDone) return;
   std::string log;
   {
-    const BusyCursor busy;
+    const WaitCursor busy;
     ProbeBoards(env_, log, g_foundBoards);
   }
   // The log's lines end in CR LF; the text box takes LF alone as its line break.
