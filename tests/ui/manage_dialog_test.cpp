@@ -227,13 +227,16 @@ class ManageDialogTest : public QObject {
     ScriptedFileDialogs files;
     ScriptedMessageBoxes boxes;
     const QString path = writeFile("long.bcf", "AB,ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n,\n");
+    auto loadAndDownload = [&](Manage& dialog, const std::string& port) {
+      dialog.setPortName(port);
+      dialog.show();
+      files.paths = {path};
+      Find<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
+      Find<QPushButton>(dialog, res::kDownloadButton)->click();
+    };
 
     Manage dialog(world.env);
-    dialog.setPortName("ttyS0");
-    dialog.show();
-    files.paths = {path};
-    Find<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
-    Find<QPushButton>(dialog, res::kDownloadButton)->click();
+    loadAndDownload(dialog, "ttyS0");
 
     QCOMPARE(boxes.shown.size(), size_t{1});
     QCOMPARE(boxes.shown[0].caption, QStringLiteral("Species Download"));
@@ -245,11 +248,7 @@ class ManageDialogTest : public QObject {
     QCOMPARE(Rows(dialog).first(), QStringLiteral("A|AB|ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
 
     Manage silent(world.env);
-    silent.setPortName("ttyS1");
-    silent.show();
-    files.paths = {path};
-    Find<QPushButton>(silent, res::kLoadShortcutsButton)->click();
-    Find<QPushButton>(silent, res::kDownloadButton)->click();
+    loadAndDownload(silent, "ttyS1");
     QCOMPARE(boxes.shown.size(), size_t{2});
     QCOMPARE(boxes.shown[1].caption, QStringLiteral("Species Download"));
     QCOMPARE(boxes.shown[1].text, QStringLiteral("Timeout waiting for handshake"));

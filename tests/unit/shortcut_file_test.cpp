@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"HighBytesAsLatin1",
                  "\xE9t\xE9,\xC5land \xFF\x80\n",
                  {{"\u00e9t\u00e9", "\u00c5land \u00ff\u0080"}}},
+        FileCase{
+            "CtrlZIsText", "AB,x\x1Ay\n\x1A\nCD,z\n", {{"AB", "x\x1Ay"}, {"", ""}, {"CD", "z"}}},
         FileCase{"ZeroByteEndsTheLine",
                  std::string("AB,Sal\0mon\nCD,x\n", 16),
                  {{"AB", "Sal"}, {"CD", "x"}}},

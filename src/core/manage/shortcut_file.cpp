@@ -12,7 +12,8 @@ namespace doraviz {
 namespace {
 
 // Reads a file as the text mode of the Windows runtime does, on every platform, so that the same
-// file gives the same table everywhere: CR LF arrives as LF, a lone CR stays.
+// file gives the same table everywhere: CR LF arrives as LF, a lone CR stays. A Ctrl-Z byte is
+// text like any other, so no entry after it is lost.
 class TextModeReader {
  public:
   explicit TextModeReader(std::streambuf& bytes) : bytes_(bytes) {}
