@@ -75,6 +75,31 @@ class RecordingReporter final : public Reporter {
   SimWorld& world_;
 };
 
+// A port that loses one write, as a line that drops out for a moment: the bytes never reach the
+// board, the write fails, and the line works again afterwards.
+class DroppingPort final : public Port {
+ public:
+  DroppingPort(PortHandle inner, int lostWrite) : inner_(std::move(inner)), lost_(lostWrite) {}
+
+  bool setTimeouts(const Timeouts& timeouts) override { return inner_->setTimeouts(timeouts); }
+  bool applyLinkSettings(const LinkSettings& settings) override {
+    return inner_->applyLinkSettings(settings);
+  }
+  bool write(const uint8_t* data, uint32_t count, uint32_t& written) override {
+    written = 0;
+    if (writes_++ == lost_) return false;
+    return inner_->write(data, count, written);
+  }
+  bool read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
+    return inner_->read(buffer, count, received);
+  }
+
+ private:
+  PortHandle inner_;
+  int lost_;
+  int writes_ = 0;
+};
+
 // A link log that can act on the board when a given entry arrives.
 class HookedLog final : public LinkLog {
  public:
@@ -340,6 +365,8 @@ struct FailureCase {
   std::string text;
   bool portOpenAtMessage;
   std::vector<int32_t> positions;
+  std::optional<int> unplugAfterEntries = {};  // the board is unplugged once the log holds so many
+  std::optional<int> lostWrite = {};           // this write (0: the download command) is lost
 };
 void PrintTo(const FailureCase& c, std::ostream* os) {
   *os << c.name;
@@ -351,11 +378,21 @@ class FirmwareFailureTest : public FirmwareUpdateTest,
 TEST_P(FirmwareFailureTest, StopsWithItsMessage) {
   const FailureCase& c = GetParam();
   sim::BoardConfig config;
-  c.configure(config);
+  if (c.configure) c.configure(config);
   AddBoard(config);
   WriteImage(MakeImage(c.imageSize));
+  int entries = 0;
+  log.hook = [&](std::string_view) {
+    if (c.unplugAfterEntries == ++entries) world.serial.line(kPort)->hangUpNow();
+  };
 
-  EXPECT_EQ(Run(), 1u);
+  EXPECT_EQ(Run([&] {
+              if (c.unplugAfterEntries == 0) world.serial.line(kPort)->hangUpNow();
+              if (c.lostWrite)
+                transferPort =
+                    std::make_unique<DroppingPort>(std::move(transferPort), *c.lostWrite);
+            }),
+            1u);
   EXPECT_EQ(Messages(),
             (std::vector<std::pair<std::string, std::string>>{{c.text, kFirmwareCaption}}));
   EXPECT_EQ(reporter.messages[0].portOpen, c.portOpenAtMessage);
@@ -384,6 +421,38 @@ INSTANTIATE_TEST_SUITE_P(
                                   "No command prompt received",
                                   true,
                                   {0}},
+                      FailureCase{"UnpluggedBeforeTheWorker",
+                                  300,
+                                  nullptr,
+                                  "Could not send download command",
+                                  false,
+                                  {0},
+                                  0},
+                      FailureCase{"UnpluggedAfterTheReply",
+                                  300,
+                                  nullptr,
+                                  "Could not send download trigger",
+                                  false,
+                                  {0},
+                                  2},
+                      // Reply (5 bytes) and prompt go out whole, then one byte of the next answer.
+                      FailureCase{"HangUpInSizePrompt",
+                                  300,
+                                  [](sim::BoardConfig& b) { b.hangUpAfterBytesSent = 7; },
+                                  "No file size prompt received",
+                                  true,
+                                  {0}},
+                      FailureCase{"HangUpInSizeAcknowledge",
+                                  300,
+                                  [](sim::BoardConfig& b) { b.hangUpAfterBytesSent = 11; },
+                                  "No file size acknowledge received",
+                                  true,
+                                  {0}},
+                      // Without the load command the board takes the image for commands of its
+                      // own; without the size its loader takes image bytes for it.
+                      FailureCase{
+                          "LoadCommandLost", 300, nullptr, kLoadSendFailedText, true, {0}, {}, 2},
+                      FailureCase{"SizeLost", 300, nullptr, kSizeSendFailedText, true, {0}, {}, 3},
                       FailureCase{"HangUpMidImage",
                                   600,
                                   [](sim::BoardConfig& b) { b.hangUpAfterImageBytes = 300; },

@@ -141,6 +141,12 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   auto receive = [&](uint8_t* buffer, uint32_t size, bool hex) {
     return ReceiveTraced(trace, port, buffer, size, count, hex);
   };
+  // Once the board sits in its loader every byte must reach it: a lost load command turns the
+  // image into board commands, a lost size makes the loader take image bytes for the size, and a
+  // lost chunk leaves a hole; none of these may go on to the burn command.
+  auto sendWhole = [&](const uint8_t* bytes, uint32_t size) {
+    return send(bytes, size, true) && count == size;
+  };
 
   // The download command, "%h,1,115200#".
   const int length = std::snprintf(reinterpret_cast<char*>(command.data()), kCommandBufferSize,
@@ -166,9 +172,8 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   if (!receive(command.data(), kCommandBufferSize, false) || command[0] != board::kPrompt)
     return showThenClose("No command prompt received");
 
-  // A failed write of the load command or the size shows in the log; the prompt and the
-  // acknowledge that follow tell whether the board is still there.
-  send(board::kLoadCommand, sizeof board::kLoadCommand, true);
+  if (!sendWhole(board::kLoadCommand, sizeof board::kLoadCommand))
+    return showThenClose(kLoadSendFailedText);
 
   command.fill(0);
   if (!receive(command.data(), kSizePromptMax, false))
@@ -177,7 +182,7 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   const auto size = static_cast<uint32_t>(transfer.imageSize);
   const uint8_t sizeBytes[2] = {static_cast<uint8_t>(size & 0xFF),
                                 static_cast<uint8_t>((size >> 8) & 0xFF)};
-  send(sizeBytes, sizeof sizeBytes, true);
+  if (!sendWhole(sizeBytes, sizeof sizeBytes)) return showThenClose(kSizeSendFailedText);
 
   command.fill(0);
   if (!receive(command.data(), kSizeAckMax, true))
@@ -193,8 +198,7 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
     transfer.imageFile.read(reinterpret_cast<char*>(chunk.data()), want);
     const auto n = static_cast<uint32_t>(std::max<std::streamsize>(transfer.imageFile.gcount(), 0));
     if (n < 1) return showThenClose("File read error");
-    // A chunk the board did not get leaves a hole in the image: it must never be burned.
-    if (!send(chunk.data(), n, true) || count != n) return showThenClose(kImageSendFailedText);
+    if (!sendWhole(chunk.data(), n)) return showThenClose(kImageSendFailedText);
     for (uint32_t i = 0; i < n; ++i) checksum = static_cast<uint8_t>(checksum + chunk[i]);
     sent += n;
     reporter.setProgressPosition(static_cast<int32_t>(sent));
@@ -204,7 +208,7 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   if (!receive(command.data(), kCommandBufferSize, false) || command[0] != board::kPrompt)
     return showThenClose("No final command prompt received");
 
-  const bool burnSent = send(board::kBurnCommand, sizeof board::kBurnCommand, true) && count == 3;
+  const bool burnSent = sendWhole(board::kBurnCommand, sizeof board::kBurnCommand);
   transfer.port.reset();
   transfer.imageFile.close();
   if (!burnSent) {

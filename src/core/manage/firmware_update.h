@@ -23,6 +23,10 @@ inline constexpr uint32_t kImageChunkSize = 256;
 inline constexpr const char* kFirmwareDownloadedText =
     "File downloaded. EEPROM burn in progress. Board will boot new firmware in about 10 seconds.";
 inline constexpr const char* kChecksumNoteText = "Note: checksum error in file on disk";
+inline constexpr const char* kLoadSendFailedText =
+    "Could not send load command to board. The transfer was stopped before the burn command.";
+inline constexpr const char* kSizeSendFailedText =
+    "Could not send image size to board. The transfer was stopped before the burn command.";
 inline constexpr const char* kImageSendFailedText =
     "Could not send image data to board. The transfer was stopped before the burn command.";
 inline constexpr const char* kBurnSendFailedText =
