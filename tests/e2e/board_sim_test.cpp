@@ -55,7 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(BoardSim, ItsPortIsListedAndGoesWithIt) {
+// Each way an operator or a session stops board-sim: it exits cleanly and takes its link along.
+struct StopCase {
+  const char* name;
+  int signal;
+};
+
+class BoardSimStopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(BoardSimStopTest, ItsPortIsListedAndGoesWithIt) {
   TempDir runtime;
   BoardSimProcess board(runtime.path(), {"--name", "field-board"});
   ASSERT_TRUE(board.started());
@@ -64,11 +72,17 @@ TEST(BoardSim, ItsPortIsListedAndGoesWithIt) {
   EXPECT_EQ(ports.exitCode, 0);
   EXPECT_NE(ports.out.find(board.link() + "\n"), std::string::npos) << ports.out;
 
-  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_EQ(board.terminate(GetParam().signal), 0);
   EXPECT_FALSE(Exists(board.link()));
   ports = Cli(runtime, {"ports"});
   EXPECT_EQ(ports.out.find(board.link()), std::string::npos) << ports.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, BoardSimStopTest,
+                         ::testing::Values(StopCase{"Interrupt", SIGINT},
+                                           StopCase{"Terminate", SIGTERM},
+                                           StopCase{"HangUp", SIGHUP}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BoardSim, PortThatDoesNotExist) {
   TempDir runtime;

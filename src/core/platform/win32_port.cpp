@@ -102,8 +102,9 @@ PortHandle OpenWin32Port(const std::string& name, std::string* error) {
                                : CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                              OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (error)
-      *error = name + ": " + OpenFailure(wide.empty() ? ERROR_INVALID_NAME : GetLastError());
+    // Taken at once: building the message allocates, which may change the thread's last error.
+    const DWORD cause = wide.empty() ? ERROR_INVALID_NAME : GetLastError();
+    if (error) *error = name + ": " + OpenFailure(cause);
     return nullptr;
   }
   return std::make_unique<Win32Port>(handle);
