@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include "platform/system_serial.h"
 #include "platform/win32_port.h"
 
 namespace doraviz {
@@ -95,7 +96,8 @@ std::string WideToUtf8(const std::wstring& text) {
   return narrow;
 }
 
-PortHandle OpenWin32Port(const std::string& name, std::string* error) {
+// A Windows communications port (COM3, \\.\COM10), for synchronous reads and writes.
+PortHandle OpenSystemPort(const std::string& name, std::string* error) {
   const std::wstring wide = Utf8ToWide(name);
   // No sharing: the port is this opener's alone until it closes it. No flags: synchronous I/O.
   HANDLE handle = wide.empty() ? INVALID_HANDLE_VALUE
