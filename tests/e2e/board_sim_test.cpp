@@ -84,6 +84,31 @@ INSTANTIATE_TEST_SUITE_P(Signals, BoardSimStopTest,
                                            StopCase{"HangUp", SIGHUP}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+struct BadOptionCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+class BoardSimBadOptionTest : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BoardSimBadOptionTest, RefusesToStartAndPublishesNothing) {
+  TempDir runtime;
+  std::vector<std::string> argv{DORAVIZ_BOARD_SIM};
+  argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+  Finished run = RunProgram(argv, runtime.path(), std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("bad value"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(Exists(runtime.path() + "/doraviz/ports"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BoardSimBadOptionTest,
+                         ::testing::Values(BadOptionCase{"HiddenName", {"--name", ".board"}},
+                                           BadOptionCase{"NameWithSlash", {"--name", "a/b"}},
+                                           BadOptionCase{"TypeWithComma", {"--type", "1Q,2"}},
+                                           BadOptionCase{"VersionNotANumber", {"--version=1.4"}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST(BoardSim, PortThatDoesNotExist) {
   TempDir runtime;
   const std::string missing = runtime.path() + "/doraviz/ports/nothing";
