@@ -52,6 +52,12 @@ Sim StartBoardSim(int records) {
   return sim;
 }
 
+void StopBoardSim(const Sim& sim) {
+  if (sim.pid <= 0) return;
+  kill(sim.pid, SIGTERM);
+  waitpid(sim.pid, nullptr, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +72,7 @@ int main(int argc, char** argv) {
     auto port = doraviz::PosixPort::Open(sim.link, &error);
     if (!port) {
       std::fprintf(stderr, "%s\n", error.c_str());
+      StopBoardSim(sim);  // it would otherwise play its board on forever
       return 1;
     }
     // A generous interval: the end of the data is a silence, not a late wake-up of this reader.
@@ -85,8 +92,7 @@ int main(int argc, char** argv) {
       last = Steady::now();
     }
     port.reset();
-    kill(sim.pid, SIGTERM);
-    waitpid(sim.pid, nullptr, 0);
+    StopBoardSim(sim);
     // The clock starts when "d#" has been written, and the board only answers once both bytes
     // have crossed the wire: count them too.
     const double wire = double(bytes + 2) * 10 / 115200;

@@ -33,8 +33,8 @@ bool SetInt(std::string_view text, int32_t low, int32_t& field) {
 const ValueOption kValueOptions[] = {
     {"--name",
      [](BoardSimOptions& o, std::string_view v) {
-       if (v.empty() || v == "." || v == ".." || v.find('/') != std::string_view::npos)
-         return false;
+       // A hidden name is one the port list skips (links being put in place have one).
+       if (v.empty() || v.front() == '.' || v.find('/') != std::string_view::npos) return false;
        o.name = v;
        return true;
      }},

@@ -1,9 +1,22 @@
 #include "cli_reporter.h"
 
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
-#include <cstring>
+#endif
 
 namespace doraviz::cli {
+
+bool StderrIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(fileno(stderr)) != 0;
+#endif
+}
 
 CliReporter::CliReporter(std::vector<std::string> successCaptions)
     : successCaptions_(std::move(successCaptions)) {}
@@ -33,7 +46,7 @@ void CliReporter::setProgressRange(int32_t low, int32_t high) {
 }
 
 void CliReporter::setProgressPosition(int32_t position) {
-  if (!isatty(STDERR_FILENO) || high_ <= low_) return;
+  if (!StderrIsTerminal() || high_ <= low_) return;
   std::fprintf(stderr, "\r%d/%d", position, high_);
   std::fflush(stderr);
   progressShown_ = true;

@@ -8,6 +8,9 @@
 
 namespace doraviz::cli {
 
+// Progress is drawn only for a person watching stderr, never into a log file or a pipe.
+bool StderrIsTerminal();
+
 // Messages as "Caption: text", on stdout for success and on stderr for failure; progress on
 // stderr, and only when stderr is a terminal.
 class CliReporter final : public Reporter {

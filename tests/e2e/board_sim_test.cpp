@@ -55,7 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(BoardSim, ItsPortIsListedAndGoesWithIt) {
+// Each way an operator or a session stops board-sim: it exits cleanly and takes its link along.
+struct StopCase {
+  const char* name;
+  int signal;
+};
+
+class BoardSimStopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(BoardSimStopTest, ItsPortIsListedAndGoesWithIt) {
   TempDir runtime;
   BoardSimProcess board(runtime.path(), {"--name", "field-board"});
   ASSERT_TRUE(board.started());
@@ -64,11 +72,42 @@ TEST(BoardSim, ItsPortIsListedAndGoesWithIt) {
   EXPECT_EQ(ports.exitCode, 0);
   EXPECT_NE(ports.out.find(board.link() + "\n"), std::string::npos) << ports.out;
 
-  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_EQ(board.terminate(GetParam().signal), 0);
   EXPECT_FALSE(Exists(board.link()));
   ports = Cli(runtime, {"ports"});
   EXPECT_EQ(ports.out.find(board.link()), std::string::npos) << ports.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, BoardSimStopTest,
+                         ::testing::Values(StopCase{"Interrupt", SIGINT},
+                                           StopCase{"Terminate", SIGTERM},
+                                           StopCase{"HangUp", SIGHUP}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct BadOptionCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+class BoardSimBadOptionTest : public ::testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BoardSimBadOptionTest, RefusesToStartAndPublishesNothing) {
+  TempDir runtime;
+  std::vector<std::string> argv{DORAVIZ_BOARD_SIM};
+  argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+  Finished run = RunProgram(argv, runtime.path(), std::chrono::seconds(10));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("bad value"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_FALSE(Exists(runtime.path() + "/doraviz/ports"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BoardSimBadOptionTest,
+                         ::testing::Values(BadOptionCase{"HiddenName", {"--name", ".board"}},
+                                           BadOptionCase{"NameWithSlash", {"--name", "a/b"}},
+                                           BadOptionCase{"TypeWithComma", {"--type", "1Q,2"}},
+                                           BadOptionCase{"VersionNotANumber", {"--version=1.4"}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BoardSim, PortThatDoesNotExist) {
   TempDir runtime;

@@ -127,9 +127,9 @@ BoardSimProcess::~BoardSimProcess() {
   terminate();
 }
 
-int BoardSimProcess::terminate() {
+int BoardSimProcess::terminate(int signal) {
   if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   return waitForExit(std::chrono::seconds(10));
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -33,8 +35,8 @@ class BoardSimProcess {
   const std::string& link() const { return link_; }
   const std::string& pty() const { return pty_; }
 
-  // Sends SIGTERM and waits for the exit status (-1 when it had to be killed).
-  int terminate();
+  // Sends `signal` and waits for the exit status (-1 when it had to be killed).
+  int terminate(int signal = SIGTERM);
   // Waits for it to end by itself (-1 when it does not within `limit`; it is then killed).
   int waitForExit(std::chrono::seconds limit);
 

@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Com9", "COM9", true, "COM9"},
                       NameCase{"Com10", "COM10", true, "\\\\.\\COM10"},
                       NameCase{"AlreadyDevicePath", "\\\\.\\COM12", true, "\\\\.\\COM12"},
+                      // Four characters, five bytes of UTF-8: too short for the rule.
+                      NameCase{"FourWideCharacters", "COM\xC2\xB9", true, "COM\xC2\xB9"},
                       NameCase{"PosixPathUnchanged", "/dev/ttyUSB0", false, "/dev/ttyUSB0"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

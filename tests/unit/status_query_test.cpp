@@ -68,6 +68,12 @@ TEST_F(StatusQueryTest, EndingEarlyChangesNothing) {
   world.serial.addBoard("unplugged", unplugged);
   EXPECT_FALSE(QueryBoardStatusLine(world.env, "unplugged", &why));
   EXPECT_FALSE(world.serial.isOpen("unplugged"));
+
+  world.serial.addBoard("gone");  // opens, but the command cannot be written
+  world.serial.line("gone")->hangUpNow();
+  EXPECT_FALSE(QueryBoardStatusLine(world.env, "gone", &why));
+  EXPECT_NE(why.find("could not be sent"), std::string::npos) << why;
+  EXPECT_FALSE(world.serial.isOpen("gone"));
   EXPECT_EQ(g_boardRecordCount, 7);
 }
 

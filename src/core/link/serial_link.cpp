@@ -2,10 +2,13 @@
 
 #include <array>
 
+#include "link/byte_text.h"
+
 namespace doraviz {
 
 void ApplyDevicePathRule(std::string& name) {
-  if (name.size() > 4 && name.front() != '\\') name = "\\\\.\\" + name;
+  // Counted in characters: a name is UTF-8 here, but the rule is about the system's wide names.
+  if (Utf8Length(name) > 4 && name.front() != '\\') name = "\\\\.\\" + name;
 }
 
 PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* error) {

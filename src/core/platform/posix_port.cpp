@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/system_serial.h"
+
 namespace doraviz {
 
 namespace {
@@ -176,6 +178,10 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
     return fail(std::string("raw mode cannot be set: ") + std::strerror(errno));
   tcflush(fd, TCIOFLUSH);  // nothing left over from an earlier user reaches this one
   return port;
+}
+
+PortHandle OpenSystemPort(const std::string& name, std::string* error) {
+  return PosixPort::Open(name, error);
 }
 
 PosixPort::~PosixPort() {

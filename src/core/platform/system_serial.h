@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "link/port.h"
 
@@ -8,5 +9,9 @@ namespace doraviz {
 
 // The operating system's serial ports: the POSIX backend on Linux, the Win32 one on Windows.
 std::unique_ptr<SerialSystem> MakeSystemSerial();
+
+// Opens one of the system's ports exclusively, with no settings applied yet: the backend's own
+// open. Null when it cannot be opened, with the reason in `error` as "<name>: <reason>".
+PortHandle OpenSystemPort(const std::string& name, std::string* error);
 
 }  // namespace doraviz

@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include "platform/system_serial.h"
 #include "platform/win32_port.h"
 
 namespace doraviz {
@@ -95,15 +96,17 @@ std::string WideToUtf8(const std::wstring& text) {
   return narrow;
 }
 
-PortHandle OpenWin32Port(const std::string& name, std::string* error) {
+// A Windows communications port (COM3, \\.\COM10), for synchronous reads and writes.
+PortHandle OpenSystemPort(const std::string& name, std::string* error) {
   const std::wstring wide = Utf8ToWide(name);
   // No sharing: the port is this opener's alone until it closes it. No flags: synchronous I/O.
   HANDLE handle = wide.empty() ? INVALID_HANDLE_VALUE
                                : CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                              OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (error)
-      *error = name + ": " + OpenFailure(wide.empty() ? ERROR_INVALID_NAME : GetLastError());
+    // Taken at once: building the message allocates, which may change the thread's last error.
+    const DWORD cause = wide.empty() ? ERROR_INVALID_NAME : GetLastError();
+    if (error) *error = name + ": " + OpenFailure(cause);
     return nullptr;
   }
   return std::make_unique<Win32Port>(handle);

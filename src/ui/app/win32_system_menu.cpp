@@ -1,5 +1,8 @@
 // The system menu on Windows: the About entry goes into the window's real system menu, and its
 // command comes back as WM_SYSCOMMAND.
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h must not turn min and max into macros under the Qt headers
+#endif
 #include <windows.h>
 
 #include "app/main_dialog.h"
