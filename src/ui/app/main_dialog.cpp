@@ -117,13 +117,8 @@ void CDoravizDlg::createControls() {
   QWidget::setTabOrder(m_statusLine, m_manageButton);
   QWidget::setTabOrder(m_manageButton, m_sendGButton);
 
-  m_waitingNote = new QLabel(QStringLiteral("Waiting for the transfer to finish..."), this);
-  m_waitingNote->setObjectName(QStringLiteral("waitingNote"));
-  m_waitingNote->setAlignment(Qt::AlignCenter);
-  m_waitingNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  m_waitingNote->setAutoFillBackground(true);
-  m_waitingNote->setGeometry(du.rect(60, 100, 179, 24));
-  m_waitingNote->hide();
+  m_waitingNote = MakeWaitingNote(this, QStringLiteral("Waiting for the transfer to finish..."),
+                                  du.rect(60, 100, 179, 24));
 
   connect(m_findButton, &QPushButton::clicked, this, &CDoravizDlg::OnFindBoards);
   connect(m_retrieveButton, &QPushButton::clicked, this, &CDoravizDlg::OnRetrieveData);
@@ -189,15 +184,8 @@ void CDoravizDlg::OnSendG() {
 }
 
 void CDoravizDlg::done(int result) {
-  if (m_closing) return;  // already waiting to close
-  if (m_workers.busy()) {
-    m_closing = true;
-    showWaitingNote(true);
-    m_workers.waitForAll();
-    showWaitingNote(false);
-    m_closing = false;
-  }
-  QDialog::done(result);
+  if (m_workers.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
+    QDialog::done(result);
 }
 
 void CDoravizDlg::showWaitingNote(bool shown) {

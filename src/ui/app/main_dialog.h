@@ -91,7 +91,6 @@ class CDoravizDlg final : public QDialog {
   QMenu* m_systemMenu = nullptr;
 
   WorkerTracker m_workers;
-  bool m_closing = false;
 };
 
 }  // namespace doraviz::ui

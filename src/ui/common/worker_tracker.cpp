@@ -1,6 +1,7 @@
 #include "common/worker_tracker.h"
 
 #include <QEventLoop>
+#include <QLabel>
 #include <algorithm>
 
 namespace doraviz::ui {
@@ -33,6 +34,29 @@ void WorkerTracker::waitForAll() {
   QEventLoop loop;
   connect(this, &WorkerTracker::allFinished, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+bool WorkerTracker::waitBeforeClosing(const std::function<void(bool)>& showNote) {
+  if (closing_) return false;
+  if (busy()) {
+    closing_ = true;
+    showNote(true);
+    waitForAll();
+    showNote(false);
+    closing_ = false;
+  }
+  return true;
+}
+
+QLabel* MakeWaitingNote(QWidget* window, const QString& text, const QRect& geometry) {
+  auto* note = new QLabel(text, window);
+  note->setObjectName(QStringLiteral("waitingNote"));
+  note->setAlignment(Qt::AlignCenter);
+  note->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  note->setAutoFillBackground(true);
+  note->setGeometry(geometry);
+  note->hide();
+  return note;
 }
 
 }  // namespace doraviz::ui

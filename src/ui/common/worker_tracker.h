@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <QString>
 #include <QThread>
 #include <functional>
 #include <vector>
+
+class QLabel;
+class QWidget;
 
 namespace doraviz::ui {
 
@@ -27,6 +32,11 @@ class WorkerTracker final : public QObject {
   // are bounded by its port's time-outs, so this ends.
   void waitForAll();
 
+  // For a window that is asked to close: waits for its workers, with `showNote(true)` while it
+  // waits and `showNote(false)` after. False when a wait for closing is already under way, which
+  // then closes the window itself.
+  bool waitBeforeClosing(const std::function<void(bool)>& showNote);
+
  signals:
   // Emitted when the last running worker has ended.
   void allFinished();
@@ -35,6 +45,10 @@ class WorkerTracker final : public QObject {
   void onThreadFinished(QThread* thread);
 
   std::vector<QThread*> threads_;
+  bool closing_ = false;
 };
+
+// The note a window shows over its controls while it waits for its workers before closing.
+QLabel* MakeWaitingNote(QWidget* window, const QString& text, const QRect& geometry);
 
 }  // namespace doraviz::ui

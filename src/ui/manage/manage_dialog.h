@@ -99,7 +99,6 @@ class Manage final : public QDialog {
   // The firmware transfer's worker: one at a time, its button held off while it runs.
   QPushButton* m_firmwareButton = nullptr;
   QLabel* m_waitingNote = nullptr;
-  bool m_closing = false;
   WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the members it uses
 };
 

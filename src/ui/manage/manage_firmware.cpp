@@ -37,27 +37,15 @@ void Manage::OnUpdateFirmware() {
 }
 
 void Manage::done(int result) {
-  if (m_closing) return;  // already waiting to close
-  if (m_workers.busy()) {
-    m_closing = true;
-    showWaitingNote(true);
-    m_workers.waitForAll();
-    showWaitingNote(false);
-    m_closing = false;
-  }
-  QDialog::done(result);
+  if (m_workers.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
+    QDialog::done(result);
 }
 
 void Manage::showWaitingNote(bool shown) {
-  if (!m_waitingNote) {
+  if (!m_waitingNote)
     m_waitingNote =
-        new QLabel(QStringLiteral("Waiting for the firmware transfer to finish..."), this);
-    m_waitingNote->setObjectName(QStringLiteral("waitingNote"));
-    m_waitingNote->setAlignment(Qt::AlignCenter);
-    m_waitingNote->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_waitingNote->setAutoFillBackground(true);
-    m_waitingNote->setGeometry(DialogUnits(font()).rect(64, 120, 179, 24));
-  }
+        MakeWaitingNote(this, QStringLiteral("Waiting for the firmware transfer to finish..."),
+                        DialogUnits(font()).rect(64, 120, 179, 24));
   m_waitingNote->setVisible(shown);
   if (shown) m_waitingNote->raise();
 }
