@@ -1,6 +1,13 @@
 // doraviz-cli: the board operations of the windows, for scripts and laptops without a desktop.
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "cli_commands.h"
 #include "platform/system_serial.h"
@@ -33,17 +40,41 @@ int Usage() {
   return kUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+// `args` are the words after the program's name, in UTF-8.
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return Usage();
   for (const Command& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) != 0) continue;
+    if (args[0] != command.name) continue;
     auto serial = MakeSystemSerial();
     Environment env{*serial, SystemClock()};
-    int code = command.run(env, CommandArgs(argv + 2, argv + argc));
+    int code = command.run(env, CommandArgs(args.begin() + 1, args.end()));
     if (code == kUsage) std::fprintf(stderr, "usage: doraviz-cli %s\n", command.usage);
     return code;
   }
   return Usage();
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands narrow programs their arguments in the ANSI code page; the core takes UTF-8, so
+// paths and names with any character arrive whole, and the console is told to show UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  SetConsoleOutputCP(CP_UTF8);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const int wideLength = static_cast<int>(std::wcslen(argv[i]));
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    if (length > 0)
+      WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, arg.data(), length, nullptr, nullptr);
+    args.push_back(std::move(arg));
+  }
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) {
+  return Run(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif
