@@ -113,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {kThreeUploaded},
                    {0, 3, 0}},
+        // A reply that fills the 256-byte buffer without a '#' is taken as it stands, and the
+        // upload goes on.
+        UploadCase{"HeaderFillsTheBufferWithoutHash",
+                   [](auto& c) { c.rawReplies["c#"] = "%c:" + std::string(253, 'h'); },
+                   std::string(253, 'h') + "\r" + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
         UploadCase{
             "AckTooShort", [](auto& c) { c.rawReplies["d#"] = "%d"; }, kHeaderLine, 1, {}, {0}},
         UploadCase{"AckWrongByte",
