@@ -116,8 +116,10 @@ class FindRetrieveWindowTest : public QObject {
     CDoravizDlg& dialog = fixture.open();
     dialog.addPortEntry("ttyS9");
     dialog.statusLine()->setText("kept");
+    g_foundBoards = {"ttyS9"};  // found by an earlier Find, since unplugged
     WhenModalOpens([](QDialog& find) { find.reject(); });  // Esc refills the list as OK does
     dialog.OnFindBoards();
+    QVERIFY(g_foundBoards.empty());
     QCOMPARE(dialog.portList()->count(), 0);
     QCOMPARE(dialog.statusLine()->text(), QString("kept"));
   }
