@@ -107,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {kThreeUploaded},
                    {0, 3, 0}},
+        // The header text comes a second after the three bytes: the further reads store it
+        // behind them and find its '#'.
+        UploadCase{"HeaderTextAfterAPause",
+                   [](auto& c) { c.headerTextPause = std::chrono::seconds(1); },
+                   kHeaderLine + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
         UploadCase{"NoHashAfter201Reads",
                    [](auto& c) { c.rawReplies["c#"] = "%c:Nr,Species\nno end"; },
                    "Nr,Species\r\nno end\r" + kRecordBytes,
