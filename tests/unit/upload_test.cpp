@@ -152,6 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{"Upload complete", "2 records uploaded to {path}"}},
                    {0, 2, 0}},
+        // The record text ends at the first zero byte the board sends.
+        UploadCase{"ZeroByteEndsTheRecordText",
+                   [](auto& c) {
+                     c.records = {"0,a", std::string("1,b\0c", 5), "2,c"};
+                   },
+                   kHeaderLine + "0,a\r\r\n1,b",
+                   0,
+                   {{"Upload complete", "1 records uploaded to {path}"}},
+                   {0, 0}},
         // Bursts of 8 bytes, 300 ms apart: the first read takes "10,aa\r\n11,bb\r\n12" (only
         // three bytes after its last CR, so 11 is taken), the second ",cc\r\n".
         UploadCase{"LastCrFollowedByFewerThanFiveBytes",
