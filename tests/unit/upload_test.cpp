@@ -1,11 +1,13 @@
 // The record upload against the in-memory board: the whole file's bytes, the messages, the
 // progress and the exit code for each way an upload can go.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <thread>
 
 #include "app/status_query.h"
+#include "platform/file_paths.h"
 #include "recording_reporter.h"
 #include "retrieval/upload.h"
 #include "sim_fixture.h"
@@ -253,6 +255,15 @@ TEST(Upload, NonAsciiFolderIsUsedAsItIs) {
   EXPECT_EQ(test::ReadBytes(path), kHeaderLine + kRecordBytes);
   EXPECT_EQ(reporter.messages(),
             (std::vector<Message>{{"Upload complete", "3 records uploaded to " + path}}));
+}
+
+// A program started while an upload runs does not inherit the records file.
+TEST(Upload, RecordsFileIsClosedOnExec) {
+  test::ScratchFolder folder;
+  std::FILE* file = CreateFileForWriting(folder.file("records.csv"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+  std::fclose(file);
 }
 
 TEST(Upload, ProgressRangeIsTheWholeRecordCount) {
