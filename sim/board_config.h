@@ -27,8 +27,9 @@ struct BoardConfig {
   // Records ("c#", "d#").
   std::string headerPrefix = "%c:";  // the three bytes before the header text
   std::string header = "Nr,Date,Time,Species,Count";
-  std::string headerSuffix;          // sent after the closing '#', at most one byte in practice
-  std::vector<std::string> records;  // each record's text; sent as text + "\r\n"
+  std::string headerSuffix;  // sent after the closing '#', at most one byte in practice
+  std::chrono::milliseconds headerTextPause{0};  // quiet time after the three bytes
+  std::vector<std::string> records;              // each record's text; sent as text + "\r\n"
   // The record text goes out in bursts of this many bytes with a quiet time between them, the
   // way a board pauses while it reads its memory; 0 sends it all at once.
   size_t recordBurstBytes = 0;

@@ -5,7 +5,9 @@ namespace doraviz::sim {
 // The header ("c#"): three bytes, the header text, '#', and an optional trailing byte.
 void AnswerHeader(BoardModel& board, BoardOutput& out) {
   const BoardConfig& config = board.config();
-  out.send(config.headerPrefix + config.header + "#" + config.headerSuffix);
+  out.send(config.headerPrefix);
+  if (config.headerTextPause.count() > 0) out.pause(config.headerTextPause);
+  out.send(config.header + "#" + config.headerSuffix);
 }
 
 // The records ("d#"): "%d:", then every record followed by CR LF, so that a record number follows

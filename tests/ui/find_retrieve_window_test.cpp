@@ -41,8 +41,13 @@ std::string ExpectedFile(const BoardConfig& config) {
   return config.header + "\r" + test::TextModeBytes(text);
 }
 
+// The boards, the file dialog and the message boxes of one test, and its main window (which goes
+// first, once its workers have ended).
 struct WindowFixture {
   SimWorld world;
+  test::ScratchFolder folder;
+  ScriptedFileDialogs files;  // answers as if cancelled once its paths are used up
+  ScriptedMessageBoxes boxes;
   std::unique_ptr<CDoravizDlg> dialog;
 
   CDoravizDlg& open() {
@@ -53,6 +58,12 @@ struct WindowFixture {
   void select(const QString& port) {
     const int index = dialog->addPortEntry(port);
     dialog->portList()->setCurrentIndex(index);
+  }
+  // The path the next save dialog answers with.
+  QString chooseFile(const std::string& name) {
+    const QString path = QString::fromStdString(folder.file(name));
+    files.paths.push_back(path);
+    return path;
   }
 };
 
@@ -105,8 +116,10 @@ class FindRetrieveWindowTest : public QObject {
     CDoravizDlg& dialog = fixture.open();
     dialog.addPortEntry("ttyS9");
     dialog.statusLine()->setText("kept");
+    g_foundBoards = {"ttyS9"};  // found by an earlier Find, since unplugged
     WhenModalOpens([](QDialog& find) { find.reject(); });  // Esc refills the list as OK does
     dialog.OnFindBoards();
+    QVERIFY(g_foundBoards.empty());
     QCOMPARE(dialog.portList()->count(), 0);
     QCOMPARE(dialog.statusLine()->text(), QString("kept"));
   }
@@ -115,14 +128,12 @@ class FindRetrieveWindowTest : public QObject {
     WindowFixture fixture;
     BoardConfig board = Board("1Q", 250);
     fixture.world.serial.addBoard("ttyS0", board);
-    test::ScratchFolder folder;
-    const QString path = QString::fromStdString(folder.file("records.csv"));
-    ScriptedFileDialogs files;
-    files.paths.push_back(path);
-    ScriptedMessageBoxes boxes;
+    const QString path = fixture.chooseFile("records.csv");
     CDoravizDlg& dialog = fixture.open();
     fixture.select("ttyS0");
     g_boardRecordCount = 250;
+    const auto& files = fixture.files;
+    const auto& boxes = fixture.boxes;
 
     QTest::mouseClick(ControlById(dialog, res::kRetrieveButton), Qt::LeftButton);
     QCOMPARE(files.requests.size(), size_t{1});
@@ -143,8 +154,7 @@ class FindRetrieveWindowTest : public QObject {
   void retrieveCancelledOpensNoPort() {
     WindowFixture fixture;
     fixture.world.serial.addBoard("ttyS0");
-    ScriptedFileDialogs files;  // answers as if cancelled
-    ScriptedMessageBoxes boxes;
+    const auto& files = fixture.files;  // answers as if cancelled
     CDoravizDlg& dialog = fixture.open();
     dialog.OnRetrieveData();  // nothing selected: not even the file dialog
     QCOMPARE(files.requests.size(), size_t{0});
@@ -153,7 +163,7 @@ class FindRetrieveWindowTest : public QObject {
     QCOMPARE(files.requests.size(), size_t{1});
     QCOMPARE(fixture.world.serial.openCount("ttyS0"), 0);
     QVERIFY(!dialog.workers().busy());
-    QVERIFY(boxes.shown.empty());
+    QVERIFY(fixture.boxes.shown.empty());
   }
 
   // Closing the window while the worker runs waits for it: the file is complete and its message
@@ -162,13 +172,10 @@ class FindRetrieveWindowTest : public QObject {
     WindowFixture fixture;
     BoardConfig board = Board("1Q", 500);
     fixture.world.serial.addBoard("ttyS0", board);
-    test::ScratchFolder folder;
-    const QString path = QString::fromStdString(folder.file("records.csv"));
-    ScriptedFileDialogs files;
-    files.paths.push_back(path);
-    ScriptedMessageBoxes boxes;
+    const QString path = fixture.chooseFile("records.csv");
     CDoravizDlg& dialog = fixture.open();
     fixture.select("ttyS0");
+    const auto& boxes = fixture.boxes;
 
     dialog.OnRetrieveData();
     QVERIFY(dialog.workers().busy());
@@ -188,13 +195,10 @@ class FindRetrieveWindowTest : public QObject {
     second.header = "Second board";
     fixture.world.serial.addBoard("ttyS0", first);
     fixture.world.serial.addBoard("ttyS1", second);
-    test::ScratchFolder folder;
-    const QString firstPath = QString::fromStdString(folder.file("first.csv"));
-    const QString secondPath = QString::fromStdString(folder.file("second.csv"));
-    ScriptedFileDialogs files;
-    files.paths = {firstPath, secondPath};
-    ScriptedMessageBoxes boxes;
+    const QString firstPath = fixture.chooseFile("first.csv");
+    const QString secondPath = fixture.chooseFile("second.csv");
     CDoravizDlg& dialog = fixture.open();
+    const auto& boxes = fixture.boxes;
 
     fixture.select("ttyS0");
     dialog.OnRetrieveData();

@@ -1,11 +1,13 @@
 // The record upload against the in-memory board: the whole file's bytes, the messages, the
 // progress and the exit code for each way an upload can go.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <thread>
 
 #include "app/status_query.h"
+#include "platform/file_paths.h"
 #include "recording_reporter.h"
 #include "retrieval/upload.h"
 #include "sim_fixture.h"
@@ -107,9 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {kThreeUploaded},
                    {0, 3, 0}},
+        // The header text comes a second after the three bytes: the further reads store it
+        // behind them and find its '#'.
+        UploadCase{"HeaderTextAfterAPause",
+                   [](auto& c) { c.headerTextPause = std::chrono::seconds(1); },
+                   kHeaderLine + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
         UploadCase{"NoHashAfter201Reads",
                    [](auto& c) { c.rawReplies["c#"] = "%c:Nr,Species\nno end"; },
                    "Nr,Species\r\nno end\r" + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0}},
+        // A reply that fills the 256-byte buffer without a '#' is taken as it stands, and the
+        // upload goes on.
+        UploadCase{"HeaderFillsTheBufferWithoutHash",
+                   [](auto& c) { c.rawReplies["c#"] = "%c:" + std::string(253, 'h'); },
+                   std::string(253, 'h') + "\r" + kRecordBytes,
                    0,
                    {kThreeUploaded},
                    {0, 3, 0}},
@@ -136,6 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{"Upload complete", "2 records uploaded to {path}"}},
                    {0, 2, 0}},
+        // The record text ends at the first zero byte the board sends.
+        UploadCase{"ZeroByteEndsTheRecordText",
+                   [](auto& c) {
+                     c.records = {"0,a", std::string("1,b\0c", 5), "2,c"};
+                   },
+                   kHeaderLine + "0,a\r\r\n1,b",
+                   0,
+                   {{"Upload complete", "1 records uploaded to {path}"}},
+                   {0, 0}},
         // Bursts of 8 bytes, 300 ms apart: the first read takes "10,aa\r\n11,bb\r\n12" (only
         // three bytes after its last CR, so 11 is taken), the second ",cc\r\n".
         UploadCase{"LastCrFollowedByFewerThanFiveBytes",
@@ -228,6 +255,15 @@ TEST(Upload, NonAsciiFolderIsUsedAsItIs) {
   EXPECT_EQ(test::ReadBytes(path), kHeaderLine + kRecordBytes);
   EXPECT_EQ(reporter.messages(),
             (std::vector<Message>{{"Upload complete", "3 records uploaded to " + path}}));
+}
+
+// A program started while an upload runs does not inherit the records file.
+TEST(Upload, RecordsFileIsClosedOnExec) {
+  test::ScratchFolder folder;
+  std::FILE* file = CreateFileForWriting(folder.file("records.csv"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+  std::fclose(file);
 }
 
 TEST(Upload, ProgressRangeIsTheWholeRecordCount) {

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/file_paths.h"
 
 namespace doraviz {
@@ -8,7 +11,13 @@ std::optional<std::string> NarrowPathForm(const std::string& path) {
 }
 
 std::FILE* CreateFileForWriting(const std::string& path) {
-  return std::fopen(path.c_str(), "wb");
+  // Close-on-exec, like the ports: a program started while an upload runs (the editor, say) must
+  // not keep the records file open.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
 }
 
 }  // namespace doraviz

@@ -23,6 +23,9 @@ std::optional<std::string> NarrowPathForm(const std::string& path) {
   auto wide = Widen(path);
   if (!wide) return std::nullopt;
   if (wide->empty()) return std::string();
+  // Where the ANSI code page is UTF-8, the path's own bytes are its narrow form; the conversion
+  // below would refuse every path there, as UTF-8 takes neither the flag nor the default check.
+  if (GetACP() == CP_UTF8) return path;
   BOOL usedDefault = FALSE;
   int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide->data(),
                                  static_cast<int>(wide->size()), nullptr, 0, nullptr, &usedDefault);

@@ -152,6 +152,8 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     if (received > 0) {
       if (ok) clock.sleepMs(kChunkPauseMs);
       if (!data.append(reply.data(), received)) {
+        // Both released before the box, which holds this worker until it is dismissed.
+        file.close();
         job.port.reset();
         reporter.showMessage("Memory allocation error", kUploadAbortedCaption);
         return giveUp("");

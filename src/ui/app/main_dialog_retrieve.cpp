@@ -1,4 +1,5 @@
 // "&Retrieve Data...": uploads the board's records into a CSV file on a worker.
+#include <QDir>
 #include <algorithm>
 #include <memory>
 
@@ -21,7 +22,8 @@ void CDoravizDlg::OnRetrieveData() {
   request.refuseReadOnly = true;
   const QString chosen = ActiveFileDialogs().askSaveFileName(this, request);
   if (chosen.isEmpty()) return;
-  const std::string path = chosen.toStdString();
+  // Qt hands back '/' on every system; the messages name the file as the system writes it.
+  const std::string path = QDir::toNativeSeparators(chosen).toStdString();
 
   // The worker's reports come back to this window: boxes it owns, progress posted to its bar.
   auto reporter = std::make_shared<WindowReporter>(this, m_progress, Delivery::Posted);
