@@ -1,5 +1,4 @@
 // find and retrieve: the probe of every port and the record upload from the command line.
-#include <unistd.h>
 #include <cstdio>
 
 #include "app/status_query.h"
@@ -27,7 +26,7 @@ int RunRetrieve(Environment& env, const CommandArgs& args) {
 
   // As in the window, the status query before the upload gives the progress its range. It is
   // only needed for the progress shown on a terminal.
-  if (isatty(fileno(stderr))) QueryBoardStatusLine(env, portName);
+  if (StderrIsTerminal()) QueryBoardStatusLine(env, portName);
 
   std::string error;
   std::optional<UploadJob> job =

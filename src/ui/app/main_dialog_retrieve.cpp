@@ -1,5 +1,4 @@
 // "&Retrieve Data...": uploads the board's records into a CSV file on a worker.
-#include <QDir>
 #include <algorithm>
 #include <memory>
 
@@ -22,8 +21,7 @@ void CDoravizDlg::OnRetrieveData() {
   request.refuseReadOnly = true;
   const QString chosen = ActiveFileDialogs().askSaveFileName(this, request);
   if (chosen.isEmpty()) return;
-  // Qt hands back '/' on every system; the messages name the file as the system writes it.
-  const std::string path = QDir::toNativeSeparators(chosen).toStdString();
+  const std::string path = chosen.toStdString();
 
   // The worker's reports come back to this window: boxes it owns, progress posted to its bar.
   auto reporter = std::make_shared<WindowReporter>(this, m_progress, Delivery::Posted);

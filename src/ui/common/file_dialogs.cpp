@@ -1,5 +1,6 @@
 #include "common/file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,7 +18,9 @@ QString RunDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog:
                                                      : QFileDialog::ExistingFile);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+  // Qt names files with '/' on every system; messages and programs get the system's own form
+  // (C:\Data\a.csv on Windows).
+  return QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
 }
 
 class RealFileDialogs final : public FileDialogs {

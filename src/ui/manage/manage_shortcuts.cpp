@@ -1,5 +1,4 @@
 // "Load Shortcuts..." and "Editor...": the species shortcut file and its list.
-#include <QDir>
 
 #include "common/file_dialogs.h"
 #include "common/window_reporter.h"
@@ -15,9 +14,8 @@ void Manage::OnLoadShortcuts() {
   const QString path = ActiveFileDialogs().askOpenFileName(this, request);
   if (path.isEmpty()) return;  // cancelled: nothing changes
 
-  // Kept whatever the read gives, so "Editor..." opens the file last chosen. Qt names files with
-  // '/'; the operator's messages and the editor get the system's own form (C:\Data\a.bcf).
-  m_bcfPath = QDir::toNativeSeparators(path).toStdString();
+  // Kept whatever the read gives, so "Editor..." opens the file last chosen.
+  m_bcfPath = path.toStdString();
   if (ReadShortcutFile(m_bcfPath) != 0) return;
 
   m_editorButton->setEnabled(true);
