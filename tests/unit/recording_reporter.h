@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -9,7 +10,9 @@
 
 namespace doraviz::test {
 
-// A Reporter that keeps what it was asked to show, for tests to compare.
+// A Reporter that keeps what it was asked to show, for tests to compare. `onMessage` runs as each
+// message is shown, so a test can look at the world at that moment (is the port still open? what
+// time is it?).
 class RecordingReporter final : public Reporter {
  public:
   struct Message {
@@ -19,8 +22,11 @@ class RecordingReporter final : public Reporter {
   };
 
   void showMessage(const std::string& text, const std::string& caption) override {
-    std::lock_guard lock(mutex_);
-    messages_.push_back({caption, text});
+    {
+      std::lock_guard lock(mutex_);
+      messages_.push_back({caption, text});
+    }
+    if (onMessage) onMessage();
   }
   void setProgressRange(int32_t low, int32_t high) override {
     std::lock_guard lock(mutex_);
@@ -39,6 +45,8 @@ class RecordingReporter final : public Reporter {
     std::lock_guard lock(mutex_);
     return positions_;
   }
+  std::function<void()> onMessage;
+
   std::pair<int32_t, int32_t> range() const {
     std::lock_guard lock(mutex_);
     return range_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "manage/shortcut_file.h"
-#include "message_recorder.h"
+#include "recording_reporter.h"
 
 namespace doraviz {
 namespace {
@@ -67,10 +67,10 @@ TEST_P(ShortcutFileTest, ReadsTheEntries) {
   ScratchFile scratch;
   ShortcutTable table;
   int32_t count = -1;
-  test::MessageRecorder messages;
+  test::RecordingReporter messages;
   ASSERT_EQ(ReadShortcutFile(scratch.write(c.bytes), table, count, messages), 0);
   EXPECT_EQ(Valid(table, count), c.entries);
-  EXPECT_TRUE(messages.messages.empty());
+  EXPECT_TRUE(messages.messages().empty());
 }
 
 std::string Lines(int from, int to, const char* lineEnd = "\n") {
@@ -145,12 +145,12 @@ TEST(ShortcutFile, CannotOpenTellsThePathAndKeepsTheTable) {
     ShortcutTable table;
     table[0] = {0, 0, "AB", "Salmon"};
     int32_t count = 1;
-    test::MessageRecorder messages;
+    test::RecordingReporter messages;
     EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
-    EXPECT_THAT(messages.messages,
-                ::testing::ElementsAre(test::MessageRecorder::Message{"Can't open " + path, ""}));
+    EXPECT_THAT(messages.messages(),
+                ::testing::ElementsAre(test::RecordingReporter::Message{"", "Can't open " + path}));
   }
 }
 
@@ -158,7 +158,7 @@ TEST(ShortcutFile, ShorterFileShrinksTheCountAndLeavesTheRest) {
   ScratchFile scratch;
   ShortcutTable table;
   int32_t count = 0;
-  test::MessageRecorder messages;
+  test::RecordingReporter messages;
   ASSERT_EQ(ReadShortcutFile(scratch.write(Lines(1, 10), "ten.bcf"), table, count, messages), 0);
   ASSERT_EQ(ReadShortcutFile(scratch.write("X,One\nY,Two\nZ,Three\n", "three.bcf"), table, count,
                              messages),

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "manage/species_download.h"
-#include "message_recorder.h"
+#include "recording_reporter.h"
 #include "sim_fixture.h"
 
 namespace doraviz {
 namespace {
 
-using test::MessageRecorder;
+using test::RecordingReporter;
 using test::SimWorld;
 using Entries = std::vector<std::pair<std::string, std::string>>;  // code, name
 
@@ -63,7 +63,7 @@ TEST_P(SpeciesDownloadTest, SendsTheTableLockStep) {
   const DownloadCase& c = GetParam();
   SimWorld world;
   sim::BoardModel& board = world.serial.addBoard("ttyS0", c.board);
-  MessageRecorder recorder;
+  RecordingReporter recorder;
   bool portOpenAtMessage = true;
   double messageAtMs = -1;
   const auto start = world.clock.now();
@@ -78,8 +78,8 @@ TEST_P(SpeciesDownloadTest, SendsTheTableLockStep) {
 
   EXPECT_EQ(Bytes(board.state().received), c.received);
   EXPECT_EQ(board.state().speciesLines, c.kept);
-  EXPECT_THAT(recorder.messages,
-              ::testing::ElementsAre(MessageRecorder::Message{c.message, "Species Download"}));
+  EXPECT_THAT(recorder.messages(),
+              ::testing::ElementsAre(RecordingReporter::Message{"Species Download", c.message}));
   EXPECT_EQ(complete, c.message == "Download complete");
   EXPECT_FALSE(portOpenAtMessage);
   if (c.messageAtMs) {
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpeciesDownload, CharacterAboveLatin1BeyondTwentyIsNotSent) {
   SimWorld world;
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
-  MessageRecorder recorder;
+  RecordingReporter recorder;
   std::vector<ShortcutEntry> table = Table({{"AB", std::string(20, 'n') + "\u20ac"}});
   std::string port = "ttyS0";
   EXPECT_TRUE(DownloadSpeciesTable(world.env, port, table, recorder));
@@ -211,7 +211,7 @@ TEST(SpeciesDownload, CharacterAboveLatin1BeyondTwentyIsNotSent) {
 TEST(SpeciesDownload, ShortensTheTableSoASecondDownloadSendsTheSame) {
   SimWorld world;
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
-  MessageRecorder recorder;
+  RecordingReporter recorder;
   std::vector<ShortcutEntry> table = Table({{"AB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"}});
   std::string port = "ttyS0";
   ASSERT_TRUE(DownloadSpeciesTable(world.env, port, table, recorder));
@@ -224,7 +224,7 @@ TEST(SpeciesDownload, ShortensTheTableSoASecondDownloadSendsTheSame) {
 TEST(SpeciesDownload, WindowsPortNameKeepsItsDevicePathForm) {
   SimWorld world(/*windowsNames=*/true);
   sim::BoardModel& board = world.serial.addBoard("COM10");
-  MessageRecorder recorder;
+  RecordingReporter recorder;
   std::vector<ShortcutEntry> table = Table({{"AB", "Salmon"}});
   std::string port = "COM10";
   ASSERT_TRUE(DownloadSpeciesTable(world.env, port, table, recorder));
@@ -238,12 +238,12 @@ TEST(SpeciesDownload, WindowsPortNameKeepsItsDevicePathForm) {
 TEST(SpeciesDownload, PortThatCannotBeOpened) {
   SimWorld world;
   world.serial.addUnopenablePort("ttyS0");
-  MessageRecorder recorder;
+  RecordingReporter recorder;
   std::vector<ShortcutEntry> table = Table({{"AB", "Salmon"}});
   std::string port = "ttyS0";
   EXPECT_FALSE(DownloadSpeciesTable(world.env, port, table, recorder));
-  EXPECT_THAT(recorder.messages, ::testing::ElementsAre(MessageRecorder::Message{
-                                     "Could not open COM port", "Species Download"}));
+  EXPECT_THAT(recorder.messages(), ::testing::ElementsAre(RecordingReporter::Message{
+                                       "Species Download", "Could not open COM port"}));
 }
 
 // A port whose n-th write fails, as when the adapter is pulled between two steps.
@@ -299,14 +299,14 @@ TEST(SpeciesDownload, EachFailedWriteHasItsMessage) {
     world.serial.addBoard("ttyS0");
     FailingWrites serial(world.serial, failingWrite);
     Environment env{serial, world.clock};
-    MessageRecorder recorder;
+    RecordingReporter recorder;
     bool portOpenAtMessage = true;
     recorder.onMessage = [&] { portOpenAtMessage = world.serial.isOpen("ttyS0"); };
     std::vector<ShortcutEntry> table = Table({{"AB", "Salmon"}, {"CD", "Trout"}});
     std::string port = "ttyS0";
     EXPECT_FALSE(DownloadSpeciesTable(env, port, table, recorder));
-    EXPECT_THAT(recorder.messages,
-                ::testing::ElementsAre(MessageRecorder::Message{message, "Species Download"}));
+    EXPECT_THAT(recorder.messages(),
+                ::testing::ElementsAre(RecordingReporter::Message{"Species Download", message}));
     EXPECT_FALSE(portOpenAtMessage);
   }
 }
