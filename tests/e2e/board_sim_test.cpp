@@ -14,17 +14,13 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
+using test::RunCli;
 using test::RunProgram;
 using test::TempDir;
 
 bool Exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
-}
-
-Finished Cli(const TempDir& runtime, std::vector<std::string> args) {
-  args.insert(args.begin(), DORAVIZ_CLI);
-  return RunProgram(args, runtime.path());
 }
 
 struct StatusCase {
@@ -40,7 +36,7 @@ TEST_P(BoardSimStatusTest, CliPrintsTheBoardsStatusLine) {
   TempDir runtime;
   BoardSimProcess board(runtime.path(), c.board);
   ASSERT_TRUE(board.started());
-  Finished status = Cli(runtime, {"status", board.link()});
+  Finished status = RunCli(runtime.path(), {"status", board.link()});
   EXPECT_EQ(status.exitCode, 0) << status.err;
   EXPECT_EQ(status.out, c.line + "\n");
 }
@@ -68,13 +64,13 @@ TEST_P(BoardSimStopTest, ItsPortIsListedAndGoesWithIt) {
   BoardSimProcess board(runtime.path(), {"--name", "field-board"});
   ASSERT_TRUE(board.started());
   EXPECT_EQ(board.link(), runtime.path() + "/doraviz/ports/field-board");
-  Finished ports = Cli(runtime, {"ports"});
+  Finished ports = RunCli(runtime.path(), {"ports"});
   EXPECT_EQ(ports.exitCode, 0);
   EXPECT_NE(ports.out.find(board.link() + "\n"), std::string::npos) << ports.out;
 
   EXPECT_EQ(board.terminate(GetParam().signal), 0);
   EXPECT_FALSE(Exists(board.link()));
-  ports = Cli(runtime, {"ports"});
+  ports = RunCli(runtime.path(), {"ports"});
   EXPECT_EQ(ports.out.find(board.link()), std::string::npos) << ports.out;
 }
 
@@ -112,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Options, BoardSimBadOptionTest,
 TEST(BoardSim, PortThatDoesNotExist) {
   TempDir runtime;
   const std::string missing = runtime.path() + "/doraviz/ports/nothing";
-  Finished status = Cli(runtime, {"status", missing});
+  Finished status = RunCli(runtime.path(), {"status", missing});
   EXPECT_EQ(status.exitCode, 1);
   EXPECT_EQ(status.err, missing + ": no such port\n");
   EXPECT_EQ(status.out, "");
@@ -125,19 +121,19 @@ TEST(BoardSim, PortHeldByAnotherProgram) {
   std::string error;
   auto held = PosixPort::Open(board.pty(), &error);  // through the device, not the link
   ASSERT_TRUE(held) << error;
-  Finished status = Cli(runtime, {"status", board.link()});
+  Finished status = RunCli(runtime.path(), {"status", board.link()});
   EXPECT_EQ(status.exitCode, 1);
   EXPECT_EQ(status.err, board.link() + ": the port is in use by another program\n");
 
   held.reset();
-  EXPECT_EQ(Cli(runtime, {"status", board.link()}).exitCode, 0);
+  EXPECT_EQ(RunCli(runtime.path(), {"status", board.link()}).exitCode, 0);
 }
 
 TEST(BoardSim, BoardThatHangsUpFailsTheQueryAndLeaves) {
   TempDir runtime;
   BoardSimProcess board(runtime.path(), {"--hang-up-after", "5"});
   ASSERT_TRUE(board.started());
-  Finished status = Cli(runtime, {"status", board.link()});
+  Finished status = RunCli(runtime.path(), {"status", board.link()});
   EXPECT_EQ(status.exitCode, 1);
   EXPECT_NE(status.err.find("reading the status reply failed"), std::string::npos) << status.err;
   EXPECT_EQ(board.waitForExit(std::chrono::seconds(10)), 0);

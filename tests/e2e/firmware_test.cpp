@@ -17,13 +17,8 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
-using test::RunProgram;
+using test::RunCli;
 using test::TempDir;
-
-Finished Cli(const TempDir& runtime, std::vector<std::string> args) {
-  args.insert(args.begin(), DORAVIZ_CLI);
-  return RunProgram(args, runtime.path(), std::chrono::seconds(60));
-}
 
 // Bytes whose 8-bit sum is `sum`.
 std::string MakeImage(size_t size, uint8_t sum = 0) {
@@ -65,11 +60,12 @@ TEST(FirmwareEndToEnd, LargestImageReachesTheBoardAndItBootsTheNewVersion) {
   BoardSimProcess board(runtime.path(), {"--version-after-burn", "215", "--dump-image", dump});
   ASSERT_TRUE(board.started());
 
-  Finished firmware = Cli(runtime, {"firmware", board.link(), image, "--trace", trace});
+  Finished firmware = RunCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace},
+                             std::chrono::seconds(60));
   EXPECT_EQ(firmware.exitCode, 0) << firmware.err;
   EXPECT_EQ(firmware.out, kDone);
 
-  Finished status = Cli(runtime, {"status", board.link()});
+  Finished status = RunCli(runtime.path(), {"status", board.link()});
   EXPECT_EQ(status.out, "1Q:  ver 2.15   0/4000 records\n") << status.err;
 
   EXPECT_EQ(board.terminate(), 0);
@@ -92,12 +88,12 @@ TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
   BoardSimProcess board(runtime.path(), {});
   ASSERT_TRUE(board.started());
 
-  Finished refused = Cli(runtime, {"firmware", board.link(), image});
+  Finished refused = RunCli(runtime.path(), {"firmware", board.link(), image});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("0x42"), std::string::npos) << refused.err;
 
-  Finished confirmed = Cli(runtime, {"firmware", board.link(), image, "--yes"});
+  Finished confirmed = RunCli(runtime.path(), {"firmware", board.link(), image, "--yes"});
   EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
   EXPECT_EQ(confirmed.out, kDone);
   EXPECT_NE(confirmed.err.find(std::string(kFirmwareCaption) + ": " + kChecksumNoteText + "\n"),
@@ -105,7 +101,7 @@ TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
       << confirmed.err;
 
   // The board's loader checks the sum too and keeps its firmware.
-  Finished status = Cli(runtime, {"status", board.link()});
+  Finished status = RunCli(runtime.path(), {"status", board.link()});
   EXPECT_EQ(status.out, "1Q:  ver 1.4   0/4000 records\n") << status.err;
 }
 
@@ -117,8 +113,8 @@ TEST(FirmwareEndToEnd, TraceThatCannotBeCreatedSendsNothing) {
   BoardSimProcess board(runtime.path(), {"--dump-image", dump});
   ASSERT_TRUE(board.started());
 
-  Finished firmware =
-      Cli(runtime, {"firmware", board.link(), image, "--trace", runtime.path() + "/no/trace.txt"});
+  Finished firmware = RunCli(runtime.path(), {"firmware", board.link(), image, "--trace",
+                                              runtime.path() + "/no/trace.txt"});
   EXPECT_EQ(firmware.exitCode, 1);
   EXPECT_NE(firmware.err.find("the trace file cannot be created"), std::string::npos)
       << firmware.err;
@@ -133,7 +129,7 @@ TEST(FirmwareEndToEnd, UsageErrors) {
                                                {"firmware", "port", "image", "--trace"},
                                                {"firmware", "port", "image", "extra"},
                                                {"firmware", "port", "image", "--trace", "image"}}) {
-    EXPECT_EQ(Cli(runtime, args).exitCode, 2);
+    EXPECT_EQ(RunCli(runtime.path(), args).exitCode, 2);
   }
 }
 

@@ -140,4 +140,10 @@ int BoardSimProcess::waitForExit(std::chrono::seconds limit) {
   return code;
 }
 
+Finished RunCli(const std::string& runtimeDir, std::vector<std::string> args,
+                std::chrono::seconds limit) {
+  args.insert(args.begin(), DORAVIZ_CLI);
+  return RunProgram(args, runtimeDir, limit);
+}
+
 }  // namespace doraviz::test

@@ -22,6 +22,10 @@ struct Finished {
 Finished RunProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
                     std::chrono::seconds limit = std::chrono::seconds(30));
 
+// Runs doraviz-cli with `args`, seeing the virtual ports published under `runtimeDir`.
+Finished RunCli(const std::string& runtimeDir, std::vector<std::string> args,
+                std::chrono::seconds limit = std::chrono::seconds(30));
+
 // board-sim running in the background, with its published link and pty read from its first line.
 // Stopped with SIGTERM at the end of the test at the latest.
 class BoardSimProcess {
