@@ -1,9 +1,9 @@
 // ports, status and send-g: the serial link and the status query from the command line.
 #include <cstdio>
 
+#include "app/send_g.h"
 #include "app/status_query.h"
 #include "cli_commands.h"
-#include "link/board_commands.h"
 #include "link/serial_link.h"
 
 namespace doraviz::cli {
@@ -40,8 +40,7 @@ int RunSendG(Environment& env, const CommandArgs& args) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;
   }
-  uint32_t written = 0;
-  if (!port->write(std::string(board::kSendG), written) || written != 1) {
+  if (!SendG(*port)) {
     std::fprintf(stderr, "%s: the byte \"g\" could not be sent\n", name.c_str());
     return kFailure;
   }

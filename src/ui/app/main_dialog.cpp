@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/about_dialog.h"
+#include "app/send_g.h"
 #include "app/status_query.h"
 #include "common/dialog_units.h"
 #include "common/port_combo_box.h"
@@ -14,7 +15,6 @@
 #include "common/resources.h"
 #include "common/sorted_combo.h"
 #include "common/wait_cursor.h"
-#include "link/board_commands.h"
 #include "link/serial_link.h"
 
 namespace doraviz::ui {
@@ -177,9 +177,7 @@ void CDoravizDlg::OnSendG() {
   if (!port) return;
   m_boardPort = OpenBoardPort(env_.serial, *port);
   if (!m_boardPort) return;
-  // What the board makes of the byte is its own affair: nothing is read and nothing is shown.
-  uint32_t written = 0;
-  m_boardPort->write(std::string(board::kSendG), written);
+  SendG(*m_boardPort);  // nothing is shown, whatever the outcome
   m_boardPort.reset();
 }
 

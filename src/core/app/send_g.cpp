@@ -1,0 +1,14 @@
+#include "app/send_g.h"
+
+#include <string>
+
+#include "link/board_commands.h"
+
+namespace doraviz {
+
+bool SendG(Port& port) {
+  uint32_t written = 0;
+  return port.write(std::string(board::kSendG), written) && written == board::kSendG.size();
+}
+
+}  // namespace doraviz
