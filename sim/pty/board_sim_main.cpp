@@ -45,8 +45,9 @@ bool DumpImage(const doraviz::sim::BoardModel& model, const std::string& path) {
                state.image.size(), state.burnCount, state.refusedBurns, state.versionCode);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const bool written =
-      std::fwrite(state.image.data(), 1, state.image.size(), file) == state.image.size();
+  // An empty vector may hold no buffer at all, and fwrite must not be given a null pointer.
+  const bool written = state.image.empty() || std::fwrite(state.image.data(), 1, state.image.size(),
+                                                          file) == state.image.size();
   return std::fclose(file) == 0 && written;
 }
 
