@@ -8,9 +8,6 @@
 //
 // usage: bench_firmware_transfer [--size N] [--screenshot FILE.png]
 // Runs offscreen unless a display is there (e.g. under xvfb-run).
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -32,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_sim_launch.h"
 #include "common/file_dialogs.h"
 #include "common/message_boxes.h"
 #include "common/resource_ids.h"
@@ -40,38 +38,10 @@
 #include "manage/manage_dialog.h"
 #include "platform/system_serial.h"
 
-extern char** environ;
-
 namespace {
 
 using Steady = std::chrono::steady_clock;
 using namespace doraviz;
-
-struct Sim {
-  pid_t pid = -1;
-  std::string link;
-};
-
-Sim StartBoardSim() {
-  Sim sim;
-  int out[2];
-  if (pipe(out) != 0) return sim;
-  const std::string name = "firmware-bench-" + std::to_string(getpid());
-  const char* argv[] = {DORAVIZ_BOARD_SIM, "--name", name.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn(&sim.pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-  close(out[0]);
-  sim.link = line.substr(0, line.rfind(' '));
-  return sim;
-}
 
 // Every write and read on the board's port, timed.
 struct Io {
@@ -171,8 +141,8 @@ class Silent final : public Reporter {
 // only collected, the exchange on a plain thread).
 std::optional<Figures> Measure(const std::string& imagePath, bool window,
                                const QString& screenshot) {
-  Sim sim = StartBoardSim();
-  if (sim.link.empty()) {
+  bench::BoardSim sim(DORAVIZ_BOARD_SIM, {"--name", "firmware-bench-" + std::to_string(getpid())});
+  if (sim.link().empty()) {
     std::fprintf(stderr, "board-sim did not start\n");
     return std::nullopt;
   }
@@ -184,7 +154,7 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
 
   ui::Manage dialog(env);
   dialog.setStatusText("1Q:  ver 1.4   0/4000 records");
-  dialog.setPortName(sim.link);
+  dialog.setPortName(sim.link());
   if (window) dialog.show();
   auto* button =
       qobject_cast<QPushButton*>(ui::ControlById(dialog, ui::res::kUpdateFirmwareButton));
@@ -234,7 +204,7 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
       int32_t imageSize = 0;
       PortHandle port;
       const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
-      std::string name = sim.link;
+      std::string name = sim.link();
       if (PrepareFirmwareTransfer(env, silent, imagePath, name, transfer))
         FirmwareThreadProc(transfer, env, silent, text);
       plainDone = true;
@@ -255,8 +225,7 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
   figures.messages = window ? boxes.shown : silent.shown;
 
   if (window && !screenshot.isEmpty()) dialog.grab().save(screenshot);
-  kill(sim.pid, SIGTERM);
-  waitpid(sim.pid, nullptr, 0);
+  sim.stop();
 
   // The writes: download command, trigger, load command, size, the image in chunks, burn.
   std::vector<Io> chunks;

@@ -6,7 +6,6 @@
 //
 //   bench_upload_throughput [--board-sim PATH] [--width BYTES] [COUNT...]
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "board_config.h"
+#include "board_sim_launch.h"
 #include "platform/system_serial.h"
 #include "retrieval/upload.h"
 #include "sim_serial_system.h"
@@ -89,22 +89,9 @@ void PacedRun(int count) {
   std::filesystem::create_directories(folder);
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 
-  int out[2];
-  if (pipe(out) != 0) return;
-  const std::string countText = std::to_string(count), widthText = std::to_string(g_width);
-  pid_t sim = fork();
-  if (sim == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execl(g_boardSim.c_str(), g_boardSim.c_str(), "--records", countText.c_str(), "--record-width",
-          widthText.c_str(), "--name", "bench", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  const std::string port = line.substr(0, line.find(' '));
+  bench::BoardSim sim(g_boardSim, {"--records", std::to_string(count), "--record-width",
+                                   std::to_string(g_width), "--name", "bench"});
+  const std::string port = sim.link();
   if (port.empty()) {
     std::fprintf(stderr, "board-sim did not start (%s)\n", g_boardSim.c_str());
     std::exit(1);
@@ -119,8 +106,7 @@ void PacedRun(int count) {
   int code = job ? UploadThreadProc(std::move(*job), reporter, env.clock) : -1;
   const auto end = Clock::now();
   const double cpu = CpuSeconds() - cpuBefore;
-  kill(sim, SIGTERM);
-  waitpid(sim, nullptr, 0);
+  sim.stop();
   std::filesystem::remove_all(folder);
 
   const auto records = sim::MakeRecords(count, g_width);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_write_port.h"
 #include "link/board_commands.h"
 #include "manage/firmware_update.h"
 #include "sim_fixture.h"
@@ -73,31 +74,6 @@ class RecordingReporter final : public Reporter {
             world_.clock.now()};
   }
   SimWorld& world_;
-};
-
-// A port that loses one write, as a line that drops out for a moment: the bytes never reach the
-// board, the write fails, and the line works again afterwards.
-class DroppingPort final : public Port {
- public:
-  DroppingPort(PortHandle inner, int lostWrite) : inner_(std::move(inner)), lost_(lostWrite) {}
-
-  bool setTimeouts(const Timeouts& timeouts) override { return inner_->setTimeouts(timeouts); }
-  bool applyLinkSettings(const LinkSettings& settings) override {
-    return inner_->applyLinkSettings(settings);
-  }
-  bool write(const uint8_t* data, uint32_t count, uint32_t& written) override {
-    written = 0;
-    if (writes_++ == lost_) return false;
-    return inner_->write(data, count, written);
-  }
-  bool read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
-    return inner_->read(buffer, count, received);
-  }
-
- private:
-  PortHandle inner_;
-  int lost_;
-  int writes_ = 0;
 };
 
 // A link log that can act on the board when a given entry arrives.
@@ -390,7 +366,7 @@ TEST_P(FirmwareFailureTest, StopsWithItsMessage) {
               if (c.unplugAfterEntries == 0) world.serial.line(kPort)->hangUpNow();
               if (c.lostWrite)
                 transferPort =
-                    std::make_unique<DroppingPort>(std::move(transferPort), *c.lostWrite);
+                    std::make_unique<test::FailingWritePort>(std::move(transferPort), *c.lostWrite);
             }),
             1u);
   EXPECT_EQ(Messages(),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_write_port.h"
 #include "manage/species_download.h"
 #include "recording_reporter.h"
 #include "sim_fixture.h"
@@ -246,30 +247,7 @@ TEST(SpeciesDownload, PortThatCannotBeOpened) {
                                        "Species Download", "Could not open COM port"}));
 }
 
-// A port whose n-th write fails, as when the adapter is pulled between two steps.
-class FailingWritePort final : public Port {
- public:
-  FailingWritePort(PortHandle inner, int failingWrite)
-      : inner_(std::move(inner)), failingWrite_(failingWrite) {}
-  bool setTimeouts(const Timeouts& t) override { return inner_->setTimeouts(t); }
-  bool applyLinkSettings(const LinkSettings& s) override { return inner_->applyLinkSettings(s); }
-  bool write(const uint8_t* data, uint32_t count, uint32_t& written) override {
-    if (++writes_ == failingWrite_) {
-      written = 0;
-      return false;
-    }
-    return inner_->write(data, count, written);
-  }
-  bool read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
-    return inner_->read(buffer, count, received);
-  }
-
- private:
-  PortHandle inner_;
-  int failingWrite_;
-  int writes_ = 0;
-};
-
+// Ports whose n-th write (counted from 1) fails, as when the adapter is pulled between two steps.
 class FailingWrites final : public SerialSystem {
  public:
   FailingWrites(SerialSystem& inner, int failingWrite)
@@ -278,7 +256,7 @@ class FailingWrites final : public SerialSystem {
   PortHandle open(const std::string& name, std::string* error) override {
     PortHandle port = inner_.open(name, error);
     if (!port) return nullptr;
-    return std::make_unique<FailingWritePort>(std::move(port), failingWrite_);
+    return std::make_unique<test::FailingWritePort>(std::move(port), failingWrite_ - 1);
   }
   bool usesWindowsPortNames() const override { return inner_.usesWindowsPortNames(); }
 
