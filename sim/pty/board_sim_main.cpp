@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "board_model.h"
 #include "board_sim_options.h"
@@ -37,18 +39,23 @@ sigset_t CatchStopSignals() {
   return waitMask;
 }
 
+// Writes `bytes` to `path`; false when they cannot all be written.
+bool WriteBytes(const std::vector<uint8_t>& bytes, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  // An empty vector may hold no buffer at all, and fwrite must not be given a null pointer.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
 // Writes the image bytes the loader took (none: an empty file), and tells what became of them.
 bool DumpImage(const doraviz::sim::BoardModel& model, const std::string& path) {
   const auto& state = model.state();
   std::fprintf(stderr,
                "board-sim: loader took %zu image bytes, %d burn(s), %d refused, version %d\n",
                state.image.size(), state.burnCount, state.refusedBurns, state.versionCode);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  // An empty vector may hold no buffer at all, and fwrite must not be given a null pointer.
-  const bool written = state.image.empty() || std::fwrite(state.image.data(), 1, state.image.size(),
-                                                          file) == state.image.size();
-  return std::fclose(file) == 0 && written;
+  return WriteBytes(state.image, path);
 }
 
 }  // namespace
@@ -90,6 +97,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board-sim: cannot write %s\n", options->speciesFile.c_str());
   if (!options->dumpImagePath.empty() && !DumpImage(model, options->dumpImagePath))
     std::fprintf(stderr, "board-sim: cannot write %s\n", options->dumpImagePath.c_str());
+  if (!options->dumpReceivedPath.empty() &&
+      !WriteBytes(model.state().received, options->dumpReceivedPath))
+    std::fprintf(stderr, "board-sim: cannot write %s\n", options->dumpReceivedPath.c_str());
   switch (end) {
     case PtyBoard::End::HungUp:
       std::fprintf(stderr, "board-sim: the board hung up\n");

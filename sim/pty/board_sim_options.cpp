@@ -87,6 +87,12 @@ const ValueOption kValueOptions[] = {
        o.dumpImagePath = v;
        return true;
      }},
+    {"--dump-received",
+     [](BoardSimOptions& o, std::string_view v) {
+       if (v.empty()) return false;
+       o.dumpReceivedPath = v;
+       return true;
+     }},
     {"--silent",
      [](BoardSimOptions& o, std::string_view v) {
        if (v.empty()) return false;
@@ -179,6 +185,7 @@ The board:
   --species-file PATH   on stopping, write the species table received to PATH, a line each
   --version-after-burn N  firmware version after a good burn (default 200)
   --dump-image FILE     at the end, write the firmware image the loader took to FILE
+  --dump-received FILE  at the end, write every byte the host sent to FILE
 Faults:
   --silent CMD          no answer to CMD (a#, b#, c#, d#, f, %h); may be repeated
   --hang-up-after N     drop off the line after sending N bytes in all

@@ -6,6 +6,7 @@
 #include "cli_reporter.h"
 #include "discovery/probe_boards.h"
 #include "retrieval/upload.h"
+#include "stop_signals.h"
 
 namespace doraviz::cli {
 
@@ -31,14 +32,20 @@ int RunRetrieve(Environment& env, const CommandArgs& args) {
   std::string error;
   std::optional<UploadJob> job =
       PrepareUpload(env, portName, path, g_boardRecordCount, reporter, &error);
-  if (!job) {
-    if (!reporter.failed()) std::fprintf(stderr, "%s\n", error.c_str());
-    return kFailure;
-  }
+  UploadOutcome outcome;
   std::string failure;
-  int code = UploadThreadProc(std::move(*job), reporter, env.clock, &failure);
-  if (code != 0 && !failure.empty())
+  const int code =
+      job ? UploadThreadProc(std::move(*job), reporter, env.clock, &failure, &outcome) : 1;
+  if (code != 0 && Interrupted()) {
+    ReportInterrupted(kUploadAbortedCaption,
+                      outcome.fileWritten
+                          ? "the records received so far were written to " + path
+                          : "no record was written; " + path + " was left as it was");
+  } else if (!job) {
+    if (!reporter.failed()) std::fprintf(stderr, "%s\n", error.c_str());
+  } else if (code != 0 && !failure.empty()) {
     std::fprintf(stderr, "%s: %s\n", portName.c_str(), failure.c_str());
+  }
   return code == 0 ? kSuccess : kFailure;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "stop_signals.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -30,8 +32,10 @@ void CliReporter::showMessage(const std::string& text, const std::string& captio
     std::fputc('\n', stderr);
     progressShown_ = false;
   }
-  std::fprintf(success ? stdout : stderr, "%s: %s\n", shown.c_str(), text.c_str());
   if (!success) failed_ = true;
+  // Once a stop signal came, the failure it caused is told by the one interrupted line instead.
+  if (!success && Interrupted()) return;
+  std::fprintf(success ? stdout : stderr, "%s: %s\n", shown.c_str(), text.c_str());
 }
 
 bool CliReporter::askYesNo(const std::string& text, const std::string& caption) {

@@ -2,11 +2,13 @@
 // request.
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "cli_commands.h"
 #include "cli_reporter.h"
 #include "manage/firmware_update.h"
 #include "platform/file_paths.h"
+#include "stop_signals.h"
 
 namespace doraviz::cli {
 
@@ -35,16 +37,38 @@ class FirmwareReporter final : public Reporter {
   CliReporter inner_;
 };
 
-// The trace file, closed on every way out.
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TraceFile = std::unique_ptr<std::FILE, FileCloser>;
+// The link log written to the trace file entry by entry, each handed to the system as it is
+// made, so an update that is killed leaves the exchange up to that moment. Closed on every way
+// out.
+class TraceFile final : public LinkLog {
+ public:
+  explicit TraceFile(std::FILE* file) : file_(file) {}
+  ~TraceFile() override { close(); }
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
 
-bool WriteTrace(TraceFile file, const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  return std::fclose(file.release()) == 0 && written;
-}
+  void append(std::string_view entry) override {
+    if (std::fwrite(entry.data(), 1, entry.size(), file_) != entry.size() ||
+        std::fflush(file_) != 0)
+      failed_ = true;
+  }
+  // False when an entry or the close failed.
+  bool close() {
+    if (file_ && std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+    return !failed_;
+  }
+
+ private:
+  std::FILE* file_;
+  bool failed_ = false;
+};
+
+// Where the exchange is traced: the trace file when one was asked for, else nowhere.
+class DiscardedLog final : public LinkLog {
+ public:
+  void append(std::string_view) override {}
+};
 
 }  // namespace
 
@@ -73,21 +97,33 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   PortHandle port;
   const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   if (!PrepareFirmwareTransfer(env, reporter, positional[1], portName, transfer, &portError)) {
-    if (!portError.empty()) std::fprintf(stderr, "%s\n", portError.c_str());
+    if (Interrupted())
+      ReportInterrupted(kFirmwareCaption, "nothing was sent to the board");
+    else if (!portError.empty())
+      std::fprintf(stderr, "%s\n", portError.c_str());
     return kFailure;
   }
   // The trace file is there before the board hears a byte, so no exchange goes untraced.
-  TraceFile traceFile;
+  std::unique_ptr<TraceFile> traceFile;
   if (!tracePath.empty()) {
-    traceFile.reset(CreateFileForWriting(tracePath));
-    if (!traceFile) {
+    std::FILE* file = CreateFileForWriting(tracePath);
+    if (!file) {
       std::fprintf(stderr, "%s: the trace file cannot be created\n", tracePath.c_str());
       return kFailure;  // the port and the image close with `transfer`'s parts
     }
+    traceFile = std::make_unique<TraceFile>(file);
   }
-  LinkLogText log;
+  DiscardedLog noTrace;
+  LinkLog& log = traceFile ? static_cast<LinkLog&>(*traceFile) : noTrace;
   const uint32_t result = FirmwareThreadProc(transfer, env, reporter, log);
-  if (traceFile && !WriteTrace(std::move(traceFile), log.text())) {
+  const bool traced = !traceFile || traceFile->close();
+  if (result != 0 && Interrupted()) {
+    std::string kept = "the burn command was not sent, so the board keeps its firmware";
+    if (traceFile) kept += "; the trace up to the interruption is in " + tracePath;
+    ReportInterrupted(kFirmwareCaption, kept);
+    return kFailure;
+  }
+  if (!traced) {
     std::fprintf(stderr, "%s: the trace could not be written\n", tracePath.c_str());
     return kFailure;
   }

@@ -10,7 +10,9 @@
 #endif
 
 #include "cli_commands.h"
+#include "link/stoppable_serial.h"
 #include "platform/system_serial.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -45,11 +47,14 @@ int Run(const std::vector<std::string>& args) {
   if (args.empty()) return Usage();
   for (const Command& command : kCommands) {
     if (args[0] != command.name) continue;
-    auto serial = MakeSystemSerial();
-    Environment env{*serial, SystemClock()};
+    // Every command's ports obey a stop signal: the operation fails its next read or write.
+    CatchStopSignals();
+    auto system = MakeSystemSerial();
+    StoppableSerialSystem serial(*system, ProcessStopRequest());
+    Environment env{serial, SystemClock()};
     int code = command.run(env, CommandArgs(args.begin() + 1, args.end()));
     if (code == kUsage) std::fprintf(stderr, "usage: doraviz-cli %s\n", command.usage);
-    return code;
+    return ExitCodeAfterStop(code);
   }
   return Usage();
 }

@@ -6,6 +6,7 @@
 #include "cli_reporter.h"
 #include "manage/shortcut_file.h"
 #include "manage/species_download.h"
+#include "stop_signals.h"
 
 namespace doraviz::cli {
 
@@ -17,6 +18,7 @@ class DownloadReporter final : public Reporter {
  public:
   void showMessage(const std::string& text, const std::string& caption) override {
     const bool success = text == kSpeciesDownloadComplete;
+    if (!success && Interrupted()) return;  // the interrupted line says it instead
     std::fprintf(success ? stdout : stderr, "%s: %s\n",
                  caption.empty() ? kProgramName : caption.c_str(), text.c_str());
   }
@@ -46,7 +48,13 @@ int RunShortcuts(Environment& env, const CommandArgs& args) {
   std::span<ShortcutEntry> entries(table.data(), static_cast<size_t>(count));
   std::string openError;
   if (DownloadSpeciesTable(env, portName, entries, reporter, &openError)) return kSuccess;
-  if (!openError.empty()) std::fprintf(stderr, "%s\n", openError.c_str());
+  if (Interrupted()) {
+    ReportInterrupted(kSpeciesDownloadCaption,
+                      "the species table was not sent whole; the board may hold "
+                      "part of it");
+  } else if (!openError.empty()) {
+    std::fprintf(stderr, "%s\n", openError.c_str());
+  }
   return kFailure;
 }
 

@@ -40,12 +40,16 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& runtimeDir,
   return pid;
 }
 
-// Waits for the child until `end`; kills it when the time is up.
-int Reap(pid_t pid, Steady::time_point end) {
+// Waits for the child until `end`; kills it when the time is up. `signalled`, when given, gets the
+// signal that ended it (0 when it exited).
+int Reap(pid_t pid, Steady::time_point end, int* signalled = nullptr) {
   int status = 0;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done == pid) {
+      if (signalled) *signalled = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     if (done < 0) return -1;
     if (Steady::now() >= end) {
       kill(pid, SIGKILL);
@@ -56,44 +60,71 @@ int Reap(pid_t pid, Steady::time_point end) {
   }
 }
 
+// Reads the child's stdout and stderr until both close or `end` comes.
+void Collect(int out, int err, Finished& result, Steady::time_point end) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && Steady::now() < end) {
+    if (poll(fds, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
+      char buffer[4096];
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Finished RunProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
                     std::chrono::seconds limit) {
-  Finished result;
+  RunningProgram program(argv, runtimeDir);
+  return program.wait(limit);
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv,
+                               const std::string& runtimeDir) {
   int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return result;
+  if (pipe2(out, O_CLOEXEC) != 0) return;
   if (pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);
-    return result;
+    return;
   }
-  const auto end = Steady::now() + limit;
-  const pid_t pid = Spawn(argv, runtimeDir, out[1], err[1]);
+  pid_ = Spawn(argv, runtimeDir, out[1], err[1]);
   close(out[1]);
   close(err[1]);
-  if (pid > 0) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open = 2;
-    while (open > 0 && Steady::now() < end) {
-      if (poll(fds, 2, 50) <= 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if (fds[i].fd < 0 || !fds[i].revents) continue;
-        char buffer[4096];
-        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-        if (n > 0) {
-          sinks[i]->append(buffer, static_cast<size_t>(n));
-        } else {
-          fds[i].fd = -1;
-          --open;
-        }
-      }
-    }
-    result.exitCode = Reap(pid, end);
+  out_ = out[0];
+  err_ = err[0];
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    Reap(pid_, Steady::now());
   }
-  close(out[0]);
-  close(err[0]);
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+void RunningProgram::signal(int signal) const {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+Finished RunningProgram::wait(std::chrono::seconds limit) {
+  Finished result;
+  if (pid_ <= 0) return result;
+  const auto end = Steady::now() + limit;
+  Collect(out_, err_, result, end);
+  result.exitCode = Reap(pid_, end, &signalled_);
+  pid_ = -1;
   return result;
 }
 

@@ -26,6 +26,28 @@ Finished RunProgram(const std::vector<std::string>& argv, const std::string& run
 Finished RunCli(const std::string& runtimeDir, std::vector<std::string> args,
                 std::chrono::seconds limit = std::chrono::seconds(30));
 
+// A program running in the background, its output collected until it ends: for tests that signal
+// it part way. Killed at the end of the test at the latest.
+class RunningProgram {
+ public:
+  RunningProgram(const std::vector<std::string>& argv, const std::string& runtimeDir);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void signal(int signal) const;
+  // Waits for its end and collects its output. exitCode is its exit status, or -1 when it had to
+  // be killed; `signalled` is the signal that ended it, 0 when it exited.
+  Finished wait(std::chrono::seconds limit = std::chrono::seconds(30));
+  int signalled() const { return signalled_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  int signalled_ = 0;
+};
+
 // board-sim running in the background, with its published link and pty read from its first line.
 // Stopped with SIGTERM at the end of the test at the latest.
 class BoardSimProcess {

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <thread>
 #include <vector>
@@ -59,23 +63,47 @@ INSTANTIATE_TEST_SUITE_P(Holds, ExclusiveOpenTest,
                                            HoldCase{"SymlinkAlias", true}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(PosixPortOpen, ExclusiveModeIsClearedOnClose) {
-  // A pty keeps TIOCEXCL after the last close; left set it would refuse every later open by a
-  // user without privileges.
+TEST(PosixPortOpen, HolderKilledBySigkillLeavesThePortFree) {
+  // The hold must end with its process however that ends. A pty keeps TIOCEXCL while its master
+  // lives, whoever set it, and then refuses every open by a user without privileges; the port
+  // must never carry it, or a killed program would leave the port locked.
   TestPty pty;
   ASSERT_TRUE(pty.ok());
+  int ready[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    auto port = PosixPort::Open(pty.path(), nullptr);
+    const char opened = port ? 'y' : 'n';
+    (void)!::write(ready[1], &opened, 1);
+    for (;;) pause();  // held until killed; no destructor ever runs
+  }
+  close(ready[1]);
+  char opened = 0;
+  ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(opened, 'y');
+
+  std::string error;
+  EXPECT_FALSE(PosixPort::Open(pty.path(), &error))
+      << "a second opener got in while the holder lives";
+  EXPECT_EQ(error, pty.path() + ": the port is in use by another program");
   const int observer = open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(observer, 0);
   int exclusive = -1;
-  {
-    auto port = PosixPort::Open(pty.path(), nullptr);
-    ASSERT_TRUE(port);
-    ASSERT_EQ(ioctl(observer, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-  }
   ASSERT_EQ(ioctl(observer, TIOCGEXCL, &exclusive), 0);
-  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(exclusive, 0) << "the port carries TIOCEXCL";
+
+  ASSERT_EQ(kill(holder, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  ASSERT_EQ(ioctl(observer, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "the killed holder left TIOCEXCL behind";
   close(observer);
+  EXPECT_TRUE(PosixPort::Open(pty.path(), &error)) << error;
 }
 
 struct OpenErrorCase {

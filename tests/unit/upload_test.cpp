@@ -2,13 +2,17 @@
 // progress and the exit code for each way an upload can go.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "app/status_query.h"
 #include "platform/file_paths.h"
 #include "recording_reporter.h"
+#include "retrieval/csv_file.h"
 #include "retrieval/upload.h"
 #include "sim_fixture.h"
 #include "upload_files.h"
@@ -61,6 +65,7 @@ TEST_P(UploadTest, WritesTheFile) {
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), c.exitCode);
 
   EXPECT_EQ(test::ReadBytes(path), c.file);
+  EXPECT_FALSE(test::ReadBytes(PartFilePath(path))) << "the partial file was left behind";
   std::vector<Message> expected;
   for (const Message& m : c.messages) expected.push_back({m.caption, WithPath(m.text, path)});
   EXPECT_EQ(reporter.messages(), expected);
@@ -191,6 +196,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Lost before the header ended: the file is not touched.
         UploadCase{
             "LinkLostInHeader", [](auto& c) { c.hangUpAfterBytesSent = 5; }, kPrevious, 1, {}, {0}},
+        // Nothing came that could be kept: an existing file is not emptied.
+        UploadCase{"SilentBoardLeavesTheFileAsItWas",
+                   [](auto& c) {
+                     c.silentTo = {"c#", "d#"};
+                   },
+                   kPrevious,
+                   1,
+                   {},
+                   {0}},
+        UploadCase{"NoHeaderLineAndNoAckLeaveTheFileAsItWas",
+                   [](auto& c) {
+                     c.rawReplies["c#"] = "%c#";
+                     c.silentTo = {"d#"};
+                   },
+                   kPrevious,
+                   1,
+                   {},
+                   {0}},
         UploadCase{"LinkLostInAck",
                    [](auto& c) { c.hangUpAfterBytesSent = kHeaderReply + 2; },
                    kHeaderLine,
@@ -283,6 +306,124 @@ TEST(Upload, PortThatCannotBeOpenedShowsNothing) {
   EXPECT_TRUE(reporter.messages().empty());
   EXPECT_TRUE(reporter.positions().empty());
   EXPECT_NE(error.find("ttyS0"), std::string::npos);
+}
+
+// The records go to the partial file beside the target as they come; the target keeps its old
+// content until the upload ends, so a process killed on the way loses neither.
+TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
+  SimWorld world;
+  test::ScratchFolder folder;
+  sim::BoardConfig config = SmallBoard();
+  config.records = sim::MakeRecords(100);
+  config.recordBurstBytes = 500;
+  config.recordBurstPause = std::chrono::milliseconds(50);
+  world.serial.addBoard("ttyS0", config);
+  const std::string path = folder.file("records.csv");
+  test::WriteBytes(path, kPrevious);
+  std::string sent;
+  for (const std::string& record : config.records) sent += record + "\r\n";
+  const std::string whole = kHeaderLine + test::TextModeBytes(sent);
+
+  RecordingReporter reporter;
+  std::vector<size_t> partSizes;
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 100, reporter);
+  ASSERT_TRUE(job);
+  // Looked at after each chunk, where the progress moves.
+  class Watcher final : public Reporter {
+   public:
+    explicit Watcher(std::function<void()> look) : look_(std::move(look)) {}
+    void showMessage(const std::string&, const std::string&) override {}
+    void setProgressPosition(int32_t position) override {
+      if (position > 0) look_();  // 0 comes once the upload has ended
+    }
+
+   private:
+    std::function<void()> look_;
+  } watcher([&] {
+    EXPECT_EQ(test::ReadBytes(path), kPrevious);
+    std::optional<std::string> part = test::ReadBytes(PartFilePath(path));
+    ASSERT_TRUE(part);
+    EXPECT_EQ(*part, whole.substr(0, part->size()));
+    partSizes.push_back(part->size());
+  });
+  EXPECT_EQ(UploadThreadProc(std::move(*job), watcher, world.clock), 0);
+
+  EXPECT_EQ(test::ReadBytes(path), whole);
+  EXPECT_FALSE(test::ReadBytes(PartFilePath(path)));
+  ASSERT_GT(partSizes.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(partSizes.begin(), partSizes.end()));
+  EXPECT_GT(partSizes.back(), kHeaderLine.size() + 1000);
+}
+
+// The finished file cannot take the target's name (a folder stands there): the upload is
+// reported as failed, never as complete, and the records wait in the partial file.
+TEST(Upload, PartialFileThatCannotTakeTheNameIsReported) {
+  SimWorld world;
+  test::ScratchFolder folder;
+  world.serial.addBoard("ttyS0", SmallBoard());
+  const std::string path = folder.file("records.csv");
+  std::filesystem::create_directories(path + "/inside");
+  RecordingReporter reporter;
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 1);
+  EXPECT_EQ(reporter.messages(),
+            (std::vector<Message>{{"Upload aborted", "Unable to write output file " + path +
+                                                         "; what could be saved is in " + path +
+                                                         ".part"}}));
+  EXPECT_EQ(test::ReadBytes(PartFilePath(path)), kHeaderLine + kRecordBytes);
+  EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
+}
+
+// A file system of a few kilobytes, mounted for the test when the system allows it.
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(const std::string& dir, const char* size) : dir_(dir) {
+    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  TinyFileSystem(const TinyFileSystem&) = delete;
+  TinyFileSystem& operator=(const TinyFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// The disk fills up part way: the upload says so, the old file keeps its content, and the
+// partial file holds what fitted, never announced as complete.
+TEST(Upload, FullDiskKeepsTheOldFileAndIsReported) {
+  test::ScratchFolder folder;
+  const std::string disk = folder.file("disk");
+  std::filesystem::create_directories(disk);
+  TinyFileSystem tiny(disk, "16k");
+  if (!tiny.mounted()) GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  SimWorld world;
+  sim::BoardConfig config = SmallBoard();
+  config.records = sim::MakeRecords(2000);  // some 60 kB
+  world.serial.addBoard("ttyS0", config);
+  const std::string path = disk + "/records.csv";
+  test::WriteBytes(path, kPrevious);
+  RecordingReporter reporter;
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 2000, reporter);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 1);
+
+  EXPECT_EQ(reporter.messages(),
+            (std::vector<Message>{{"Upload aborted", "Unable to write output file " + path +
+                                                         "; what could be saved is in " + path +
+                                                         ".part"}}));
+  EXPECT_EQ(test::ReadBytes(path), kPrevious);
+  std::string sent;
+  for (const std::string& record : config.records) sent += record + "\r\n";
+  const std::string whole = kHeaderLine + test::TextModeBytes(sent);
+  const std::optional<std::string> part = test::ReadBytes(PartFilePath(path));
+  ASSERT_TRUE(part);
+  EXPECT_LT(part->size(), whole.size());
+  EXPECT_EQ(*part, whole.substr(0, part->size()));
 }
 
 // Two uploads from two ports at once, as two workers: each writes its own file and reports its

@@ -15,4 +15,11 @@ std::optional<std::string> NarrowPathForm(const std::string& path);
 // wide file API on Windows, so any path the user can choose works. Null when it cannot be created.
 std::FILE* CreateFileForWriting(const std::string& path);
 
+// Gives the file at `from` the name `to` (both UTF-8), replacing a file there in one step: `to`
+// names either its old content or the new one, never a mix. False when it cannot.
+bool RenameReplacing(const std::string& from, const std::string& to);
+
+// Removes the file at `path` (UTF-8). False when it cannot.
+bool RemoveFile(const std::string& path);
+
 }  // namespace doraviz

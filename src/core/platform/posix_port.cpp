@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "link/stop_request.h"
 #include "platform/system_serial.h"
 
 namespace doraviz {
@@ -135,9 +136,12 @@ timespec ToTimespec(Steady::duration d) {
 // steps this long keep that under 0.05 ms.
 constexpr auto kLongestWait = std::chrono::milliseconds(50);
 
-// Waits for `events` on fd until `limit`. Returns the events seen, 0 when the time is up.
+// Waits for `events` on fd until `limit`. Returns the events seen, 0 when the time is up, and
+// POLLERR at once when a stop has been requested: the signal that asked wakes the wait (EINTR),
+// and the read or write then fails as on a lost link.
 short WaitFor(int fd, short events, Steady::time_point limit) {
   for (;;) {
+    if (ProcessStopRequest().requested()) return POLLERR;
     const auto now = Steady::now();
     if (now >= limit) return 0;
     pollfd p{fd, events, 0};
@@ -162,6 +166,8 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   if (fd < 0) return fail(OpenFailure(errno));
   std::unique_ptr<PosixPort> port(new PosixPort(fd));
 
+  // The one exclusive hold. Without it (a file system that cannot lock) the port is used as the
+  // other programs on it allow.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL &&
       errno != EOPNOTSUPP)
     return fail(OpenFailure(errno));
@@ -169,7 +175,6 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   termios t{};
   if (tcgetattr(fd, &t) != 0)
     return fail(errno == ENOTTY ? "not a serial port" : OpenFailure(errno));
-  if (ioctl(fd, TIOCEXCL) == 0) port->exclusive_ = true;
   if (!SetDtr(fd, false))
     return fail(std::string("the DTR line cannot be cleared: ") + std::strerror(errno));
 
@@ -185,9 +190,7 @@ PortHandle OpenSystemPort(const std::string& name, std::string* error) {
 }
 
 PosixPort::~PosixPort() {
-  // A pseudo-terminal keeps TIOCEXCL after the last close; left set, it would refuse the next open.
-  if (exclusive_) ioctl(fd_, TIOCNXCL);
-  close(fd_);  // releases the flock
+  close(fd_);  // releases the flock, as the end of the process does
 }
 
 bool PosixPort::setTimeouts(const Timeouts& timeouts) {

@@ -8,10 +8,12 @@
 
 namespace doraviz {
 
-// A serial device or pseudo-terminal, opened for a board. The hold is exclusive twice over:
-// flock (which binds root too and follows the device through any symlink) and TIOCEXCL (which
-// keeps out programs that do not lock). The line carries raw bytes with no flow control, DTR is
-// kept low, and reads and writes follow the time-out profile to the millisecond.
+// A serial device or pseudo-terminal, opened for a board. The hold is an flock on the device: it
+// binds root too, follows the device through any symlink, and ends with the process however it
+// ends, so a killed program never leaves the port locked (TIOCEXCL would: a pseudo-terminal keeps
+// it while its master lives, and only root can open past it). The line carries raw bytes with no
+// flow control, DTR is kept low, and reads and writes follow the time-out profile to the
+// millisecond. A stop requested for the process (ProcessStopRequest) ends a wait at once.
 class PosixPort final : public Port {
  public:
   // Opens `path` in raw mode with DTR cleared and nothing pending. Null when it cannot be opened,
@@ -32,7 +34,6 @@ class PosixPort final : public Port {
   explicit PosixPort(int fd) : fd_(fd) {}
 
   int fd_;
-  bool exclusive_ = false;  // TIOCEXCL set: cleared again on close, a pty keeps it otherwise
   Timeouts timeouts_{};
   // A byte's time on the wire at the link settings, and when the bytes written so far have all
   // gone out: a write returns then, as a serial driver's synchronous write does.

@@ -43,4 +43,16 @@ std::FILE* CreateFileForWriting(const std::string& path) {
   return _wfopen(wide->c_str(), L"wb");
 }
 
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  auto wideFrom = Widen(from);
+  auto wideTo = Widen(to);
+  if (!wideFrom || !wideTo) return false;
+  return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveFile(const std::string& path) {
+  auto wide = Widen(path);
+  return wide && DeleteFileW(wide->c_str()) != 0;
+}
+
 }  // namespace doraviz

@@ -44,13 +44,23 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
                                        const std::string& path, int32_t progressHigh,
                                        Reporter& reporter, std::string* error = nullptr);
 
+// What an upload left behind, for a caller that tells the operator itself.
+struct UploadOutcome {
+  bool fileWritten = false;  // the file holds the header line and every record received
+};
+
 // The upload worker: "c#" and the header line, the file created, "d#" and its acknowledgement
-// "%d:", the record text gathered until the board falls silent while the progress moves with the
-// record numbers, the file written in one piece, the port closed, and the outcome shown. Returns
-// 0 after a complete upload and 1 after any failure. A board lost in the middle of the data still
-// gets every byte received written, and is reported as an aborted upload. `failure` receives the
-// cause of the failures the windows keep silent.
+// "%d:", the record text written as it arrives until the board falls silent while the progress
+// moves with the record numbers, the port closed, and the outcome shown. Returns 0 after a
+// complete upload and 1 after any failure. A board lost in the middle of the data still gets
+// every byte received written, and is reported as an aborted upload. `failure` receives the cause
+// of the failures the windows keep silent.
+//
+// The bytes go to "<path>.part" as they come, and it takes the file's name when the worker ends,
+// so an existing file is replaced only by a finished one, and a process that dies leaves the old
+// file and every byte received in the partial file. A failed upload with nothing to keep (a board
+// that sent no header line and no acknowledgement) leaves the file as it was.
 int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock,
-                     std::string* failure = nullptr);
+                     std::string* failure = nullptr, UploadOutcome* outcome = nullptr);
 
 }  // namespace doraviz

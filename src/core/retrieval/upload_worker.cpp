@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -65,14 +66,15 @@ bool ReadHeaderReply(Port& port, Clock& clock, ReplyBuffer& reply, uint32_t& tot
   }
 }
 
-// The record text as it arrives, in a buffer that doubles when it fills, so that 100,000 records
-// cost a handful of copies. The text runs to the first zero byte the board sent, if any.
+// The record text as it arrives, for the record numbers, in a buffer that doubles when it fills.
+// The text runs to the first zero byte the board sent, if any.
 class RecordText {
  public:
   RecordText() { bytes_.reserve(kInitialDataCapacity); }
 
-  // False when the buffer cannot grow.
-  bool append(const uint8_t* data, size_t count) {
+  // Adds a chunk. Returns the part of it that extends the text (none once a zero byte came), or
+  // nothing when the buffer cannot grow.
+  std::optional<std::string_view> append(const uint8_t* data, size_t count) {
     try {
       if (bytes_.size() + count >= capacity_) {
         while (bytes_.size() + count >= capacity_) capacity_ *= 2;
@@ -80,12 +82,13 @@ class RecordText {
       }
       bytes_.append(AsText(data, count));
     } catch (const std::bad_alloc&) {
-      return false;
+      return std::nullopt;
     } catch (const std::length_error&) {
-      return false;
+      return std::nullopt;
     }
+    const size_t before = textEnd_;
     if (textEnd_ == bytes_.size() - count) textEnd_ += UpToZero(AsText(data, count)).size();
-    return true;
+    return text().substr(before);
   }
 
   std::string_view text() const { return std::string_view(bytes_).substr(0, textEnd_); }
@@ -98,7 +101,9 @@ class RecordText {
 
 }  // namespace
 
-int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::string* failure) {
+int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::string* failure,
+                     UploadOutcome* outcome) {
+  if (outcome) *outcome = UploadOutcome{};
   // Every way out below closes the port and the file and releases the record text.
   auto giveUp = [&](const std::string& cause) {
     if (failure) *failure = cause;
@@ -118,30 +123,50 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     return giveUp("reading the header failed (board unplugged?)");
 
   // The file is created only now, so a board that fails the header leaves an existing file alone.
+  // Its bytes go to the partial file beside it, which takes its name when the worker ends.
   CsvFile file;
   if (!file.create(job.path)) {
     job.port.reset();
     reporter.showMessage("Unable to create output file", kFileOpenErrorCaption);
     return giveUp("");
   }
-  if (headerTotal > kHeaderSkip) {
+  // Closes the file, giving the partial file its name. False when that failed.
+  auto finishFile = [&] {
+    const bool saved = file.close();
+    if (outcome) outcome->fileWritten = saved;
+    return saved;
+  };
+  const bool hasHeader = headerTotal > kHeaderSkip;
+  if (hasHeader) {
     std::string_view header = UpToZero(AsText(reply.data(), headerTotal).substr(kHeaderSkip));
     file.write(std::string(header) + '\r');  // the header line ends in a bare CR
   }
+  // Before the records: the file keeps its header line alone. A board that sent nothing to keep
+  // (a silent one) leaves an existing file as it was, instead of emptying it.
+  auto giveUpBeforeRecords = [&](std::string cause) {
+    job.port.reset();
+    if (!hasHeader) {
+      file.discard();
+    } else if (!finishFile()) {
+      cause += "; the header line could not be written to " + job.path;
+    }
+    return giveUp(cause);
+  };
 
   // The acknowledgement: exactly "%d:". Bytes after it stay on the line for the first data read.
   if (!port.write(std::string(board::kRecords), written))
-    return giveUp("the records command could not be sent");
+    return giveUpBeforeRecords("the records command could not be sent");
   clock.sleepMs(kAckPauseMs);
   int32_t recordNumber = 0;
   reply.fill(0);
   uint32_t received = 0;
   if (!port.read(reply.data(), static_cast<uint32_t>(board::kReplyAck.size()), received))
-    return giveUp("reading the acknowledgement failed (board unplugged?)");
+    return giveUpBeforeRecords("reading the acknowledgement failed (board unplugged?)");
   if (AsText(reply.data(), received) != board::kReplyAck)
-    return giveUp("the board did not acknowledge the records command");
+    return giveUpBeforeRecords("the board did not acknowledge the records command");
 
   // The record text, until a read brings nothing (the board fell silent) or fails (it is gone).
+  // Each chunk goes to the file as it comes.
   RecordText data;
   RecordNumberTracker tracker;
   bool linkLost = false;
@@ -150,14 +175,17 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     received = 0;
     bool ok = port.read(reply.data(), kDataReadSize, received);
     if (received > 0) {
-      if (ok) clock.sleepMs(kChunkPauseMs);
-      if (!data.append(reply.data(), received)) {
-        // Both released before the box, which holds this worker until it is dismissed.
-        file.close();
+      std::optional<std::string_view> added = data.append(reply.data(), received);
+      if (!added) {
+        // Both released before the box, which holds this worker until it is dismissed. What
+        // came so far is in the file.
+        finishFile();
         job.port.reset();
         reporter.showMessage("Memory allocation error", kUploadAbortedCaption);
         return giveUp("");
       }
+      file.write(*added);  // a failure stays with the file and is reported at the end
+      if (ok) clock.sleepMs(kChunkPauseMs);
       if (std::optional<int32_t> number = tracker.update(data.text())) {
         recordNumber = *number;
         reporter.setProgressPosition(RecordsCounted(recordNumber));
@@ -167,15 +195,16 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     if (!ok || received == 0) break;
   }
 
-  // Everything received goes to the file in one piece, also when the board was lost.
-  bool saved = file.write(data.text());
-  saved = file.close() && saved;
+  // Everything received is in the file, also when the board was lost; it now takes its name.
+  const bool saved = finishFile();
   job.port.reset();
   clock.sleepMs(kFinishPauseMs);
 
   const std::string count = std::to_string(RecordsCounted(recordNumber));
   if (!saved) {
-    reporter.showMessage("Unable to write output file " + job.path, kUploadAbortedCaption);
+    reporter.showMessage("Unable to write output file " + job.path +
+                             "; what could be saved is in " + PartFilePath(job.path),
+                         kUploadAbortedCaption);
     return giveUp("");
   }
   if (linkLost) {

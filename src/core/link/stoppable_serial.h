@@ -1,0 +1,28 @@
+#pragma once
+
+#include "link/port.h"
+#include "link/stop_request.h"
+
+namespace doraviz {
+
+// Serial ports that obey a stop request: once it is set, an open fails, and so does the next read
+// or write of every port opened through here. A failed read or write is what every operation
+// already handles as a lost link, so an operation stops at its next exchange, the upload keeps
+// the bytes that came and the firmware update never reaches its burn command. A write refused
+// sends nothing; a write that ran reports what it did, so a command that went out is never
+// reported as not sent. A read that was under way when the stop came still hands over its bytes.
+class StoppableSerialSystem final : public SerialSystem {
+ public:
+  StoppableSerialSystem(SerialSystem& inner, const StopRequest& stop)
+      : inner_(inner), stop_(stop) {}
+
+  bool listPorts(std::vector<std::string>& names) override { return inner_.listPorts(names); }
+  PortHandle open(const std::string& name, std::string* error) override;
+  bool usesWindowsPortNames() const override { return inner_.usesWindowsPortNames(); }
+
+ private:
+  SerialSystem& inner_;
+  const StopRequest& stop_;
+};
+
+}  // namespace doraviz

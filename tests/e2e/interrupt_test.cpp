@@ -1,0 +1,221 @@
+// doraviz-cli stopped part way, against board-sim on a pseudo-terminal: by a stop signal it ends
+// its operation cleanly, keeps what came and says so in one line; killed outright, it leaves the
+// records file as it was, the bytes received in the partial file beside it, the trace up to that
+// moment, and the port free for the next program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "board_config.h"
+#include "link/board_commands.h"
+#include "process.h"
+#include "unit/pty_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunCli;
+using test::RunningProgram;
+using test::TempDir;
+
+// Waits until the file at `path` holds at least `bytes` bytes; false after 20 s.
+bool WaitForSize(const std::string& path, off_t bytes) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  struct stat info {};
+  while (std::chrono::steady_clock::now() < end) {
+    if (stat(path.c_str(), &info) == 0 && info.st_size >= bytes) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The records file of a complete upload of `count` records from board-sim.
+std::string WholeRecordsFile(int count) {
+  std::string sent;
+  for (const std::string& record : sim::MakeRecords(count)) sent += record + "\r\n";
+  return sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent);
+}
+
+RunningProgram StartCli(const std::string& runtimeDir, std::vector<std::string> args) {
+  args.insert(args.begin(), DORAVIZ_CLI);
+  return RunningProgram(args, runtimeDir);
+}
+
+// The port is free again: another program opens it.
+void ExpectPortOpensAgain(const std::string& runtimeDir, const std::string& port) {
+  Finished next = RunCli(runtimeDir, {"send-g", port});
+  EXPECT_EQ(next.exitCode, 0) << "the port stayed held: " << next.err;
+}
+
+// --- The record upload --------------------------------------------------------------------------
+
+struct StopCase {
+  const char* name;
+  int signal;
+  int exitCode;
+};
+
+class InterruptedUploadTest : public ::testing::TestWithParam<StopCase> {};
+
+// Stopped in the middle of the data, the upload ends as a lost link would end it: the file holds
+// every byte received, in order, and replaced the old one.
+TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedAndSaysSoOnce) {
+  const StopCase& c = GetParam();
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv";
+  test::WriteBytes(path, "previous content");
+
+  RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
+  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  cli.signal(c.signal);
+  Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, std::string("Upload aborted: Interrupted by ") + c.name +
+                         "; the records received so far were written to " + path + "\n");
+  const std::string whole = WholeRecordsFile(4000);
+  const std::optional<std::string> file = test::ReadBytes(path);
+  ASSERT_TRUE(file);
+  EXPECT_GE(file->size(), 20000u);
+  EXPECT_LT(file->size(), whole.size());
+  EXPECT_TRUE(*file == whole.substr(0, file->size())) << "the file is not what the board sent";
+  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedUploadTest,
+                         ::testing::Values(StopCase{"SIGINT", SIGINT, 130},
+                                           StopCase{"SIGTERM", SIGTERM, 143},
+                                           StopCase{"SIGHUP", SIGHUP, 129}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv";
+  test::WriteBytes(path, "previous content");
+
+  RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
+  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  cli.signal(SIGKILL);
+  cli.wait();
+  EXPECT_EQ(cli.signalled(), SIGKILL);
+
+  EXPECT_EQ(test::ReadBytes(path), "previous content");
+  const std::string whole = WholeRecordsFile(4000);
+  const std::optional<std::string> part = test::ReadBytes(path + ".part");
+  ASSERT_TRUE(part);
+  EXPECT_GE(part->size(), 20000u);
+  EXPECT_LT(part->size(), whole.size());
+  EXPECT_TRUE(*part == whole.substr(0, part->size())) << "the partial file is not what came";
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
+// --- The firmware update ------------------------------------------------------------------------
+
+std::string MakeImage(size_t size) {
+  std::string image(size, '\0');
+  uint8_t total = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total);
+  return image;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// What the host sends the loader for `image`, up to the burn command and without it.
+std::string ExchangeBeforeBurn(const std::string& image) {
+  std::string bytes = "%h,1,115200#";
+  for (char c : board::kDownloadTrigger) bytes += static_cast<char>(c | 0x80);
+  bytes.append(reinterpret_cast<const char*>(board::kLoadCommand), sizeof board::kLoadCommand);
+  bytes += static_cast<char>(image.size() & 0xFF);
+  bytes += static_cast<char>((image.size() >> 8) & 0xFF);
+  return bytes + image;
+}
+
+// The trace grows entry by entry: 20 kB of it are some 25 image chunks.
+constexpr off_t kTraceWithSomeChunks = 20000;
+
+TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string trace = runtime.path() + "/trace.txt";
+  const std::string received = runtime.path() + "/received.bin";
+  const std::string bytes = MakeImage(65535);
+  test::WriteBytes(image, bytes);
+  BoardSimProcess board(runtime.path(), {"--dump-received", received});
+  ASSERT_TRUE(board.started());
+
+  RunningProgram cli =
+      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace});
+  ASSERT_TRUE(WaitForSize(trace, kTraceWithSomeChunks));
+  cli.signal(SIGTERM);
+  Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, 143) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "Firmware Download: Interrupted by SIGTERM; the burn command was not sent, so the "
+            "board keeps its firmware; the trace up to the interruption is in " +
+                trace + "\n");
+  const std::string log = ReadFile(trace);
+  EXPECT_EQ(log.rfind("(0 ms)>>%h,1,115200#\r\n", 0), 0u) << log.substr(0, 200);
+  EXPECT_EQ(log.find(">>23 aa 55 \r\n"), std::string::npos);
+  ExpectPortOpensAgain(runtime.path(), board.link());
+
+  // The board got a beginning of the exchange, stopped inside the image (and maybe the port
+  // check's "g" after it).
+  EXPECT_EQ(board.terminate(), 0);
+  std::string got = ReadFile(received);
+  const std::string beforeBurn = ExchangeBeforeBurn(bytes);
+  if (!got.empty() && got.back() == 'g' && got != beforeBurn.substr(0, got.size())) got.pop_back();
+  ASSERT_GT(got.size(), 20u);
+  EXPECT_LT(got.size(), beforeBurn.size());
+  EXPECT_TRUE(got == beforeBurn.substr(0, got.size()))
+      << "the board received other bytes than the exchange";
+}
+
+TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string trace = runtime.path() + "/trace.txt";
+  test::WriteBytes(image, MakeImage(65535));
+  BoardSimProcess board(runtime.path(), {});
+  ASSERT_TRUE(board.started());
+
+  RunningProgram cli =
+      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace});
+  ASSERT_TRUE(WaitForSize(trace, kTraceWithSomeChunks));
+  cli.signal(SIGKILL);
+  cli.wait();
+  EXPECT_EQ(cli.signalled(), SIGKILL);
+
+  // Whole entries only, from the download command on.
+  const std::string log = ReadFile(trace);
+  EXPECT_GE(log.size(), static_cast<size_t>(kTraceWithSomeChunks));
+  EXPECT_EQ(log.rfind("(0 ms)>>%h,1,115200#\r\n", 0), 0u) << log.substr(0, 200);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_NE(log.find(">>23 a5 5a \r\n"), std::string::npos);  // the load command
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
+}  // namespace
+}  // namespace doraviz

@@ -1,0 +1,132 @@
+// Ports that obey a stop request, with the in-memory board: the operation under way fails its
+// next read or write and ends as on a lost link: the upload keeps what came, the firmware update
+// never sends its burn command, and nothing is opened once the stop was asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "link/board_commands.h"
+#include "link/stoppable_serial.h"
+#include "manage/firmware_update.h"
+#include "manage/link_trace.h"
+#include "retrieval/upload.h"
+#include "sim_fixture.h"
+#include "upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::SimWorld;
+
+// A reporter that runs `onPosition` at each progress position and keeps the messages.
+class HookedReporter final : public Reporter {
+ public:
+  void showMessage(const std::string& text, const std::string& caption) override {
+    messages.push_back(caption + ": " + text);
+  }
+  bool askYesNo(const std::string&, const std::string&) override { return false; }
+  void setProgressPosition(int32_t position) override {
+    if (onPosition) onPosition(position);
+  }
+  std::function<void(int32_t)> onPosition;
+  std::vector<std::string> messages;
+};
+
+struct StoppableWorld {
+  SimWorld sim;
+  StopRequest stop;
+  StoppableSerialSystem serial{sim.serial, stop};
+  Environment env{serial, sim.clock};
+};
+
+TEST(StoppableSerial, NothingOpensOnceAStopWasRequested) {
+  StoppableWorld world;
+  world.sim.serial.addBoard("ttyS0", {});
+  world.stop.request(2);
+  std::string error;
+  EXPECT_FALSE(world.serial.open("ttyS0", &error));
+  EXPECT_EQ(error, "ttyS0: interrupted");
+  EXPECT_EQ(world.sim.serial.openCount("ttyS0"), 0);
+  EXPECT_EQ(world.stop.signal(), 2);
+  world.stop.request(15);
+  EXPECT_EQ(world.stop.signal(), 2) << "the first signal is the one that asked";
+}
+
+TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
+  StoppableWorld world;
+  test::ScratchFolder folder;
+  sim::BoardConfig config;
+  config.records = sim::MakeRecords(200);
+  config.recordBurstBytes = 600;
+  config.recordBurstPause = std::chrono::milliseconds(50);
+  sim::BoardModel& board = world.sim.serial.addBoard("ttyS0", config);
+  const std::string path = folder.file("records.csv");
+  test::WriteBytes(path, "previous content");
+  HookedReporter reporter;
+  reporter.onPosition = [&](int32_t position) {
+    if (position >= 20) world.stop.request(2);
+  };
+
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 200, reporter);
+  ASSERT_TRUE(job);
+  UploadOutcome outcome;
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.sim.clock, nullptr, &outcome), 1);
+
+  EXPECT_TRUE(outcome.fileWritten);
+  EXPECT_FALSE(world.sim.serial.isOpen("ttyS0"));
+  std::string sent;
+  for (const std::string& record : config.records) sent += record + "\r\n";
+  const std::string whole = config.header + "\r" + test::TextModeBytes(sent);
+  const std::optional<std::string> file = test::ReadBytes(path);
+  ASSERT_TRUE(file);
+  EXPECT_GT(file->size(), config.header.size() + 20 * 30);
+  EXPECT_LT(file->size(), whole.size());
+  EXPECT_EQ(*file, whole.substr(0, file->size()));
+  ASSERT_EQ(reporter.messages.size(), 1u);
+  EXPECT_EQ(reporter.messages[0].rfind("Upload aborted: The upload ended on a link error", 0), 0u);
+  EXPECT_EQ(board.state().commands, (std::vector<std::string>{"c#", "d#"}));
+}
+
+TEST(StoppableSerial, FirmwareStoppedAfterTheImageNeverSendsTheBurnCommand) {
+  StoppableWorld world;
+  sim::BoardModel& board = world.sim.serial.addBoard("ttyS0", {});
+  const std::string imagePath =
+      (std::filesystem::path(::testing::TempDir()) / "stoppable-image.eeprom").string();
+  std::string image(300, '\0');
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < image.size(); ++i) {
+    image[i] = static_cast<char>(i * 7 + 3);
+    sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(-sum);
+  test::WriteBytes(imagePath, image);
+  HookedReporter reporter;
+  // The last chunk has gone out: the next step reads the loader's prompt, then the burn follows.
+  reporter.onPosition = [&](int32_t position) {
+    if (position == 300) world.stop.request(15);
+  };
+
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle port;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+  std::string portName = "ttyS0";
+  ASSERT_TRUE(PrepareFirmwareTransfer(world.env, reporter, imagePath, portName, transfer));
+  LinkLogText log;
+  EXPECT_EQ(FirmwareThreadProc(transfer, world.env, reporter, log), 1u);
+  std::filesystem::remove(imagePath);
+
+  EXPECT_EQ(board.state().image.size(), 300u);
+  EXPECT_EQ(board.state().burnCount, 0);
+  const std::vector<uint8_t>& received = board.state().received;
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_FALSE(std::equal(received.end() - 3, received.end(), board::kBurnCommand));
+  EXPECT_EQ(log.text().find(">>23 aa 55"), std::string::npos);
+  EXPECT_FALSE(world.sim.serial.isOpen("ttyS0"));
+}
+
+}  // namespace
+}  // namespace doraviz
