@@ -1,14 +1,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 #include "link/board_commands.h"
 #include "retrieval/csv_file.h"
-#include "retrieval/record_number.h"
+#include "retrieval/record_text_tail.h"
 #include "retrieval/upload.h"
 
 namespace doraviz {
@@ -24,7 +22,6 @@ constexpr uint32_t kHeaderRetryPauseMs = 1;
 constexpr uint32_t kAckPauseMs = 500;
 constexpr uint32_t kChunkPauseMs = 20;
 constexpr uint32_t kFinishPauseMs = 200;
-constexpr size_t kInitialDataCapacity = 256;
 
 using ReplyBuffer = std::array<uint8_t, kReplySize>;
 
@@ -65,39 +62,6 @@ bool ReadHeaderReply(Port& port, Clock& clock, ReplyBuffer& reply, uint32_t& tot
     total += received;
   }
 }
-
-// The record text as it arrives, for the record numbers, in a buffer that doubles when it fills.
-// The text runs to the first zero byte the board sent, if any.
-class RecordText {
- public:
-  RecordText() { bytes_.reserve(kInitialDataCapacity); }
-
-  // Adds a chunk. Returns the part of it that extends the text (none once a zero byte came), or
-  // nothing when the buffer cannot grow.
-  std::optional<std::string_view> append(const uint8_t* data, size_t count) {
-    try {
-      if (bytes_.size() + count >= capacity_) {
-        while (bytes_.size() + count >= capacity_) capacity_ *= 2;
-        bytes_.reserve(capacity_);
-      }
-      bytes_.append(AsText(data, count));
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;
-    } catch (const std::length_error&) {
-      return std::nullopt;
-    }
-    const size_t before = textEnd_;
-    if (textEnd_ == bytes_.size() - count) textEnd_ += UpToZero(AsText(data, count)).size();
-    return text().substr(before);
-  }
-
-  std::string_view text() const { return std::string_view(bytes_).substr(0, textEnd_); }
-
- private:
-  std::string bytes_;
-  size_t capacity_ = kInitialDataCapacity;
-  size_t textEnd_ = 0;
-};
 
 }  // namespace
 
@@ -167,15 +131,14 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
 
   // The record text, until a read brings nothing (the board fell silent) or fails (it is gone).
   // Each chunk goes to the file as it comes.
-  RecordText data;
-  RecordNumberTracker tracker;
+  RecordTextTail data;
   bool linkLost = false;
   for (;;) {
     reply.fill(0);
     received = 0;
     bool ok = port.read(reply.data(), kDataReadSize, received);
     if (received > 0) {
-      std::optional<std::string_view> added = data.append(reply.data(), received);
+      std::optional<std::string_view> added = data.append(AsText(reply.data(), received));
       if (!added) {
         // Both released before the box, which holds this worker until it is dismissed. What
         // came so far is in the file.
@@ -186,7 +149,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
       }
       file.write(*added);  // a failure stays with the file and is reported at the end
       if (ok) clock.sleepMs(kChunkPauseMs);
-      if (std::optional<int32_t> number = tracker.update(data.text())) {
+      if (std::optional<int32_t> number = data.recordNumber()) {
         recordNumber = *number;
         reporter.setProgressPosition(RecordsCounted(recordNumber));
       }

@@ -1,0 +1,81 @@
+// The record text held for the progress: only its tail is kept, and the record numbers taken from
+// it are those the whole text gives, chunk after chunk, whatever the text looks like.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "board_config.h"
+#include "retrieval/record_number.h"
+#include "retrieval/record_text_tail.h"
+
+namespace doraviz {
+namespace {
+
+// Feeds `bytes` in chunks of 1 to 255 bytes to a tail that trims above `trimAbove` and to a
+// tracker that sees the whole text, and compares the record number after every chunk.
+void ExpectSameNumbers(const std::string& bytes, size_t trimAbove, std::mt19937& random) {
+  RecordTextTail tail(trimAbove);
+  RecordNumberTracker whole;
+  std::string text, written;
+  std::optional<int32_t> fromTail, fromWhole;
+  std::uniform_int_distribution<size_t> chunkSize(1, 255);
+  for (size_t at = 0; at < bytes.size();) {
+    const std::string chunk = bytes.substr(at, chunkSize(random));
+    at += chunk.size();
+    std::optional<std::string_view> added = tail.append(chunk);
+    ASSERT_TRUE(added);
+    written += *added;
+    text += chunk;
+    const std::string_view upToZero = std::string_view(text).substr(0, text.find('\0'));
+    if (auto number = whole.update(upToZero)) fromWhole = number;
+    if (auto number = tail.recordNumber()) fromTail = number;
+    ASSERT_EQ(fromTail, fromWhole) << "after " << at << " bytes";
+  }
+  EXPECT_EQ(written, bytes.substr(0, bytes.find('\0')));
+}
+
+TEST(RecordTextTail, GivesTheNumbersOfTheWholeText) {
+  std::mt19937 random(20261214);
+  // Bytes the record numbers turn on: digits, signs, CR, LF and other white space, a separator,
+  // a letter, now and then a zero byte.
+  const std::string alphabet = "0123456789012345678901234567890123456789+-\r\r\r\n\n  \t,a";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes;
+    const size_t length = 200 + static_cast<size_t>(percent(random)) * 40;
+    while (bytes.size() < length) {
+      const int kind = percent(random);
+      if (kind < 3) {
+        bytes +=
+            std::string(static_cast<size_t>(percent(random)) * 3, percent(random) < 50 ? ' ' : '\n')
+                .insert(0, "\r");  // a long blank run
+      } else if (kind < 40) {
+        bytes += "\r\n" + std::to_string(percent(random) * 1000 + round) + ",x,y";
+      } else {
+        bytes += alphabet[pick(random)];
+      }
+    }
+    if (percent(random) < 5) bytes[bytes.size() / 2] = '\0';
+    ExpectSameNumbers(bytes, 32 + static_cast<size_t>(percent(random)), random);
+  }
+}
+
+// Memory stays flat: with ordinary records the tail never holds much more than its bound.
+TEST(RecordTextTail, HoldsOnlyATailOfOrdinaryRecords) {
+  RecordTextTail tail(4096);
+  std::optional<int32_t> number;
+  size_t mostHeld = 0;
+  for (const std::string& record : sim::MakeRecords(20000)) {
+    ASSERT_TRUE(tail.append(record + "\r\n"));
+    if (auto taken = tail.recordNumber()) number = taken;
+    mostHeld = std::max(mostHeld, tail.held());
+  }
+  EXPECT_EQ(number, 19999);  // the last record's: only LF follows the last CR
+  EXPECT_LT(mostHeld, 2 * 4096u);
+}
+
+}  // namespace
+}  // namespace doraviz
