@@ -100,6 +100,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedUploadTest,
                                            StopCase{"SIGHUP", SIGHUP, 129}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A second stop signal ends the program at once, by that signal. The two are sent while the
+// program is stopped, so both are there when it runs on: one is handled, the other must kill it.
+TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv";
+
+  RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
+  ASSERT_TRUE(WaitForSize(path + ".part", 5000));
+  cli.signal(SIGSTOP);
+  cli.signal(SIGINT);
+  cli.signal(SIGTERM);
+  cli.signal(SIGCONT);
+  Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, -1) << "it ended by itself: " << run.err;
+  EXPECT_TRUE(cli.signalled() == SIGINT || cli.signalled() == SIGTERM) << cli.signalled();
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
 TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
   TempDir runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
