@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,18 +9,25 @@
 namespace doraviz::fuzz {
 
 // A folder of the fuzzing process's own under /tmp, removed when the process ends normally.
-inline const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+class ScratchFolderOwner {
+ public:
+  ScratchFolderOwner() {
     char pattern[] = "/tmp/doraviz-fuzz-XXXXXX";
-    std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-    if (made != "/tmp")
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(ScratchFolder(), ignored);
-      });
-    return made;
-  }();
-  return folder;
+    if (mkdtemp(pattern)) path_ = pattern;
+  }
+  ~ScratchFolderOwner() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+inline const std::string& ScratchFolder() {
+  static const ScratchFolderOwner folder;
+  return folder.path();
 }
 
 // Writes `bytes` to the file `name` in the scratch folder and returns its path.
