@@ -1,14 +1,16 @@
 // The cost of following the record numbers while the record text grows, as the upload does after
 // each chunk of 255 bytes, for texts of different looks: ordinary records, nothing but blank lines
 // (CR LF), records separated by long runs of blank lines, and runs of white space. Prints the
-// nanoseconds per byte of text at several sizes: a flat column is a linear cost.
+// nanoseconds of CPU time per byte of text at several sizes: a flat column is a linear cost.
 //
 //   bench_record_number_cost
+#include <time.h>
 #include <algorithm>
-#include <chrono>
+
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "retrieval/record_number.h"
@@ -16,7 +18,13 @@
 namespace {
 
 using namespace doraviz;
-using Clock = std::chrono::steady_clock;
+
+// CPU time of this thread: on a shared machine wall time would count the time others ran.
+double CpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
 
 constexpr size_t kChunk = 255;  // a data read of the upload
 
@@ -53,18 +61,18 @@ std::string WhiteSpace(size_t bytes) {
   return text;
 }
 
-// Nanoseconds per byte for following the numbers through `text`, chunk by chunk.
+// Nanoseconds per byte for following the numbers through `text`, chunk by chunk. The tracker is
+// handed ever longer views of the whole text, as the upload hands it its growing buffer; the
+// text is in memory before the clock starts, so only the tracker's own cost is measured.
 double NsPerByte(const std::string& text, int32_t& last) {
-  std::string held;
-  held.reserve(text.size());
+  const std::string_view whole(text);
   RecordNumberTracker tracker;
-  const auto start = Clock::now();
-  for (size_t at = 0; at < text.size(); at += kChunk) {
-    held.append(text, at, kChunk);
-    if (auto number = tracker.update(held)) last = *number;
+  const double start = CpuNs();
+  for (size_t end = std::min(kChunk, text.size());; end = std::min(end + kChunk, text.size())) {
+    if (auto number = tracker.update(whole.substr(0, end))) last = *number;
+    if (end == text.size()) break;
   }
-  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-  return ns / static_cast<double>(text.size());
+  return (CpuNs() - start) / static_cast<double>(text.size());
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ int main() {
                                    {"white space, a CR every 64 bytes", WhiteSpace}};
   const std::vector<size_t> sizes = {40'000, 200'000, 1'000'000, 4'000'000};
 
-  std::printf("Record numbers: ns per byte of record text, updated every %zu bytes\n", kChunk);
+  std::printf("Record numbers: CPU ns per byte of record text, updated every %zu bytes\n", kChunk);
   std::printf("%-36s", "text");
   for (size_t size : sizes) std::printf("%12zu B", size);
   std::printf("\n");
