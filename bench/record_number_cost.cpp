@@ -5,8 +5,8 @@
 //
 //   bench_record_number_cost
 #include <time.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
