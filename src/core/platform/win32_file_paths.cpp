@@ -40,8 +40,8 @@ std::optional<std::string> NarrowPathForm(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
   auto wide = Widen(path);
   if (!wide || wide->empty()) return false;
-  // Device names (NUL, CON, COM1, also with a folder or an extension in front of them) and pipes
-  // live in the device namespace, which the full path shows; they are refused without being
+  // Device names (NUL, CON, COM1, also behind a folder or with an extension, on older systems) and
+  // pipes live in the device namespace, which the full path shows; they are refused without being
   // opened.
   const DWORD fullSize = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
   if (fullSize == 0) return false;
