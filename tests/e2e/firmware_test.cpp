@@ -2,6 +2,7 @@
 // reaches the board byte for byte, with its trace, and the board then reports its new version; a
 // damaged image goes only with --yes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,23 @@ TEST(FirmwareEndToEnd, TraceThatCannotBeCreatedSendsNothing) {
   EXPECT_EQ(firmware.exitCode, 1);
   EXPECT_NE(firmware.err.find("the trace file cannot be created"), std::string::npos)
       << firmware.err;
+  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_EQ(ReadFile(dump), "");
+}
+
+TEST(FirmwareEndToEnd, FifoAsImageIsRefusedAtOnceAndSendsNothing) {
+  TempDir runtime;
+  const std::string fifo = runtime.path() + "/fifo.eeprom";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dump = runtime.path() + "/board-image.bin";
+  BoardSimProcess board(runtime.path(), {"--dump-image", dump});
+  ASSERT_TRUE(board.started());
+
+  // A run that hangs is killed after its time limit and then has no exit code.
+  Finished firmware = RunCli(runtime.path(), {"firmware", board.link(), fifo});
+  EXPECT_EQ(firmware.exitCode, 1);
+  EXPECT_EQ(firmware.out, "");
+  EXPECT_EQ(firmware.err, "doraviz: Can't open " + fifo + "\n");
   EXPECT_EQ(board.terminate(), 0);
   EXPECT_EQ(ReadFile(dump), "");
 }

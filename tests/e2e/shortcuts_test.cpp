@@ -1,6 +1,7 @@
 // doraviz-cli shortcuts against board-sim on a real pseudo-terminal: the table is printed with its
 // labels, goes to the board in lock-step, and the board holds it byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -65,6 +66,15 @@ TEST(Shortcuts, FailuresGoToStderrAndSendNothing) {
   EXPECT_EQ(unreadable.exitCode, 1);
   EXPECT_EQ(unreadable.out, "");
   EXPECT_EQ(unreadable.err, "doraviz: Can't open " + missing + "\n");
+
+  // A FIFO that nothing writes to is refused at once, not waited on (the run is killed after its
+  // time limit if it hangs, and then has no exit code).
+  const std::string fifo = runtime.path() + "/fifo.bcf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Finished fromFifo = RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), fifo}, runtime.path());
+  EXPECT_EQ(fromFifo.exitCode, 1);
+  EXPECT_EQ(fromFifo.out, "");
+  EXPECT_EQ(fromFifo.err, "doraviz: Can't open " + fifo + "\n");
 
   const std::string noPort = runtime.path() + "/doraviz/ports/nothing";
   Finished portless = RunProgram({DORAVIZ_CLI, "shortcuts", noPort, omega}, runtime.path());

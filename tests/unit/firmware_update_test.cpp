@@ -14,6 +14,7 @@
 #include "link/board_commands.h"
 #include "manage/firmware_update.h"
 #include "sim_fixture.h"
+#include "special_paths.h"
 
 namespace doraviz {
 namespace {
@@ -115,8 +116,10 @@ class FirmwareUpdateTest : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a slash
     imagePath = (std::filesystem::path(::testing::TempDir()) / (name + ".eeprom")).string();
+    ownImagePath = imagePath;
   }
-  void TearDown() override { std::filesystem::remove(imagePath); }
+  // Only the file the test made goes: a test may point `imagePath` at a device.
+  void TearDown() override { std::filesystem::remove(ownImagePath); }
 
   sim::BoardModel& AddBoard(sim::BoardConfig config = {}) {
     board = &world.serial.addBoard(kPort, std::move(config));
@@ -154,6 +157,7 @@ class FirmwareUpdateTest : public ::testing::Test {
   HookedLog log;
   sim::BoardModel* board = nullptr;
   std::string imagePath;
+  std::string ownImagePath;
   nanoseconds workerStart{0};
 
   uint32_t baudRate = 0;
@@ -331,6 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
                     kFirmwareCaption},
         RefusalCase{"PortHeld", 10, true, "Could not open COM port", kFirmwareCaption}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Only a regular file is an image: anything else at the path is refused at once, before the port
+// is opened (a FIFO would hold the program, /dev/zero would go out as an empty image and be
+// burned, a folder would give a senseless size).
+class FirmwareSpecialPathTest : public FirmwareUpdateTest,
+                                public ::testing::WithParamInterface<test::SpecialPath> {};
+
+TEST_P(FirmwareSpecialPathTest, CannotOpenTellsThePathAndSendsNothing) {
+  AddBoard();
+  test::SpecialPathMaker maker;
+  imagePath = maker.make(GetParam());
+  ASSERT_FALSE(imagePath.empty());
+
+  EXPECT_EQ(Run(), std::nullopt);
+  EXPECT_EQ(Messages(),
+            (std::vector<std::pair<std::string, std::string>>{{"Can't open " + imagePath, ""}}));
+  EXPECT_EQ(world.serial.openCount(kPort), 0);
+  EXPECT_FALSE(imageFile.is_open());
+  EXPECT_TRUE(reporter.ranges.empty());
+  EXPECT_TRUE(board->state().received.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FirmwareSpecialPathTest, ::testing::ValuesIn(test::kSpecialPaths),
+                         [](const auto& path) { return std::string(test::NameOf(path.param)); });
 
 // The ways the exchange stops once the worker runs, each with its message and whether the port is
 // still held while the message shows.

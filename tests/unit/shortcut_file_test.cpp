@@ -10,6 +10,7 @@
 
 #include "manage/shortcut_file.h"
 #include "recording_reporter.h"
+#include "special_paths.h"
 
 namespace doraviz {
 namespace {
@@ -138,20 +139,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "x"}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(ShortcutFile, CannotOpenTellsThePathAndKeepsTheTable) {
+// Only a regular file is read: anything else at the path is refused at once (a FIFO that nothing
+// writes to would otherwise hold the reader forever, /dev/zero would never end).
+class ShortcutFileSpecialPathTest : public ::testing::TestWithParam<test::SpecialPath> {};
+
+TEST_P(ShortcutFileSpecialPathTest, CannotOpenTellsThePathAndKeepsTheTable) {
+  test::SpecialPathMaker maker;
+  const std::string path = maker.make(GetParam());
+  ASSERT_FALSE(path.empty());
+  ShortcutTable table;
+  table[0] = {0, 0, "AB", "Salmon"};
+  int32_t count = 1;
+  test::RecordingReporter messages;
+  EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
+  EXPECT_THAT(messages.messages(),
+              ::testing::ElementsAre(test::RecordingReporter::Message{"", "Can't open " + path}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ShortcutFileSpecialPathTest,
+                         ::testing::ValuesIn(test::kSpecialPaths),
+                         [](const auto& path) { return std::string(test::NameOf(path.param)); });
+
+TEST(ShortcutFile, LinkToARegularFileIsRead) {
   ScratchFile scratch;
-  const std::string missing = scratch.folder() + "/missing.bcf";
-  for (const std::string& path : {missing, scratch.folder()}) {
-    ShortcutTable table;
-    table[0] = {0, 0, "AB", "Salmon"};
-    int32_t count = 1;
-    test::RecordingReporter messages;
-    EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
-    EXPECT_THAT(messages.messages(),
-                ::testing::ElementsAre(test::RecordingReporter::Message{"", "Can't open " + path}));
-  }
+  const std::string target = scratch.write("AB,Salmon\n");
+  const std::string link = scratch.folder() + "/link.bcf";
+  std::filesystem::create_symlink(target, link);
+  ShortcutTable table;
+  int32_t count = 0;
+  test::RecordingReporter messages;
+  ASSERT_EQ(ReadShortcutFile(link, table, count, messages), 0);
+  EXPECT_EQ(Valid(table, count), (Entries{{"AB", "Salmon"}}));
 }
 
 TEST(ShortcutFile, ShorterFileShrinksTheCountAndLeavesTheRest) {

@@ -188,6 +188,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "Entry A (code \"AB\") holds a character the board cannot store. Nothing was "
                      "sent to the board.",
                      0},
+        DownloadCase{"CodeHoldsLf",
+                     {{"AB", "Salmon"}, {"C\nD", "Trout"}},
+                     {},
+                     "",
+                     {},
+                     "Entry B (code \"C\nD\") holds a line end (CR or LF), which the board cannot "
+                     "store in an entry. Nothing was sent to the board.",
+                     0},
+        DownloadCase{"NameHoldsCr",
+                     {{"AB", "Salmon\r"}},
+                     {},
+                     "",
+                     {},
+                     "Entry A (code \"AB\") holds a line end (CR or LF), which the board cannot "
+                     "store in an entry. Nothing was sent to the board.",
+                     0},
         DownloadCase{"LineTooLong",
                      {{std::string(233, 'c'), std::string(20, 'n')}},
                      {},

@@ -8,6 +8,7 @@
 
 #include "link/board_commands.h"
 #include "link/serial_link.h"
+#include "platform/file_paths.h"
 
 namespace doraviz {
 
@@ -54,7 +55,10 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
   transfer.imageFile.clear();
   transfer.port.reset();
   transfer.baudRate = kBoardBaudRate;
-  transfer.imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
+  // Only a regular file is an image: a FIFO would hold the program until something writes to it,
+  // a device (/dev/zero) has no size, and a folder's size means nothing.
+  if (IsRegularFile(imagePath))
+    transfer.imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
   if (!transfer.imageFile.is_open()) {
     reporter.showMessage("Can't open " + imagePath, "");
     return false;

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <system_error>
 
+#include "platform/file_paths.h"
 #include "platform/single_byte_text.h"
 
 namespace doraviz {
@@ -66,11 +66,10 @@ std::filesystem::path PathFromUtf8(const std::string& path) {
 int32_t ReadShortcutFile(const std::string& path, ShortcutTable& table, int32_t& count,
                          Reporter& reporter) {
   const std::filesystem::path file = PathFromUtf8(path);
-  std::error_code error;
   std::filebuf bytes;
-  // A folder opens like a file on some systems and then reads as empty: it is not a shortcut file.
-  if (std::filesystem::is_directory(file, error) ||
-      !bytes.open(file, std::ios::in | std::ios::binary)) {
+  // Only a regular file is a shortcut file: a folder reads as empty on some systems, a FIFO would
+  // hold the program until something writes to it, and a device never ends.
+  if (!IsRegularFile(path) || !bytes.open(file, std::ios::in | std::ios::binary)) {
     reporter.showMessage("Can't open " + path, "");
     return -1;
   }

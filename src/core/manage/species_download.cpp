@@ -52,9 +52,17 @@ std::optional<std::string> RefusalOf(const ShortcutEntry& entry, size_t index) {
   const std::string code = Utf8Prefix(entry.code, 24);
   const std::string which =
       "Entry " + label + " (code \"" + code + (code == entry.code ? "" : "...") + "\")";
-  std::optional<std::string> line = EntryLine(entry.code, ShortenedName(entry.name));
+  const std::string name = ShortenedName(entry.name);
+  std::optional<std::string> line = EntryLine(entry.code, name);
   if (!line)
     return which + " holds a character the board cannot store. Nothing was sent to the board.";
+  // The board takes the LF for the end of the entry (and a CR into its text): a line end inside
+  // a code or name would split the entry and shift every later one. The file reader never gives
+  // one, but a table can come from elsewhere.
+  if (entry.code.find_first_of("\r\n") != std::string::npos ||
+      name.find_first_of("\r\n") != std::string::npos)
+    return which + " holds a line end (CR or LF), which the board cannot store in an entry. " +
+           "Nothing was sent to the board.";
   if (line->size() > kMaxEntryLineBytes)
     return which + " is too long for the board: code and name may hold 252 bytes together. " +
            "Nothing was sent to the board.";

@@ -11,6 +11,12 @@ namespace doraviz {
 // form there (no best-fit guess is taken: that would name another file).
 std::optional<std::string> NarrowPathForm(const std::string& path);
 
+// True when `path` (UTF-8) names an existing regular file, one whose bytes are read as they are.
+// A folder, a FIFO, a device (/dev/zero, NUL, COM1) or a socket is not one: read as a file it
+// would wait forever for a writer, never end, or read as empty. The check opens none of them, so
+// it answers at once.
+bool IsRegularFile(const std::string& path);
+
 // Creates the file at `path` (UTF-8), or empties it if it exists, for binary writing. Uses the
 // wide file API on Windows, so any path the user can choose works. Null when it cannot be created.
 std::FILE* CreateFileForWriting(const std::string& path);

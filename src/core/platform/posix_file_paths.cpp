@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,13 @@ namespace doraviz {
 // The file system takes the path's bytes as they are: UTF-8 names, non-ASCII folders included.
 std::optional<std::string> NarrowPathForm(const std::string& path) {
   return path;
+}
+
+// stat() looks at the file without opening it: opening a FIFO for reading waits for a writer, and
+// opening a device can act on it.
+bool IsRegularFile(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::FILE* CreateFileForWriting(const std::string& path) {

@@ -37,6 +37,32 @@ std::optional<std::string> NarrowPathForm(const std::string& path) {
   return narrow;
 }
 
+bool IsRegularFile(const std::string& path) {
+  auto wide = Widen(path);
+  if (!wide || wide->empty()) return false;
+  // Device names (NUL, CON, COM1, also behind a folder or with an extension, on older systems) and
+  // pipes live in the device namespace, which the full path shows; they are refused without being
+  // opened.
+  const DWORD fullSize = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (fullSize == 0) return false;
+  std::wstring full(fullSize, L'\0');
+  const DWORD fullLength = GetFullPathNameW(wide->c_str(), fullSize, full.data(), nullptr);
+  if (fullLength == 0 || fullLength >= fullSize) return false;
+  full.resize(fullLength);
+  if (full.rfind(L"\\\\.\\", 0) == 0) return false;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  // What is left is a file of a file system; only a disk file reads as its bytes.
+  HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  CloseHandle(handle);
+  return disk;
+}
+
 std::FILE* CreateFileForWriting(const std::string& path) {
   auto wide = Widen(path);
   if (!wide) return nullptr;

@@ -10,53 +10,82 @@ bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 }  // namespace
 
-std::optional<int32_t> ScanRecordNumber(std::string_view text) {
-  size_t at = 0;
-  while (at < text.size() && IsSpace(text[at])) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  if (at >= text.size() || text[at] < '0' || text[at] > '9') return std::nullopt;
-
+void RecordNumberScan::feed(char c) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  int64_t value = 0;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-    if (value <= kMax + 1) value = value * 10 + (text[at] - '0');
-  if (negative) value = -value;
+  switch (stage_) {
+    case Stage::kSpace:
+      if (IsSpace(c)) return;
+      if (c == '+' || c == '-') {
+        negative_ = c == '-';
+        stage_ = Stage::kSign;
+        return;
+      }
+      [[fallthrough]];
+    case Stage::kSign:
+    case Stage::kDigits:
+      if (!IsDigit(c)) {
+        stage_ = Stage::kEnded;
+        return;
+      }
+      stage_ = Stage::kDigits;
+      hasDigits_ = true;
+      // Past the 32-bit range the value only needs to stay past it.
+      if (magnitude_ <= kMax + 1) magnitude_ = magnitude_ * 10 + (c - '0');
+      return;
+    case Stage::kEnded:
+      return;
+  }
+}
+
+std::optional<int32_t> RecordNumberScan::number() const {
+  if (!hasDigits_) return std::nullopt;
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  const int64_t value = negative_ ? -magnitude_ : magnitude_;
   if (value > kMax) return std::numeric_limits<int32_t>::max();
   if (value < -kMax - 1) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
 
+std::optional<int32_t> ScanRecordNumber(std::string_view text) {
+  RecordNumberScan scan;
+  for (size_t at = 0; at < text.size() && !scan.ended(); ++at) scan.feed(text[at]);
+  return scan.number();
+}
+
 std::optional<int32_t> RecordNumberTracker::update(std::string_view text) {
-  for (size_t i = scanned_; i < text.size(); ++i)
-    if (text[i] == '\r') lastCr_ = i;
+  for (size_t i = scanned_; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      if (onlySpaceSinceLastCr_) {
+        lastRunHasEarlierCr_ = true;
+      } else {
+        // A new run: the one before it has its number for good.
+        if (lastCr_ != kNone)
+          if (auto number = afterLastRun_.number()) earlierNumber_ = number;
+        afterLastRun_ = RecordNumberScan();
+        lastRunHasEarlierCr_ = false;
+        onlySpaceSinceLastCr_ = true;
+      }
+      lastCr_ = i;
+    } else if (!IsSpace(c)) {
+      onlySpaceSinceLastCr_ = false;
+    }
+    afterLastRun_.feed(c);
+  }
   scanned_ = text.size();
   if (lastCr_ == kNone) return std::nullopt;
 
-  if (text.size() - lastCr_ - 1 >= kCompleteAfter) {
-    auto number = ScanRecordNumber(text.substr(lastCr_ + 1));
-    if (!number) return std::nullopt;
-    earlierNumber_ = number;
-    floor_ = lastCr_;
-    return number;
-  }
-
+  if (text.size() - lastCr_ - 1 >= kCompleteAfter) return afterLastRun_.number();
   // The number after the last CR may be incomplete: the nearest earlier CR that gives a number
-  // wins. A CR that gives none now gives none later, since something other than white space
-  // stands between it and the last CR, unless only white space does: so the next walk stops where
-  // the white space before the last CR begins.
-  for (size_t i = lastCr_; i-- > floor_;) {
-    if (text[i] != '\r') continue;
-    if (auto number = ScanRecordNumber(text.substr(i + 1))) {
-      earlierNumber_ = number;
-      break;
-    }
-  }
-  size_t blankRun = lastCr_;
-  while (blankRun > floor_ && IsSpace(text[blankRun - 1])) --blankRun;
-  floor_ = blankRun;
+  // wins. A CR before it in the same run reads that same number as it stands.
+  if (lastRunHasEarlierCr_)
+    if (auto number = afterLastRun_.number()) return number;
   return earlierNumber_;
 }
 

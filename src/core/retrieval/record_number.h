@@ -12,13 +12,30 @@ namespace doraviz {
 // large for 32 bits is held at the nearest bound.
 std::optional<int32_t> ScanRecordNumber(std::string_view text);
 
+// ScanRecordNumber fed one byte at a time, so that a number can be followed as its text arrives.
+class RecordNumberScan {
+ public:
+  void feed(char c);
+  // What ScanRecordNumber gives on the bytes fed so far.
+  std::optional<int32_t> number() const;
+  // True once a byte has ended the number (or shown that none comes): later bytes change nothing.
+  bool ended() const { return stage_ == Stage::kEnded; }
+
+ private:
+  enum class Stage { kSpace, kSign, kDigits, kEnded };
+  Stage stage_ = Stage::kSpace;
+  bool negative_ = false;
+  bool hasDigits_ = false;
+  int64_t magnitude_ = 0;
+};
+
 // Follows the record numbers in the record text as it grows. The board puts a record number after
 // each CR; the number after the last CR is taken once at least five bytes follow that CR. Until
 // then the number may still be incomplete, and the number after the nearest earlier CR that gives
 // one is taken instead.
 //
-// Each call looks only at the bytes stored since the previous call and at the CRs from the one
-// where the previous search started on, so the cost stays linear in the length of the data.
+// Each call looks only at the bytes stored since the previous call, each of them once, so the cost
+// is linear in the length of the data whatever the text holds (long runs of blank lines too).
 class RecordNumberTracker {
  public:
   // `text` is the record text held so far (it only ever grows). Returns the record number when
@@ -29,10 +46,14 @@ class RecordNumberTracker {
   static constexpr size_t kNone = static_cast<size_t>(-1);
   static constexpr size_t kCompleteAfter = 5;  // bytes after a CR before its number is trusted
 
-  size_t scanned_ = 0;     // bytes already looked at for CRs
+  size_t scanned_ = 0;     // bytes already looked at
   size_t lastCr_ = kNone;  // position of the last CR
-  // CRs below this position were tried before; what they give is `earlierNumber_`.
-  size_t floor_ = 0;
+  // Every CR of one run of white space reads the same number: the one that follows the run. So
+  // the CRs are followed run by run: the run that holds the last CR, and what came before it.
+  bool onlySpaceSinceLastCr_ = false;  // the run of the last CR has not ended yet
+  bool lastRunHasEarlierCr_ = false;   // a CR before the last one stands in the same run
+  RecordNumberScan afterLastRun_;      // the number after the run of the last CR
+  // The number of the latest earlier run that gives one; those runs no longer change.
   std::optional<int32_t> earlierNumber_;
 };
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and runs
+# each for a fixed time (DORAVIZ_FUZZ_SECONDS, 20 by default) from a copy of its seed corpus in
+# tests/fuzz/corpus. Fails on any crash, sanitizer report, leak, or input that runs past its time
+# limit; the input that did it is kept in build/fuzz/artifacts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(clang libclang-rt-14-dev cmake ninja-build)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+seconds=${DORAVIZ_FUZZ_SECONDS:-20}
+targets=(status_reply status_line shortcut_file record_number exchanges)
+
+echo "== fuzz build (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DDORAVIZ_WERROR=ON -DDORAVIZ_BUILD_FUZZ=ON -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF \
+  -DDORAVIZ_BUILD_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j "$(nproc)"
+
+artifacts=build/fuzz/artifacts
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in "${targets[@]}"; do
+  echo "== fuzz_$target, ${seconds} s"
+  # The fuzzer adds what it finds to its corpus: a copy, so the repository's seeds stay as they are.
+  cp -r "tests/fuzz/corpus/$target" "$work/$target"
+  ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "build/fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=5 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+    "$work/$target" 2>"$work/$target.log" || {
+      tail -n 60 "$work/$target.log"
+      echo "fuzz_$target failed; the input is in $artifacts"
+      exit 1
+    }
+  grep -E "^(stat::number_of_executed_units|stat::new_units_added)" "$work/$target.log" || true
+done
+echo "== fuzzing found nothing"
