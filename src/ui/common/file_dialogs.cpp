@@ -12,15 +12,13 @@ namespace doraviz::ui {
 namespace {
 
 QString RunDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(owner, request.caption, QString(), QtFileFilter(request.filter));
-  dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                                                     : QFileDialog::ExistingFile);
-  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  FileDialog dialog(owner, request, mode);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  // Qt names files with '/' on every system; messages and programs get the system's own form
-  // (C:\Data\a.csv on Windows).
-  return QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+  return dialog.chosenPath();
+}
+
+bool HasWildcard(const QString& name) {
+  return name.contains('*') || name.contains('?');
 }
 
 class RealFileDialogs final : public FileDialogs {
@@ -48,6 +46,41 @@ RealFileDialogs realDialogs;
 FileDialogs* activeDialogs = &realDialogs;
 
 }  // namespace
+
+FileDialog::FileDialog(QWidget* owner, const FileDialogRequest& request, AcceptMode mode)
+    : QFileDialog(owner, request.caption, QString(), QtFileFilter(request.filter)) {
+  setAcceptMode(mode);
+  // Opening lets a name that names no file through, so that the program's own "Can't open"
+  // tells the operator rather than the dialog refusing the name.
+  setFileMode(QFileDialog::AnyFile);
+  if (!request.defaultSuffix.isEmpty()) setDefaultSuffix(request.defaultSuffix);
+  if (!request.initialName.isEmpty()) selectFile(request.initialName);
+}
+
+QString FileDialog::chosenPath() const {
+  const QStringList files = selectedFiles();
+  if (files.isEmpty()) return {};
+  // Qt names files with '/' on every system; messages and programs get the system's own form.
+  return QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
+}
+
+void FileDialog::accept() {
+  const QStringList files = selectedFiles();
+  if (files.size() == 1 && !QFileInfo::exists(files.first())) {
+    const QFileInfo typed(files.first());
+    if (HasWildcard(typed.fileName())) {
+      // A pattern: list what it matches, in the folder it names, and keep it in the name field.
+      QStringList filters = nameFilters();
+      if (!filters.contains(typed.fileName())) filters << typed.fileName();
+      setNameFilters(filters);
+      selectNameFilter(typed.fileName());
+      if (typed.dir() != directory()) setDirectory(typed.dir());
+      selectFile(typed.fileName());
+      return;
+    }
+  }
+  QFileDialog::accept();
+}
 
 FileDialogs& ActiveFileDialogs() {
   return *activeDialogs;
