@@ -142,28 +142,28 @@ class WindowSupportTest : public QObject {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("initialName");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("chosen");  // empty: nothing chosen, the dialog stays open
-    QTest::newRow("image, missing name") << "EEPROM files|*.eeprom||"
-                                         << "eeprom"
+    QTest::addColumn<QString>("chosen");       // empty: nothing chosen, the dialog stays open
+    QTest::addColumn<QStringList>("filters");  // the filters then, the last one selected
+    const QString eepromPairs = "EEPROM files|*.eeprom||";
+    const QString bcfPairs = "Board Configuration Files (*.bcf)|*.bcf||";
+    const QStringList eeprom{"EEPROM files (*.eeprom)"};
+    const QStringList bcf{"Board Configuration Files (*.bcf)"};
+    QTest::newRow("image, missing name") << eepromPairs << "eeprom"
                                          << "*.eeprom"
                                          << "new.eeprom"
-                                         << "new.eeprom";
-    QTest::newRow("image, the initial pattern") << "EEPROM files|*.eeprom||"
-                                                << "eeprom"
+                                         << "new.eeprom" << eeprom;
+    QTest::newRow("image, the initial pattern") << eepromPairs << "eeprom"
                                                 << "*.eeprom"
                                                 << "*.eeprom"
-                                                << "";
-    QTest::newRow("shortcuts, missing name without suffix")
-        << "Board Configuration Files (*.bcf)|*.bcf||"
-        << "bcf"
-        << ""
-        << "gone"
-        << "gone.bcf";
-    QTest::newRow("shortcuts, another pattern") << "Board Configuration Files (*.bcf)|*.bcf||"
-                                                << "bcf"
+                                                << "" << eeprom;
+    QTest::newRow("shortcuts, missing name without suffix") << bcfPairs << "bcf"
+                                                            << ""
+                                                            << "gone"
+                                                            << "gone.bcf" << bcf;
+    QTest::newRow("shortcuts, another pattern") << bcfPairs << "bcf"
                                                 << ""
                                                 << "*.txt"
-                                                << "";
+                                                << "" << (bcf + QStringList{"*.txt"});
   }
   void realOpenDialog() {
     QFETCH(QString, filter);
@@ -171,6 +171,7 @@ class WindowSupportTest : public QObject {
     QFETCH(QString, initialName);
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
+    QFETCH(QStringList, filters);
     QTemporaryDir folder;
     QWidget owner;
     FileDialog dialog(&owner, {QString(), filter, suffix, initialName}, QFileDialog::AcceptOpen);
@@ -180,6 +181,7 @@ class WindowSupportTest : public QObject {
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog.nameFilters(), QStringList{QtFileFilter(filter)});
+    QCOMPARE(QtFileFilter(filter), filters.first());
     QCOMPARE(dialog.defaultSuffix(), suffix);
     auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(name);
@@ -190,7 +192,8 @@ class WindowSupportTest : public QObject {
     dialog.accept();
     if (chosen.isEmpty()) {
       QVERIFY(dialog.isVisible());
-      QCOMPARE(dialog.selectedNameFilter().contains(typed), true);
+      QCOMPARE(dialog.nameFilters(), filters);
+      QCOMPARE(dialog.selectedNameFilter(), filters.last());
       QCOMPARE(name->text(), typed);
       dialog.reject();
     } else {

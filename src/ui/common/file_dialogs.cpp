@@ -70,12 +70,16 @@ void FileDialog::accept() {
     const QFileInfo typed(files.first());
     if (HasWildcard(typed.fileName())) {
       // A pattern: list what it matches, in the folder it names, and keep it in the name field.
-      QStringList filters = nameFilters();
-      if (!filters.contains(typed.fileName())) filters << typed.fileName();
-      setNameFilters(filters);
-      selectNameFilter(typed.fileName());
+      // A filter of the dialog's own that lists just that pattern is chosen; otherwise the
+      // pattern becomes a filter of its own.
+      const QString pattern = typed.fileName();
+      QString filter = pattern;
+      for (const QString& own : nameFilters())
+        if (own == pattern || own.endsWith('(' + pattern + ')')) filter = own;
+      if (!nameFilters().contains(filter)) setNameFilters(nameFilters() << filter);
+      selectNameFilter(filter);
       if (typed.dir() != directory()) setDirectory(typed.dir());
-      selectFile(typed.fileName());
+      selectFile(pattern);
       return;
     }
   }
