@@ -18,8 +18,10 @@ void WidenForCaption(QMessageBox& box) {
   QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
   titleFont.setBold(true);
   const int caption = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle());
-  // The window icon and the close, maximize and minimize buttons, each about a title bar square.
-  const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  // The window icon and the minimize, maximize and close buttons, each about a title bar square,
+  // and the gaps between them and around the caption: five squares (under openbox four were too
+  // few for "Species Download").
+  const int buttons = 5 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
   const QMargins margins = box.layout()->contentsMargins();
   const int width = caption + buttons - margins.left() - margins.right();
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
