@@ -28,9 +28,9 @@ class FileDialogs {
   virtual QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) = 0;
 };
 
-// The Qt dialog behind the real ones, set up as `request` asks. An initial name with a wildcard
-// stands in the name field as on Windows, where Open with such a name, or any typed name holding
-// '*' or '?' that names no file, lists the matching files instead of choosing one.
+// The Qt dialog behind the real ones, set up as `request` asks; opening takes any name. As on
+// Windows, a name holding '*' or '?' that names no file (such as the initial "*.eeprom") is not
+// chosen: Open lists the files it matches instead.
 class FileDialog final : public QFileDialog {
   Q_OBJECT
 

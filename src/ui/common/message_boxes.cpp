@@ -22,10 +22,11 @@ void WidenForCaption(QMessageBox& box) {
   // and the gaps between them and around the caption: five squares (under openbox four were too
   // few for "Species Download").
   const int buttons = 5 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-  const QMargins margins = box.layout()->contentsMargins();
-  const int width = caption + buttons - margins.left() - margins.right();
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (!grid || width <= 0) return;
+  if (!grid) return;
+  const QMargins margins = grid->contentsMargins();
+  const int width = caption + buttons - margins.left() - margins.right();
+  if (width <= 0) return;
   grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
