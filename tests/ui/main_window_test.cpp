@@ -256,6 +256,114 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialog.statusLine()->text(), lineBefore);  // nothing is shown
   }
 
+  // Only a choice of entry moves the selection: text typed into the list's edit field, completed
+  // or not, stays text when the field loses the focus or takes Enter. No port is asked anything.
+  void typedTextNeverChoosesAPort_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::newRow("a letter, then Tab") << "c" << int(Qt::Key_Tab);
+    QTest::newRow("a whole name, then Tab") << "COM3" << int(Qt::Key_Tab);
+    QTest::newRow("a letter, then Enter") << "c" << int(Qt::Key_Return);
+    QTest::newRow("a whole name, then Enter") << "COM1" << int(Qt::Key_Return);
+  }
+  void typedTextNeverChoosesAPort() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+
+    WindowFixture fixture;
+    const std::vector<std::string> ports{"COM1", "COM2", "COM3"};
+    for (const std::string& port : ports) fixture.world.serial.addBoard(port);
+    CDoravizDlg& dialog = fixture.open();
+    for (const std::string& port : ports) dialog.addPortEntry(QString::fromStdString(port));
+    ChooseEntry(dialog, "COM2");
+    const QString line = dialog.statusLine()->text();
+    std::map<std::string, QByteArray> before;
+    for (const std::string& port : ports) before[port] = Received(fixture.world, port);
+
+    dialog.activateWindow();  // focus moves, and is lost, only in the active window
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QComboBox& list = *dialog.portList();
+    list.setFocus();
+    QVERIFY(list.hasFocus());
+    list.lineEdit()->clear();
+    QTest::keyClicks(&list, typed);
+    QTest::keyClick(&list, Qt::Key(key));
+    if (key == Qt::Key_Tab) QVERIFY(!list.hasFocus());
+
+    QCOMPARE(list.currentIndex(), list.findText("COM2"));
+    QCOMPARE(dialog.selectedPortName(), std::optional<std::string>("COM2"));
+    QCOMPARE(list.lineEdit()->text(), typed);  // nothing was completed into the field
+    for (const std::string& port : ports)
+      QCOMPARE(Received(fixture.world, port).mid(before[port].size()), QByteArray());
+    QCOMPARE(dialog.statusLine()->text(), line);
+  }
+
+  // Enter clicks the push button that has the focus; anywhere else it closes the window as OK
+  // does. The keypad's Enter is the same key.
+  void enterClicksTheFocusedButtonOrCloses_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
+  void enterClicksTheFocusedButtonOrCloses() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const auto press = [&](QWidget* target) {
+      QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    };
+
+    WindowFixture fixture;
+    fixture.world.serial.addBoard("COM1");
+    CDoravizDlg& dialog = fixture.open();
+    dialog.addPortEntry("COM1");
+    ChooseEntry(dialog, "COM1");
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    QWidget* sendG = ControlById(dialog, res::kSendGButton);
+    sendG->setFocus();
+    const qsizetype sentBefore = Received(fixture.world, "COM1").size();
+    press(sendG);
+    QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray("g"));
+    QVERIFY(dialog.isVisible());
+
+    // The status line is no button: the window closes, and with it the choice of port is done.
+    dialog.statusLine()->setFocus();
+    press(dialog.statusLine());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray("g"));
+  }
+
+  // Enter in the port list closes the window too, and waits for a running worker as every close
+  // does.
+  void enterWaitsForWorkerBeforeClosing() {
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dialog.workers().start([released] { released.wait(); });
+
+    bool noteShown = false, releasedWhileClosing = false;
+    QTimer::singleShot(0, [&] {
+      auto* note = dialog.findChild<QLabel*>("waitingNote");
+      noteShown = dialog.isVisible() && note && note->isVisible();
+      releasedWhileClosing = true;
+      release.set_value();
+    });
+    dialog.portList()->setFocus();
+    QTest::keyClick(dialog.portList(), Qt::Key_Enter, Qt::KeypadModifier);
+    if (!releasedWhileClosing) release.set_value();  // the key did not close: end the worker
+
+    QVERIFY(noteShown);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.workers().busy());
+  }
+
   void systemMenuEndsWithAbout() {
     WindowFixture fixture;
     CDoravizDlg& dialog = fixture.open();
@@ -319,6 +427,40 @@ class MainWindowTest : public QObject {
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.portList()->currentText(), QString("COM1"));
     QCOMPARE(dialog.statusLine()->text(), line);
+  }
+
+  // The other windows take the keypad's Enter as their OK button's key, wherever the focus is.
+  void keypadEnterTakesOkInTheOtherWindows_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("focusOnOk");
+    QTest::newRow("About, on OK") << "About" << true;
+    QTest::newRow("Find Boards, on OK") << "Find Boards" << true;
+    QTest::newRow("Find Boards, on the probe log") << "Find Boards" << false;
+  }
+  void keypadEnterTakesOkInTheOtherWindows() {
+    QFETCH(QString, window);
+    QFETCH(bool, focusOnOk);
+    WindowFixture fixture;
+    CDoravizDlg& dialog = fixture.open();
+
+    QString caption;
+    bool closedByKey = false;
+    WhenModalOpens([&](QDialog& box) {
+      caption = box.windowTitle();
+      box.activateWindow();
+      QWidget* target = focusOnOk ? ControlById(box, res::kOk) : ControlById(box, res::kProbeLog);
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+      closedByKey = !box.isVisible() && box.result() == QDialog::Accepted;
+      if (!closedByKey) box.reject();
+    });
+    if (window == "About")
+      dialog.OnSysCommand(CDoravizDlg::kAboutCommand, 0);
+    else
+      dialog.OnFindBoards();
+    QCOMPARE(caption, window == "About" ? QString("About Doduvazur") : window);
+    QVERIFY(closedByKey);
+    QVERIFY(dialog.isVisible());
   }
 
   // The layout is given in dialog units of the window's font: a quarter of its average character

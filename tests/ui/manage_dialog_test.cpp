@@ -152,20 +152,29 @@ class ManageDialogTest : public QObject {
     QCOMPARE(dialog.focusWidget(), list);
   }
 
+  // The keypad's Enter is the same key as the main one.
+  void enterClicksTheFocusedButtonOrCloses_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  }
   void enterClicksTheFocusedButtonOrCloses() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
     SimWorld world;
     ScriptedFileDialogs files;
     Manage dialog(world.env);
     dialog.show();
     auto* load = Find<QPushButton>(dialog, res::kLoadShortcutsButton);
     load->setFocus();
-    QTest::keyClick(load, Qt::Key_Return);
+    QTest::keyClick(load, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(files.requests.size(), size_t{1});
     QVERIFY(dialog.isVisible());
 
     auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
     list->setFocus();
-    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
   }
@@ -186,6 +195,7 @@ class ManageDialogTest : public QObject {
     QCOMPARE(files.requests.size(), size_t{1});
     QCOMPARE(files.requests[0].filter, QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||"));
     QCOMPARE(files.requests[0].defaultSuffix, QStringLiteral("bcf"));
+    QCOMPARE(files.requests[0].initialName, QString());  // the dialog starts with no name
     QCOMPARE(Rows(dialog), (QStringList{"A|AB|Salmon", "B||Trout", "C|CD | Eel",
                                         QString::fromUtf8("D|\u00c5L|\u00c5land")}));
     QVERIFY(Find<QPushButton>(dialog, res::kEditorButton)->isEnabled());

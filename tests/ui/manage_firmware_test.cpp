@@ -133,6 +133,7 @@ class ManageFirmwareTest : public QObject {
     window.button()->click();
     QCOMPARE(files.requests.size(), size_t{1});
     QCOMPARE(ui::QtFileFilter(files.requests[0].filter), QString("EEPROM files (*.eeprom)"));
+    QCOMPARE(files.requests[0].initialName, QString("*.eeprom"));
     QVERIFY2(!window.button()->isEnabled(), "no second transfer while one runs");
 
     QTRY_VERIFY(window.button()->isEnabled());

@@ -3,7 +3,9 @@
 // and the dialog font.
 #include <QAbstractButton>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -104,6 +106,101 @@ class WindowSupportTest : public QObject {
     QCOMPARE(caption, QString("Upload complete"));
     QCOMPARE(text, QString("3 records uploaded to <b>C:\\data.csv</b>"));
     QCOMPARE(format, Qt::PlainText);
+  }
+
+  // The real box is as wide as its caption needs in a bold title font with room for the frame's
+  // buttons, however short its text; a text wider than that sets the width alone.
+  void realMessageBoxFitsItsCaption() {
+    QWidget owner;
+    WindowReporter reporter(&owner);
+    const auto shownWidth = [&](const std::string& text, const std::string& caption) {
+      int width = 0;
+      WhenModalOpens([&](QDialog& dialog) {
+        width = dialog.width();
+        static_cast<QMessageBox&>(dialog).button(QMessageBox::Ok)->click();
+      });
+      reporter.showMessage(text, caption);
+      return width;
+    };
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int titleBar = owner.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (const char* caption : {"Species Download", "Firmware Download"}) {
+      const int needed = QFontMetrics(bold).horizontalAdvance(caption) + 3 * titleBar;
+      const int width = shownWidth("Download complete", caption);
+      QVERIFY2(width >= needed,
+               qPrintable(QString("%1: %2 < %3").arg(caption).arg(width).arg(needed)));
+    }
+    const std::string wide(120, 'W');
+    QCOMPARE(shownWidth(wide, "Species Download"), shownWidth(wide, "X"));
+  }
+
+  // The open dialog as the windows ask for it: the image's starts with "*.eeprom"; a typed name
+  // that names no file is chosen all the same; a typed pattern lists what it matches instead.
+  void realOpenDialog_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("initialName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");       // empty: nothing chosen, the dialog stays open
+    QTest::addColumn<QStringList>("filters");  // the filters then, the last one selected
+    const QString eepromPairs = "EEPROM files|*.eeprom||";
+    const QString bcfPairs = "Board Configuration Files (*.bcf)|*.bcf||";
+    const QStringList eeprom{"EEPROM files (*.eeprom)"};
+    const QStringList bcf{"Board Configuration Files (*.bcf)"};
+    QTest::newRow("image, missing name") << eepromPairs << "eeprom"
+                                         << "*.eeprom"
+                                         << "new.eeprom"
+                                         << "new.eeprom" << eeprom;
+    QTest::newRow("image, the initial pattern") << eepromPairs << "eeprom"
+                                                << "*.eeprom"
+                                                << "*.eeprom"
+                                                << "" << eeprom;
+    QTest::newRow("shortcuts, missing name without suffix") << bcfPairs << "bcf"
+                                                            << ""
+                                                            << "gone"
+                                                            << "gone.bcf" << bcf;
+    QTest::newRow("shortcuts, another pattern") << bcfPairs << "bcf"
+                                                << ""
+                                                << "*.txt"
+                                                << "" << (bcf + QStringList{"*.txt"});
+  }
+  void realOpenDialog() {
+    QFETCH(QString, filter);
+    QFETCH(QString, suffix);
+    QFETCH(QString, initialName);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, filters);
+    QTemporaryDir folder;
+    QWidget owner;
+    FileDialog dialog(&owner, {QString(), filter, suffix, initialName}, QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);  // the test types into Qt's own
+    dialog.setDirectory(folder.path());
+
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(dialog.nameFilters(), QStringList{QtFileFilter(filter)});
+    QCOMPARE(QtFileFilter(filter), filters.first());
+    QCOMPARE(dialog.defaultSuffix(), suffix);
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    QCOMPARE(name->text(), initialName);
+
+    dialog.open();  // shown, not run modally
+    name->setText(typed);
+    dialog.accept();
+    if (chosen.isEmpty()) {
+      QVERIFY(dialog.isVisible());
+      QCOMPARE(dialog.nameFilters(), filters);
+      QCOMPARE(dialog.selectedNameFilter(), filters.last());
+      QCOMPARE(name->text(), typed);
+      dialog.reject();
+    } else {
+      QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.chosenPath(), QDir::toNativeSeparators(folder.filePath(chosen)));
+    }
   }
 
   // Posted progress does not wait for the user-interface thread: it arrives when that thread

@@ -9,6 +9,7 @@
 #include "app/about_dialog.h"
 #include "app/send_g.h"
 #include "app/status_query.h"
+#include "common/dialog_keys.h"
 #include "common/dialog_units.h"
 #include "common/port_combo_box.h"
 #include "common/resource_ids.h"
@@ -76,8 +77,6 @@ void CDoravizDlg::createControls() {
 
   // In layout order, which is also the tab order.
   m_portList = Named(new PortComboBox(this), res::kPortList);
-  m_portList->setEditable(true);
-  m_portList->setInsertPolicy(QComboBox::NoInsert);  // typed text never becomes an entry
   {
     // The layout gives the height with the list dropped; the closed box is as high as its font
     // needs, and the list shows as many entries as the rest holds.
@@ -197,14 +196,9 @@ void CDoravizDlg::showWaitingNote(bool shown) {
 }
 
 void CDoravizDlg::keyPressEvent(QKeyEvent* event) {
-  // Enter presses the button that has the focus; elsewhere it does nothing, as there is no
-  // default button.
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-      button->click();
-      return;
-    }
-  }
+  // The window has no default button: Enter presses the button that has the focus and elsewhere
+  // closes the window as OK would, waiting for its workers like any close.
+  if (TakeEnterKey(*this, *event, [this] { accept(); })) return;
   QDialog::keyPressEvent(event);
 }
 

@@ -20,8 +20,8 @@
 namespace doraviz::ui {
 
 // The main window: the port list, the status line, the progress bar and the buttons from which
-// every board operation starts. It closes with its close box, the Close entry of its system menu
-// or Esc; closing waits for the workers it started.
+// every board operation starts. It closes with its close box, the Close entry of its system menu,
+// Esc, or Enter where no push button has the focus; closing waits for the workers it started.
 class CDoravizDlg final : public QDialog {
   Q_OBJECT
 

@@ -12,15 +12,13 @@ namespace doraviz::ui {
 namespace {
 
 QString RunDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(owner, request.caption, QString(), QtFileFilter(request.filter));
-  dialog.setAcceptMode(mode);
-  dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
-                                                     : QFileDialog::ExistingFile);
-  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  FileDialog dialog(owner, request, mode);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  // Qt names files with '/' on every system; messages and programs get the system's own form
-  // (C:\Data\a.csv on Windows).
-  return QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+  return dialog.chosenPath();
+}
+
+bool HasWildcard(const QString& name) {
+  return name.contains('*') || name.contains('?');
 }
 
 class RealFileDialogs final : public FileDialogs {
@@ -48,6 +46,45 @@ RealFileDialogs realDialogs;
 FileDialogs* activeDialogs = &realDialogs;
 
 }  // namespace
+
+FileDialog::FileDialog(QWidget* owner, const FileDialogRequest& request, AcceptMode mode)
+    : QFileDialog(owner, request.caption, QString(), QtFileFilter(request.filter)) {
+  setAcceptMode(mode);
+  // Opening lets a name that names no file through, so that the program's own "Can't open"
+  // tells the operator rather than the dialog refusing the name.
+  setFileMode(QFileDialog::AnyFile);
+  if (!request.defaultSuffix.isEmpty()) setDefaultSuffix(request.defaultSuffix);
+  if (!request.initialName.isEmpty()) selectFile(request.initialName);
+}
+
+QString FileDialog::chosenPath() const {
+  const QStringList files = selectedFiles();
+  if (files.isEmpty()) return {};
+  // Qt names files with '/' on every system; messages and programs get the system's own form.
+  return QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
+}
+
+void FileDialog::accept() {
+  const QStringList files = selectedFiles();
+  if (files.size() == 1 && !QFileInfo::exists(files.first())) {
+    const QFileInfo typed(files.first());
+    if (HasWildcard(typed.fileName())) {
+      // A pattern: list what it matches, in the folder it names, and keep it in the name field.
+      // A filter of the dialog's own that lists just that pattern is chosen; otherwise the
+      // pattern becomes a filter of its own.
+      const QString pattern = typed.fileName();
+      QString filter = pattern;
+      for (const QString& own : nameFilters())
+        if (own == pattern || own.endsWith('(' + pattern + ')')) filter = own;
+      if (!nameFilters().contains(filter)) setNameFilters(nameFilters() << filter);
+      selectNameFilter(filter);
+      if (typed.dir() != directory()) setDirectory(typed.dir());
+      selectFile(pattern);
+      return;
+    }
+  }
+  QFileDialog::accept();
+}
 
 FileDialogs& ActiveFileDialogs() {
   return *activeDialogs;

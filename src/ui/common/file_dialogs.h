@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 #include <QWidget>
 
@@ -10,6 +11,7 @@ struct FileDialogRequest {
   QString caption;              // empty: the platform's own ("Save As", "Open")
   QString filter;               // in the form "Comma Separated Value Files (*.csv)|*.csv||"
   QString defaultSuffix;        // added to a name typed without one, e.g. "csv"
+  QString initialName;          // the name the dialog starts with, e.g. "*.eeprom"; empty: none
   bool refuseReadOnly = false;  // saving: a read-only file is not accepted
 };
 
@@ -20,9 +22,26 @@ class FileDialogs {
   virtual ~FileDialogs() = default;
 
   // The chosen file's full path, or empty when the user cancelled. Saving asks before an existing
-  // file is replaced.
+  // file is replaced. Opening takes a typed name that names no file too: the caller then says
+  // that it cannot open it.
   virtual QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) = 0;
   virtual QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) = 0;
+};
+
+// The Qt dialog behind the real ones, set up as `request` asks; opening takes any name. As on
+// Windows, a name holding '*' or '?' that names no file (such as the initial "*.eeprom") is not
+// chosen: Open lists the files it matches instead.
+class FileDialog final : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  FileDialog(QWidget* owner, const FileDialogRequest& request, AcceptMode mode);
+
+  // The first selected file's full path in the system's form (C:\Data\a.csv on Windows).
+  QString chosenPath() const;
+
+ public slots:
+  void accept() override;
 };
 
 // The dialogs in use.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/dialog_keys.h"
 #include "common/dialog_units.h"
 #include "common/progress_bar.h"
 #include "common/resource_ids.h"
@@ -191,18 +192,13 @@ void Manage::DoDataExchange(bool saveAndValidate) {
 }
 
 void Manage::keyPressEvent(QKeyEvent* event) {
-  // Enter closes the dialog unless a button has the focus (then it clicks that button); Esc
-  // closes it too.
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && event->modifiers() == Qt::NoModifier) {
-    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-      if (button->isEnabled()) button->click();
-      return;
-    }
-    DoDataExchange(true);
-    accept();
+  // Enter, the keypad's too, clicks the button that has the focus and otherwise closes the dialog
+  // as OK would; Esc closes it as Cancel.
+  if (TakeEnterKey(*this, *event, [this] {
+        DoDataExchange(true);
+        accept();
+      }))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

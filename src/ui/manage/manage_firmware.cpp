@@ -15,6 +15,7 @@ void Manage::OnUpdateFirmware() {
   FileDialogRequest request;
   request.filter = QStringLiteral("EEPROM files|*.eeprom||");
   request.defaultSuffix = QStringLiteral("eeprom");
+  request.initialName = QStringLiteral("*.eeprom");
   const QString path = ActiveFileDialogs().askOpenFileName(this, request);
   if (path.isEmpty()) return;
 
