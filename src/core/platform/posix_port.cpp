@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/posix_permission.h"
 #include "platform/system_serial.h"
 
 namespace doraviz {
@@ -25,7 +26,7 @@ using Steady = std::chrono::steady_clock;
 // the 16-byte FIFO of the common UART.
 constexpr int kTransmitFifo = 16;
 
-std::string OpenFailure(int error) {
+std::string OpenFailure(int error, const std::string& path = {}) {
   switch (error) {
     case ENOENT:
     case ENXIO:
@@ -34,8 +35,7 @@ std::string OpenFailure(int error) {
       return "no such port";
     case EACCES:
     case EPERM:
-      return "permission denied (the user may need to join the group that owns the port, "
-             "e.g. dialout)";
+      return PermissionDeniedReason(path);
     case EBUSY:
     case EWOULDBLOCK:
       return "the port is in use by another program";
@@ -159,7 +159,7 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
 
   // O_NONBLOCK: the open must not wait for a carrier, and reads run on poll anyway.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(OpenFailure(errno));
+  if (fd < 0) return fail(OpenFailure(errno, path));
   std::unique_ptr<PosixPort> port(new PosixPort(fd));
 
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL &&
