@@ -30,8 +30,12 @@ TEST_P(CliConventionTest, ExitStatusAndStreams) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
   EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
   EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
-  if (c.out.empty()) EXPECT_EQ(run.out, "");
-  if (c.err.empty()) EXPECT_EQ(run.err, "");
+  if (c.out.empty()) {
+    EXPECT_EQ(run.out, "");
+  }
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 const std::string kUsage = "usage: doraviz-cli COMMAND [ARGS]\n";
