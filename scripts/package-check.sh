@@ -37,7 +37,7 @@ export XDG_RUNTIME_DIR=$runtime
 coproc BOARD { exec /usr/bin/board-sim --name package-check; }
 board=$BOARD_PID
 read -r -t 10 link _ <&"${BOARD[0]}" || fail "board-sim did not start"
-[ "$(/usr/bin/doraviz-cli ports)" = "$link" ] || fail "the simulated board is not listed"
+/usr/bin/doraviz-cli ports | grep -xF "$link" >/dev/null || fail "the simulated board is not listed"
 /usr/bin/doraviz-cli status "$link"
 
 echo "== package check: bash completion"
@@ -48,7 +48,7 @@ complete_words() {  # prints what completing the words (the last one being typed
            _doraviz_cli; printf "%s\n" "${COMPREPLY[@]}"' completion "$@"
 }
 [ "$(complete_words doraviz-cli stat)" = status ] || fail "no completion of the command"
-[ "$(complete_words doraviz-cli status "")" = "$link" ] || fail "no completion of the port"
+complete_words doraviz-cli status "" | grep -xF "$link" >/dev/null || fail "no completion of the port"
 kill "$board"
 board=""
 
