@@ -29,7 +29,7 @@ mkdir -p "$out"
 (cd "$build" && cpack -G DEB -B "$PWD/cpack" >/dev/null)
 cp "$build"/cpack/doraviz_*.deb "$out/"
 deb=$(echo "$out"/doraviz_*.deb)
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb" Package Version Architecture Section Priority Depends
 
 echo "== package: checks"
 outside=$(dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/' || true)
