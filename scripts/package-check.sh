@@ -60,7 +60,7 @@ QT_QPA_PLATFORM=xcb xvfb-run -a bash -c '
     xwininfo -root -tree | grep -q "\"Doduvazur \"" && break
     sleep 0.2
   done
-  xwininfo -root -tree | grep -q "\"Doduvazur \"" || { echo "no main window" >&2; exit 1; }
+  xwininfo -root -tree | grep -q "\"Doduvazur \"" || { echo "no main window" >&2; kill "$window"; exit 1; }
   sleep 2
   kill -0 "$window" || { echo "the window closed by itself" >&2; exit 1; }
   kill -TERM "$window"
