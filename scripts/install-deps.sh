@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building and testing Doraviz needs on Debian 12 / Ubuntu, if it is missing.
+# Installs what building and testing Doraviz needs on Debian 12 / Ubuntu, if it is missing, and the
+# further packages named as arguments (the packaging scripts name theirs).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest
-          xvfb xauth)
+          xvfb xauth "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -29,4 +29,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
   -DDORAVIZ_SANITIZE=thread -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
-bash scripts/fuzz.sh
+
+echo "== Debian package: build, validate, install, run, remove"; bash scripts/package-check.sh
+
+echo "== libFuzzer targets, 20 s each"; bash scripts/fuzz.sh

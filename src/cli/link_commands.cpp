@@ -3,6 +3,7 @@
 
 #include "app/send_g.h"
 #include "app/status_query.h"
+#include "app/status_reply.h"
 #include "cli_commands.h"
 #include "link/serial_link.h"
 
@@ -27,8 +28,12 @@ int RunStatus(Environment& env, const CommandArgs& args) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;
   }
+  // The line is what the window would show; a script learns from the exit status that it is
+  // the fallback of a board that did not answer.
   std::printf("%s\n", line->c_str());
-  return kSuccess;
+  if (*line != kFallbackStatusLine) return kSuccess;
+  std::fprintf(stderr, "%s: no board answered the status query\n", args[0].c_str());
+  return kFailure;
 }
 
 int RunSendG(Environment& env, const CommandArgs& args) {

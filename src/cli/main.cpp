@@ -1,4 +1,5 @@
 // doraviz-cli: the board operations of the windows, for scripts and laptops without a desktop.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -10,6 +11,7 @@
 #endif
 
 #include "cli_commands.h"
+#include "doraviz_version.h"
 #include "link/stoppable_serial.h"
 #include "platform/system_serial.h"
 #include "stop_signals.h"
@@ -36,17 +38,31 @@ const Command kCommands[] = {
     {"firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware},
 };
 
-int Usage() {
-  std::fprintf(stderr, "usage: doraviz-cli COMMAND [ARGS]\n");
-  for (const Command& command : kCommands) std::fprintf(stderr, "  %s\n", command.usage);
-  return kUsage;
+// The usage goes to stdout when asked for, and to stderr after a mistake.
+int Usage(std::FILE* out, int code) {
+  std::fprintf(out, "usage: doraviz-cli COMMAND [ARGS]\n       doraviz-cli --help | --version\n");
+  for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
+  return code;
+}
+
+bool AsksForHelp(const std::string& arg) {
+  return arg == "--help" || arg == "-h";
 }
 
 // `args` are the words after the program's name, in UTF-8.
 int Run(const std::vector<std::string>& args) {
-  if (args.empty()) return Usage();
+  if (args.empty()) return Usage(stderr, kUsage);
+  if (AsksForHelp(args[0])) return Usage(stdout, kSuccess);
+  if (args == std::vector<std::string>{"--version"}) {
+    std::printf("doraviz-cli %s\n", DORAVIZ_VERSION);
+    return kSuccess;
+  }
   for (const Command& command : kCommands) {
     if (args[0] != command.name) continue;
+    if (std::any_of(args.begin() + 1, args.end(), AsksForHelp)) {
+      std::printf("usage: doraviz-cli %s\n", command.usage);
+      return kSuccess;
+    }
     // Every command's ports obey a stop signal: the operation fails its next read or write.
     CatchStopSignals();
     auto system = MakeSystemSerial();
@@ -56,7 +72,7 @@ int Run(const std::vector<std::string>& args) {
     if (code == kUsage) std::fprintf(stderr, "usage: doraviz-cli %s\n", command.usage);
     return ExitCodeAfterStop(code);
   }
-  return Usage();
+  return Usage(stderr, kUsage);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // The desktop matches the window to its menu entry and icon by this name.
+  QApplication::setDesktopFileName(QStringLiteral("org.doraviz.Doraviz"));
   auto serial = doraviz::MakeSystemSerial();
   doraviz::Environment env{*serial, doraviz::SystemClock()};
   doraviz::ui::CDoravizApp app(env);

@@ -27,18 +27,27 @@ struct StatusCase {
   const char* name;
   std::vector<std::string> board;
   std::string line;
+  bool answered = true;
 };
 
 class BoardSimStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
+// The line is the one the window shows, even for a board that did not answer; a script tells
+// that case by the exit status and the note on stderr.
 TEST_P(BoardSimStatusTest, CliPrintsTheBoardsStatusLine) {
   const StatusCase& c = GetParam();
   TempDir runtime;
   BoardSimProcess board(runtime.path(), c.board);
   ASSERT_TRUE(board.started());
   Finished status = RunCli(runtime.path(), {"status", board.link()});
-  EXPECT_EQ(status.exitCode, 0) << status.err;
   EXPECT_EQ(status.out, c.line + "\n");
+  if (c.answered) {
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(status.err, "");
+  } else {
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_EQ(status.err, board.link() + ": no board answered the status query\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--type", "1Z", "--version", "215", "--records", "12", "--capacity", "4000"},
                    "1Z:  ver 2.15   12/4000 records"},
         StatusCase{"Framed", {"--framed", "--record-count", "7"}, "1Q:  ver 1.4   7/4000 records"},
-        StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records"}),
+        StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records", false},
+        StatusCase{"NoRecords", {"--records", "0"}, "1Q:  ver 1.4   0/4000 records"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Each way an operator or a session stops board-sim: it exits cleanly and takes its link along.

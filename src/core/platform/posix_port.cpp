@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "link/stop_request.h"
+
+#include "platform/posix_permission.h"
 #include "platform/system_serial.h"
 
 namespace doraviz {
@@ -26,7 +28,7 @@ using Steady = std::chrono::steady_clock;
 // the 16-byte FIFO of the common UART.
 constexpr int kTransmitFifo = 16;
 
-std::string OpenFailure(int error) {
+std::string OpenFailure(int error, const std::string& path = {}) {
   switch (error) {
     case ENOENT:
     case ENXIO:
@@ -35,8 +37,7 @@ std::string OpenFailure(int error) {
       return "no such port";
     case EACCES:
     case EPERM:
-      return "permission denied (the user may need to join the group that owns the port, "
-             "e.g. dialout)";
+      return PermissionDeniedReason(path);
     case EBUSY:
     case EWOULDBLOCK:
       return "the port is in use by another program";
@@ -163,7 +164,7 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
 
   // O_NONBLOCK: the open must not wait for a carrier, and reads run on poll anyway.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(OpenFailure(errno));
+  if (fd < 0) return fail(OpenFailure(errno, path));
   std::unique_ptr<PosixPort> port(new PosixPort(fd));
 
   // The one exclusive hold. Without it (a file system that cannot lock) the port is used as the

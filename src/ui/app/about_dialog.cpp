@@ -6,6 +6,7 @@
 #include "common/dialog_units.h"
 #include "common/resource_ids.h"
 #include "common/resources.h"
+#include "doraviz_version.h"
 
 namespace doraviz::ui {
 
@@ -24,7 +25,11 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   icon->setPixmap(AppIcon().pixmap(32, 32));
   icon->setGeometry(QRect(du.point(14, 14), QSize(32, 32)));
 
-  auto* name = new QLabel(QStringLiteral("Doduvazur, Version 1.04"), this);
+  // The minor number takes two digits here: version 1.4 reads "Version 1.04".
+  const QString version = QStringLiteral("Doduvazur, Version %1.%2")
+                              .arg(DORAVIZ_VERSION_MAJOR)
+                              .arg(DORAVIZ_VERSION_MINOR, 2, 10, QLatin1Char('0'));
+  auto* name = new QLabel(version, this);
   name->setObjectName(QStringLiteral("versionText"));
   name->setTextFormat(Qt::PlainText);  // shown as written, no mnemonic
   name->setAlignment(Qt::AlignLeft | Qt::AlignTop);

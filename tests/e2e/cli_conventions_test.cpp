@@ -1,0 +1,79 @@
+// doraviz-cli keeps the habits scripts rely on: help on stdout with status 0 when asked for, the
+// usage on stderr with status 2 after a mistake, and the version from the build.
+#include <gtest/gtest.h>
+
+#include "doraviz_version.h"
+#include "process.h"
+#include "unit/pty_fixture.h"
+
+namespace doraviz {
+namespace {
+
+using test::Finished;
+using test::RunCli;
+using test::TempDir;
+
+struct ConventionCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string out;  // what stdout starts with ("" when it must stay empty)
+  std::string err;  // what stderr starts with ("" when it must stay empty)
+};
+
+class CliConventionTest : public ::testing::TestWithParam<ConventionCase> {};
+
+TEST_P(CliConventionTest, ExitStatusAndStreams) {
+  const ConventionCase& c = GetParam();
+  TempDir runtime;
+  Finished run = RunCli(runtime.path(), c.args);
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+  EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+  if (c.out.empty()) {
+    EXPECT_EQ(run.out, "");
+  }
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+const std::string kUsage = "usage: doraviz-cli COMMAND [ARGS]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, CliConventionTest,
+    ::testing::Values(
+        ConventionCase{"Help", {"--help"}, 0, kUsage, ""},
+        ConventionCase{"ShortHelp", {"-h"}, 0, kUsage, ""},
+        ConventionCase{"HelpAfterCommand",
+                       {"retrieve", "--help"},
+                       0,
+                       "usage: doraviz-cli retrieve PORT FILE",
+                       ""},
+        // Help wins over arguments that would be wrong, and opens no port.
+        ConventionCase{"HelpAmongArguments",
+                       {"firmware", "/dev/null", "-h", "--yes"},
+                       0,
+                       "usage: doraviz-cli firmware PORT IMAGE",
+                       ""},
+        ConventionCase{"Version", {"--version"}, 0, "doraviz-cli " DORAVIZ_VERSION "\n", ""},
+        ConventionCase{"NoCommand", {}, 2, "", kUsage},
+        ConventionCase{"UnknownCommand", {"frobnicate"}, 2, "", kUsage},
+        ConventionCase{"UnknownOption", {"--verbose"}, 2, "", kUsage},
+        ConventionCase{"VersionWithArgument", {"--version", "ports"}, 2, "", kUsage},
+        ConventionCase{"MissingArgument", {"status"}, 2, "", "usage: doraviz-cli status PORT"},
+        ConventionCase{"ExtraArgument", {"ports", "now"}, 2, "", "usage: doraviz-cli ports"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The full usage names every command, each on a line of its own, so that a reader (and the
+// shell's completion, which reads it) finds them all.
+TEST(CliConventions, HelpListsEveryCommand) {
+  TempDir runtime;
+  Finished help = RunCli(runtime.path(), {"--help"});
+  for (const char* command : {"ports", "find", "status PORT", "send-g PORT", "retrieve PORT FILE",
+                              "shortcuts PORT FILE", "firmware PORT IMAGE [--trace FILE] [--yes]"})
+    EXPECT_NE(help.out.find(std::string("\n  ") + command), std::string::npos) << command;
+}
+
+}  // namespace
+}  // namespace doraviz
