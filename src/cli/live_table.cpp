@@ -71,7 +71,7 @@ bool LiveTable::CanRedraw() {
 #endif
 }
 
-LiveTable::LiveTable(bool live) : live_(live) {
+LiveTable::LiveTable(std::vector<BoardRow> rows, bool live) : live_(live), rows_(std::move(rows)) {
   if (live_) redrawer_ = std::thread([this] { redrawLoop(); });
 }
 
@@ -79,24 +79,20 @@ LiveTable::~LiveTable() {
   stop();
 }
 
-void LiveTable::show(std::vector<BoardRow> rows) {
-  std::lock_guard lock(mutex_);
-  rows_ = std::move(rows);
-  dirty_ = true;
-}
-
-void LiveTable::clear() {
-  std::lock_guard lock(mutex_);
-  rows_.clear();
-  dirty_ = false;
-  if (live_) eraseLocked();
-  std::fflush(stderr);
-}
-
 void LiveTable::setReceived(size_t row, int32_t received) {
   std::lock_guard lock(mutex_);
   if (row >= rows_.size() || rows_[row].received == received) return;
   rows_[row].received = received;
+  dirty_ = true;
+}
+
+void LiveTable::setStatus(size_t row, const std::string& type, int32_t count,
+                          const std::string& state) {
+  std::lock_guard lock(mutex_);
+  if (row >= rows_.size()) return;
+  rows_[row].type = type;
+  rows_[row].count = count;
+  rows_[row].state = state;
   dirty_ = true;
 }
 
@@ -109,6 +105,24 @@ void LiveTable::finish(size_t row, const std::string& state) {
     std::fprintf(stderr, "%s\n", lineLocked(rows_[row]).c_str());
     std::fflush(stderr);
   }
+}
+
+void LiveTable::hide(size_t row) {
+  std::lock_guard lock(mutex_);
+  if (row >= rows_.size()) return;
+  rows_[row].shown = false;
+  dirty_ = true;
+}
+
+void LiveTable::printAbove(const std::function<void()>& print) {
+  std::lock_guard lock(mutex_);
+  if (live_) {
+    std::fputs(eraseSequenceLocked().c_str(), stderr);
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  print();
+  std::fflush(stdout);
 }
 
 void LiveTable::stop() {
@@ -139,18 +153,19 @@ std::string LiveTable::eraseSequenceLocked() {
   return erase;
 }
 
-void LiveTable::eraseLocked() {
-  std::fputs(eraseSequenceLocked().c_str(), stderr);
-}
-
 void LiveTable::drawLocked() {
   // One write for the whole table, so the terminal never shows it half drawn.
   const size_t columns = std::max<size_t>(TerminalColumns(), 2) - 1;
   std::string screen = eraseSequenceLocked();
-  for (const BoardRow& row : rows_) screen += FitTo(lineLocked(row), columns) + "\n";
+  size_t lines = 0;
+  for (const BoardRow& row : rows_) {
+    if (!row.shown) continue;
+    screen += FitTo(lineLocked(row), columns) + "\n";
+    ++lines;
+  }
   std::fwrite(screen.data(), 1, screen.size(), stderr);
   std::fflush(stderr);
-  linesOnScreen_ = rows_.size();
+  linesOnScreen_ = lines;
   dirty_ = false;
 }
 
@@ -158,6 +173,7 @@ std::string LiveTable::lineLocked(const BoardRow& row) const {
   // Columns as wide as their widest entry, so the rows line up.
   size_t portWidth = 0, typeWidth = 0, progressWidth = 0;
   for (const BoardRow& other : rows_) {
+    if (!other.shown) continue;
     portWidth = std::max(portWidth, Utf8Length(other.port));
     typeWidth = std::max(typeWidth, Utf8Length(other.type));
     progressWidth = std::max(progressWidth, Progress(other).size());

@@ -13,7 +13,8 @@ void RowReporter::showMessage(const std::string& text, const std::string& captio
     outcome_ = shown + ": " + text;
     complete_ = complete;
   }
-  table_.finish(row_, complete ? "done" : "failed: " + text);
+  // The row has room for the reason only; the whole message comes at the end.
+  table_.finish(row_, complete ? "done" : "failed: " + text.substr(0, text.find(';')));
 }
 
 void RowReporter::setProgressPosition(int32_t position) {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 
 #include "app/status_query.h"
 #include "discovery/probe_boards.h"
 #include "parallel/probe_at_once.h"
+#include "parallel/retrieve_at_once.h"
 #include "parallel/run_at_once.h"
-#include "parallel/status_at_once.h"
-#include "parallel/upload_at_once.h"
 #include "recording_reporter.h"
 #include "retrieval/upload.h"
 #include "sim_fixture.h"
@@ -59,43 +59,8 @@ TEST(ProbeBoardsAtOnce, SameLogAndBoardsAsOneAfterTheOther) {
   for (const std::string& port : ports) EXPECT_FALSE(atOnce.serial.isOpen(port)) << port;
 }
 
-TEST(AskBoardStatusAtOnce, EachBoardItsOwnAnswerAndTheCountLeftAlone) {
-  SimWorld world;
-  sim::BoardConfig twelve;
-  twelve.typeName = "1Q";
-  twelve.records = sim::MakeRecords(12);
-  world.serial.addBoard("ttyS0", twelve);
-  sim::BoardConfig framed;
-  framed.typeName = "2R";
-  framed.framedStatus = true;
-  framed.reportedRecordCount = 70000;
-  world.serial.addBoard("ttyS1", framed);
-  sim::BoardConfig garbage;
-  garbage.rawReplies["b#"] = "e";
-  world.serial.addBoard("ttyS2", garbage);
-  world.serial.addUnopenablePort("ttyS3");
-  g_boardRecordCount = 1;
-
-  const std::vector<BoardStatusResult> results =
-      AskBoardStatusAtOnce(world.env, {"ttyS0", "ttyS1", "ttyS2", "ttyS3"});
-
-  ASSERT_EQ(results.size(), 4u);
-  ASSERT_TRUE(results[0].answer);
-  EXPECT_EQ(results[0].answer->line, "1Q:  ver 1.4   12/4000 records");
-  EXPECT_EQ(results[0].answer->recordCount(), 12);
-  ASSERT_TRUE(results[1].answer);
-  EXPECT_EQ(results[1].answer->line, "2R:  ver 1.4   70000/4000 records");
-  EXPECT_EQ(results[1].answer->recordCount(), 70000);
-  ASSERT_TRUE(results[2].answer);
-  EXPECT_FALSE(results[2].answer->status);
-  EXPECT_EQ(results[2].answer->line, kFallbackStatusLine);
-  EXPECT_EQ(results[2].answer->recordCount(), 0);
-  EXPECT_FALSE(results[3].answer);
-  EXPECT_NE(results[3].error.find("ttyS3"), std::string::npos) << results[3].error;
-  EXPECT_EQ(g_boardRecordCount, 1);
-}
-
-// The single-board upload of `config` alone, for the bytes and the messages to compare with.
+// The single-board path for `config` alone, for the bytes and the messages to compare with: the
+// probe, the status query and the upload, one after the other, as the windows run them.
 struct Single {
   std::string file;
   std::vector<RecordingReporter::Message> messages;
@@ -106,6 +71,10 @@ Single UploadAlone(const sim::BoardConfig& config, const std::string& path) {
   world.serial.addBoard("alone", config);
   RecordingReporter reporter;
   Single single;
+  std::string log;
+  std::vector<std::string> found;
+  ProbeBoards(world.env, log, found);
+  AskBoardStatus(world.env, "alone");
   if (std::optional<UploadJob> job = PrepareUpload(world.env, "alone", path, 0, reporter))
     single.code = UploadThreadProc(std::move(*job), reporter, world.clock);
   single.file = test::ReadBytes(path).value_or("(none)");
@@ -113,7 +82,42 @@ Single UploadAlone(const sim::BoardConfig& config, const std::string& path) {
   return single;
 }
 
-TEST(UploadAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
+// Keeps what the workers reported, each port's things apart; files go to `folder`.
+class RecordingObserver final : public RetrieveObserver {
+ public:
+  RecordingObserver(size_t ports, std::string folder)
+      : reporters(ports), folder_(std::move(folder)) {}
+
+  void probed(size_t index, const PortProbe&) override { note("probed", index); }
+  void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
+    note("status", index);
+  }
+  std::string recordsPath(size_t index, const StatusAnswer&) override {
+    return folder_ + "/" + std::to_string(index) + ".csv";
+  }
+  Reporter& reporter(size_t index) override { return reporters[index]; }
+  void uploadEnded(size_t index, const UploadResult&) override { note("uploaded", index); }
+  bool stopRequested() override { return stop; }
+
+  std::vector<std::string> calls(size_t index) {
+    std::lock_guard lock(mutex_);
+    return calls_[index];
+  }
+
+  std::vector<RecordingReporter> reporters;
+  bool stop = false;
+
+ private:
+  void note(const std::string& call, size_t index) {
+    std::lock_guard lock(mutex_);
+    calls_[index].push_back(call);
+  }
+  std::string folder_;
+  std::mutex mutex_;
+  std::map<size_t, std::vector<std::string>> calls_;
+};
+
+TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   std::map<std::string, sim::BoardConfig> configs;
   configs["ttyS0"].records = sim::MakeRecords(300);
   configs["ttyS1"].records = sim::MakeRecords(5, 200);
@@ -121,49 +125,72 @@ TEST(UploadAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   configs["ttyS2"].records = sim::MakeRecords(400);
   configs["ttyS2"].hangUpAfterBytesSent = 5000;  // unplugged in the middle of its records
   configs["ttyS3"].rawReplies["d#"] = "%x:";     // no acknowledgement: a silent failure
+  configs["ttyS4"].rawReplies["b#"] = "?";       // a rejected status: uploaded all the same
+  configs["ttyS5"].hangUpAfterBytesSent = 4;     // gone while it answers "b#": not uploaded
   SimWorld world;
   for (const auto& [port, config] : configs) world.serial.addBoard(port, config);
   world.serial.addUnopenablePort("held");
+  world.serial.addSilentPort("quiet");
+  std::vector<std::string> ports;
+  world.serial.listPorts(ports);
   test::ScratchFolder folder;
+  RecordingObserver observer(ports.size(), folder.path());
+  g_foundBoards = {"untouched"};
+  g_boardRecordCount = 1;
 
-  const std::vector<std::string> ports = {"ttyS0", "ttyS1", "ttyS2", "ttyS3", "held"};
-  std::vector<RecordingReporter> reporters(ports.size());
-  std::vector<BoardUpload> uploads;
-  std::vector<int> endedWith(ports.size(), -1);
-  for (size_t i = 0; i < ports.size(); ++i) {
-    BoardUpload upload;
-    upload.port = ports[i];
-    upload.path = folder.file(ports[i] + ".csv");
-    upload.progressHigh = 300;
-    upload.reporter = &reporters[i];
-    upload.onEnd = [&endedWith, i](const UploadResult& result) { endedWith[i] = result.code; };
-    uploads.push_back(upload);
-  }
+  const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, ports, observer);
 
-  const std::vector<UploadResult> results = UploadAtOnce(world.env, uploads);
-
-  ASSERT_EQ(results.size(), ports.size());
-  for (size_t i = 0; i + 1 < ports.size(); ++i) {
+  ASSERT_EQ(results.size(), 8u);
+  for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(ports[i]);
+    const std::string path = folder.file(std::to_string(i) + ".csv");
     const Single alone = UploadAlone(configs[ports[i]], folder.file(ports[i] + "-alone.csv"));
-    EXPECT_EQ(results[i].code, alone.code);
-    EXPECT_EQ(endedWith[i], alone.code);
-    EXPECT_TRUE(test::ReadBytes(uploads[i].path) == alone.file) << "the file differs";
-    std::vector<RecordingReporter::Message> messages = reporters[i].messages();
+    ASSERT_TRUE(results[i].upload);
+    EXPECT_EQ(results[i].upload->code, alone.code);
+    EXPECT_TRUE(test::ReadBytes(path) == alone.file) << "the file differs";
+    std::vector<RecordingReporter::Message> messages = observer.reporters[i].messages();
     for (RecordingReporter::Message& m : messages)
-      if (size_t at = m.text.find(uploads[i].path); at != std::string::npos)
-        m.text.replace(at, uploads[i].path.size(), folder.file(ports[i] + "-alone.csv"));
+      if (size_t at = m.text.find(path); at != std::string::npos)
+        m.text.replace(at, path.size(), folder.file(ports[i] + "-alone.csv"));
     EXPECT_EQ(messages, alone.messages);
+    EXPECT_EQ(observer.calls(i), (std::vector<std::string>{"probed", "status", "uploaded"}));
     EXPECT_FALSE(world.serial.isOpen(ports[i]));
   }
-  EXPECT_EQ(results[0].code, 0);
-  EXPECT_EQ(results[1].code, 0);
-  EXPECT_EQ(results[2].code, 1);  // aborted, what came is kept
-  EXPECT_EQ(results[3].code, 1);
-  EXPECT_EQ(results[3].failure, "ttyS3: the board did not acknowledge the records command");
-  EXPECT_EQ(results[4].code, 1);
-  EXPECT_NE(results[4].failure.find("held"), std::string::npos) << results[4].failure;
-  EXPECT_FALSE(test::ReadBytes(uploads[4].path));  // no file for a port that never opened
+  EXPECT_EQ(results[0].upload->code, 0);
+  EXPECT_EQ(results[0].status->line, "1Q:  ver 1.4   300/4000 records");
+  EXPECT_EQ(observer.reporters[0].range(), (std::pair<int32_t, int32_t>{0, 300}));
+  EXPECT_EQ(results[1].upload->code, 0);
+  EXPECT_EQ(results[2].upload->code, 1);  // aborted, what came is kept
+  EXPECT_EQ(results[3].upload->failure, "ttyS3: the board did not acknowledge the records command");
+  EXPECT_EQ(results[4].status->line, kFallbackStatusLine);
+  EXPECT_EQ(results[4].upload->code, 0);
+
+  EXPECT_EQ(results[5].probe.outcome, ProbeOutcome::Found);
+  EXPECT_FALSE(results[5].status);
+  EXPECT_NE(results[5].statusError, "");
+  EXPECT_FALSE(results[5].upload);
+  EXPECT_EQ(observer.calls(5), (std::vector<std::string>{"probed", "status"}));
+  EXPECT_EQ(results[6].probe.outcome, ProbeOutcome::CannotOpen);
+  EXPECT_EQ(results[7].probe.outcome, ProbeOutcome::NoBoard);
+  EXPECT_EQ(observer.calls(7), std::vector<std::string>{"probed"});
+  EXPECT_FALSE(test::ReadBytes(folder.file("5.csv")));
+  EXPECT_EQ(g_foundBoards, std::vector<std::string>{"untouched"});
+  EXPECT_EQ(g_boardRecordCount, 1);
+}
+
+TEST(RetrieveAtOnce, AStopRequestStartsNothingFurther) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("ttyS0");
+  test::ScratchFolder folder;
+  RecordingObserver observer(1, folder.path());
+  observer.stop = true;
+
+  const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, {"ttyS0"}, observer);
+
+  EXPECT_EQ(results[0].probe.outcome, ProbeOutcome::Found);
+  EXPECT_FALSE(results[0].status);
+  EXPECT_FALSE(results[0].upload);
+  EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
 }
 
 TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {
