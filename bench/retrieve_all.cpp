@@ -152,8 +152,11 @@ void ManyPorts(const std::string& boardSim, int ports, bool sequential) {
   Environment env{*serial, SystemClock()};
   std::vector<std::string> listed;
   EnumerateSerialPorts(env.serial, listed);
-  std::printf("%zu listed ports, %d of them silent (load average before: %s)\n", listed.size(),
-              ports - 1, LoadAverage().c_str());
+  std::printf(
+      "%zu listed ports: %d board-sims, %d of them silent to the probe, and %zu of the machine's "
+      "own (load average before: %s)\n",
+      listed.size(), ports, ports - 1, listed.size() - static_cast<size_t>(ports),
+      LoadAverage().c_str());
   std::printf("%-34s %8s %6s\n", "probe", "wall-s", "found");
 
   std::string log;

@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX  // std::max below, not the macro
+#endif
 #include <windows.h>
 #else
 #include <sys/ioctl.h>

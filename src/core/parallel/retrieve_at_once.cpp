@@ -26,20 +26,22 @@ UploadResult UploadBoard(Environment& env, const std::string& port, const std::s
 std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<std::string>& ports,
                                           RetrieveObserver& observer) {
   return RunAtOnce(ports.size(), [&](size_t i) {
-    PortRetrieval port;
-    port.probe = ProbePort(env.serial, ports[i]);
-    observer.probed(i, port.probe);
-    if (port.probe.outcome != ProbeOutcome::Found || observer.stopRequested()) return port;
+    PortRetrieval retrieval;
+    retrieval.probe = ProbePort(env.serial, ports[i]);
+    observer.probed(i, retrieval.probe);
+    if (retrieval.probe.outcome != ProbeOutcome::Found || observer.stopRequested())
+      return retrieval;
 
-    const std::string& board = port.probe.openedName;
-    port.status = AskBoardStatus(env, board, &port.statusError);
-    observer.statusEnded(i, port.status, port.statusError);
-    if (!port.status || observer.stopRequested()) return port;
+    const std::string& board = retrieval.probe.openedName;
+    retrieval.status = AskBoardStatus(env, board, &retrieval.statusError);
+    observer.statusEnded(i, retrieval.status, retrieval.statusError);
+    if (!retrieval.status || observer.stopRequested()) return retrieval;
 
-    const std::string path = observer.recordsPath(i, *port.status);
-    port.upload = UploadBoard(env, board, path, port.status->recordCount(), observer.reporter(i));
-    observer.uploadEnded(i, *port.upload);
-    return port;
+    const std::string path = observer.recordsPath(i, *retrieval.status);
+    retrieval.upload =
+        UploadBoard(env, board, path, retrieval.status->recordCount(), observer.reporter(i));
+    observer.uploadEnded(i, *retrieval.upload);
+    return retrieval;
   });
 }
 
