@@ -20,6 +20,7 @@ int RunStatus(Environment& env, const CommandArgs& args);
 int RunSendG(Environment& env, const CommandArgs& args);
 int RunFind(Environment& env, const CommandArgs& args);
 int RunRetrieve(Environment& env, const CommandArgs& args);
+int RunRetrieveAll(Environment& env, const CommandArgs& args);
 int RunShortcuts(Environment& env, const CommandArgs& args);
 int RunFirmware(Environment& env, const CommandArgs& args);
 

@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
     {"find", "find                         probe every listed port; print the probe log", RunFind},
     {"retrieve", "retrieve PORT FILE           upload the records into FILE", RunRetrieve},
+    {"retrieve-all", "retrieve-all DIR             upload every board at once into DIR",
+     RunRetrieveAll},
     {"shortcuts", "shortcuts PORT FILE          read a shortcut file, print it, download it",
      RunShortcuts},
     {"firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware},

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "app/status_reply.h"
 #include "link/board_commands.h"
 #include "link/serial_link.h"
 
@@ -18,8 +17,8 @@ constexpr Timeouts kStatusTimeouts{50, 10, 100, kDefaultTimeouts.writeTotalMulti
 constexpr uint32_t kStatusPauseMs = 500;
 }  // namespace
 
-std::optional<std::string> QueryBoardStatusLine(Environment& env, std::string portName,
-                                                std::string* error) {
+std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
+                                           std::string* error) {
   std::array<uint8_t, kStatusReplySize> reply{};
   PortHandle port = OpenBoardPort(env.serial, portName, error);
   if (!port) return std::nullopt;
@@ -40,9 +39,18 @@ std::optional<std::string> QueryBoardStatusLine(Environment& env, std::string po
     return std::nullopt;
   }
 
-  std::optional<BoardStatus> status = ParseStatusReply(reply.data(), received);
-  g_boardRecordCount = status ? status->recordCount : 0;
-  return FormatStatusLine(status);
+  StatusAnswer answer;
+  answer.status = ParseStatusReply(reply.data(), received);
+  answer.line = FormatStatusLine(answer.status);
+  return answer;
+}
+
+std::optional<std::string> QueryBoardStatusLine(Environment& env, std::string portName,
+                                                std::string* error) {
+  std::optional<StatusAnswer> answer = AskBoardStatus(env, std::move(portName), error);
+  if (!answer) return std::nullopt;
+  g_boardRecordCount = answer->recordCount();
+  return answer->line;
 }
 
 }  // namespace doraviz

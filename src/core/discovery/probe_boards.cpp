@@ -32,23 +32,29 @@ bool BoardAnswers(Port& port) {
 
 }  // namespace
 
+PortProbe ProbePort(SerialSystem& serial, const std::string& listed) {
+  std::string name = listed;  // the open may rewrite it into its device-path form
+  PortHandle port = OpenBoardPort(serial, name);
+  if (!port) return {ProbeOutcome::CannotOpen, {}};
+  if (!BoardAnswers(*port)) return {ProbeOutcome::NoBoard, {}};
+  return {ProbeOutcome::Found, name};
+}
+
+std::string ProbeLogLine(const std::string& listed, ProbeOutcome outcome) {
+  const char* text = outcome == ProbeOutcome::CannotOpen ? "(err)"
+                     : outcome == ProbeOutcome::Found    ? "...Found!"
+                                                         : "...";
+  return "Trying " + listed + text + "\r\n";
+}
+
 void ProbeBoards(Environment& env, std::string& log, std::vector<std::string>& found) {
   std::vector<std::string> ports;
   EnumerateSerialPorts(env.serial, ports);  // an unreadable list probes nothing
   for (const std::string& listed : ports) {
-    std::string name = listed;  // the open may rewrite it into its device-path form
-    log += "Trying " + listed;
-    PortHandle port = OpenBoardPort(env.serial, name);
-    if (!port) {
-      log += "(err)";
-    } else if (BoardAnswers(*port)) {
-      log += "...Found!";
-      found.push_back(name);
-    } else {
-      log += "...";
-    }
-    port.reset();  // closed before the next port is opened
-    log += "\r\n";
+    // Each port is closed again before the next one is opened.
+    const PortProbe probe = ProbePort(env.serial, listed);
+    log += ProbeLogLine(listed, probe.outcome);
+    if (probe.outcome == ProbeOutcome::Found) found.push_back(probe.openedName);
   }
 }
 

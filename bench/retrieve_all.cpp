@@ -1,0 +1,208 @@
+// retrieve-all against real time: board-sim boards on paced pseudo-terminals, doraviz-cli as the
+// operator runs it.
+//
+// 1. Eight boards of 4,000 records each: the wall time of one retrieve-all of all of them over
+//    the wall time of one retrieve of one such board, taken in the same run (a retrieve before
+//    and one after, averaged, so a machine whose load drifts is not read as a cost), with each
+//    run's CPU time and peak memory.
+// 2. Sixteen listed ports of which fifteen stay silent to the probe and one answers: the probe of
+//    all of them at once, and (unless --no-sequential) one after the other as Find Boards does.
+//
+//   bench_retrieve_all [--boards N] [--records N] [--ports N] [--no-sequential]
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_sim_launch.h"
+#include "discovery/probe_boards.h"
+#include "link/serial_link.h"
+#include "parallel/probe_at_once.h"
+#include "platform/system_serial.h"
+
+namespace {
+
+using namespace doraviz;
+using Steady = std::chrono::steady_clock;
+
+double Seconds(Steady::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double CpuSeconds(const rusage& usage) {
+  auto s = [](timeval t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// One finished run of doraviz-cli: its exit code, wall time, CPU time and peak memory.
+struct Run {
+  int exitCode = -1;
+  double wall = 0, cpu = 0;
+  long peakKb = 0;
+};
+
+// Runs doraviz-cli with `args`, its output into `log`, and measures it alone (wait4 gives the
+// child's own usage, not that of the board-sims).
+Run RunCli(const std::string& cli, const std::vector<std::string>& args, const std::string& log) {
+  std::vector<std::string> words{cli};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  Run run;
+  pid_t pid = -1;
+  const auto start = Steady::now();
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid) {
+      run.wall = Seconds(Steady::now() - start);
+      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      run.cpu = CpuSeconds(usage);
+      run.peakKb = usage.ru_maxrss;
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// A folder of its own for the virtual ports and files of one part, published to the children
+// through XDG_RUNTIME_DIR.
+std::string FreshRuntime(const std::string& part) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("doraviz-bench-" + std::to_string(getpid()) + "-" + part);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  return folder.string();
+}
+
+void PrintRun(const char* what, const Run& run) {
+  std::printf("%-34s %8.3f %8.3f %9ld  exit %d\n", what, run.wall, run.cpu, run.peakKb,
+              run.exitCode);
+}
+
+void ManyBoards(const std::string& boardSim, const std::string& cli, int boards, int records) {
+  const std::string folder = FreshRuntime("boards");
+  std::vector<std::unique_ptr<bench::BoardSim>> sims;
+  for (int i = 1; i <= boards; ++i)
+    sims.push_back(std::make_unique<bench::BoardSim>(
+        boardSim, std::vector<std::string>{"--name", "board" + std::to_string(i), "--records",
+                                           std::to_string(records)}));
+  for (const auto& sim : sims)
+    if (sim->link().empty()) {
+      std::fprintf(stderr, "board-sim did not start (%s)\n", boardSim.c_str());
+      std::exit(1);
+    }
+
+  std::printf("%d boards of %d records (load average before: %s)\n", boards, records,
+              LoadAverage().c_str());
+  std::printf("%-34s %8s %8s %9s\n", "run", "wall-s", "cpu-s", "peak-kB");
+  const std::string one = sims.front()->link();
+  const Run before = RunCli(cli, {"retrieve", one, folder + "/one.csv"}, folder + "/one.log");
+  PrintRun("retrieve, one board", before);
+  const Run all = RunCli(cli, {"retrieve-all", folder + "/all"}, folder + "/all.log");
+  PrintRun(("retrieve-all, " + std::to_string(boards) + " boards").c_str(), all);
+  const Run after = RunCli(cli, {"retrieve", one, folder + "/one.csv"}, folder + "/one.log");
+  PrintRun("retrieve, one board (again)", after);
+  const double single = (before.wall + after.wall) / 2;
+  std::printf("retrieve-all over one retrieve: %.3f (goal at most 1.10)\n", all.wall / single);
+  std::printf("load average after: %s\n\n", LoadAverage().c_str());
+  sims.clear();
+  std::filesystem::remove_all(folder);
+}
+
+void ManyPorts(const std::string& boardSim, int ports, bool sequential) {
+  const std::string folder = FreshRuntime("ports");
+  std::vector<std::unique_ptr<bench::BoardSim>> sims;
+  for (int i = 1; i < ports; ++i)
+    sims.push_back(std::make_unique<bench::BoardSim>(
+        boardSim,
+        std::vector<std::string>{"--name", "silent" + std::to_string(i), "--silent", "a#"}));
+  sims.push_back(
+      std::make_unique<bench::BoardSim>(boardSim, std::vector<std::string>{"--name", "answers"}));
+
+  auto serial = MakeSystemSerial();
+  Environment env{*serial, SystemClock()};
+  std::vector<std::string> listed;
+  EnumerateSerialPorts(env.serial, listed);
+  std::printf(
+      "%zu listed ports: %d board-sims, %d of them silent to the probe, and %zu of the machine's "
+      "own (load average before: %s)\n",
+      listed.size(), ports, ports - 1, listed.size() - static_cast<size_t>(ports),
+      LoadAverage().c_str());
+  std::printf("%-34s %8s %6s\n", "probe", "wall-s", "found");
+
+  std::string log;
+  std::vector<std::string> found;
+  auto start = Steady::now();
+  ProbeBoardsAtOnce(env.serial, listed, log, found);
+  std::printf("%-34s %8.3f %6zu   (goal under 2 s)\n", "all ports at once",
+              Seconds(Steady::now() - start), found.size());
+  if (sequential) {
+    log.clear();
+    found.clear();
+    start = Steady::now();
+    ProbeBoards(env, log, found);
+    std::printf("%-34s %8.3f %6zu\n", "one after the other (Find Boards)",
+                Seconds(Steady::now() - start), found.size());
+  }
+  std::printf("load average after: %s\n", LoadAverage().c_str());
+  sims.clear();
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string boardSim = DORAVIZ_BOARD_SIM;
+  const std::string cli = DORAVIZ_CLI;
+  int boards = 8, records = 4000, ports = 16;
+  bool sequential = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--boards" && i + 1 < argc) {
+      boards = std::atoi(argv[++i]);
+    } else if (arg == "--records" && i + 1 < argc) {
+      records = std::atoi(argv[++i]);
+    } else if (arg == "--ports" && i + 1 < argc) {
+      ports = std::atoi(argv[++i]);
+    } else if (arg == "--no-sequential") {
+      sequential = false;
+    } else {
+      std::fprintf(stderr,
+                   "usage: bench_retrieve_all [--boards N] [--records N] [--ports N] "
+                   "[--no-sequential]\n");
+      return 2;
+    }
+  }
+  ManyBoards(boardSim, cli, boards, records);
+  ManyPorts(boardSim, ports, sequential);
+  return 0;
+}

@@ -1,0 +1,188 @@
+#include "live_table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX  // std::max below, not the macro
+#endif
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include "cli_reporter.h"
+#include "link/byte_text.h"
+
+namespace doraviz::cli {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);  // ten times a second at most
+constexpr size_t kDefaultColumns = 80;
+
+// Columns of the terminal on stderr.
+size_t TerminalColumns() {
+#if defined(_WIN32)
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+    return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+#else
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  return kDefaultColumns;
+}
+
+// The first `columns` characters of a UTF-8 line: a line as wide as the terminal or wider would
+// wrap, and the cursor would no longer go back up to the table's first line.
+std::string FitTo(const std::string& line, size_t columns) {
+  size_t characters = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == columns) return line.substr(0, i);
+  }
+  return line;
+}
+
+std::string Padded(const std::string& text, size_t width, bool right = false) {
+  const size_t length = Utf8Length(text);
+  if (length >= width) return text;
+  const std::string blanks(width - length, ' ');
+  return right ? blanks + text : text + blanks;
+}
+
+std::string Progress(const BoardRow& row) {
+  return std::to_string(row.received) + "/" + (row.count ? std::to_string(*row.count) : "?");
+}
+
+}  // namespace
+
+bool LiveTable::CanRedraw() {
+  if (!StderrIsTerminal()) return false;
+#if defined(_WIN32)
+  // The console moves the cursor on escape sequences only when asked to (Windows 10 on).
+  HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return GetConsoleMode(console, &mode) &&
+         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+  return true;
+#endif
+}
+
+LiveTable::LiveTable(std::vector<BoardRow> rows, bool live) : live_(live), rows_(std::move(rows)) {
+  if (live_) redrawer_ = std::thread([this] { redrawLoop(); });
+}
+
+LiveTable::~LiveTable() {
+  stop();
+}
+
+void LiveTable::setReceived(size_t row, int32_t received) {
+  std::lock_guard lock(mutex_);
+  if (row >= rows_.size() || rows_[row].received == received) return;
+  rows_[row].received = received;
+  dirty_ = true;
+}
+
+void LiveTable::setStatus(size_t row, const std::string& type, int32_t count,
+                          const std::string& state) {
+  std::lock_guard lock(mutex_);
+  if (row >= rows_.size()) return;
+  rows_[row].type = type;
+  rows_[row].count = count;
+  rows_[row].state = state;
+  dirty_ = true;
+}
+
+void LiveTable::finish(size_t row, const std::string& state) {
+  std::lock_guard lock(mutex_);
+  if (row >= rows_.size()) return;
+  rows_[row].state = state;
+  dirty_ = true;
+  if (!live_) {
+    std::fprintf(stderr, "%s\n", lineLocked(rows_[row]).c_str());
+    std::fflush(stderr);
+  }
+}
+
+void LiveTable::hide(size_t row) {
+  std::lock_guard lock(mutex_);
+  if (row >= rows_.size()) return;
+  rows_[row].shown = false;
+  dirty_ = true;
+}
+
+void LiveTable::printAbove(const std::function<void()>& print) {
+  std::lock_guard lock(mutex_);
+  if (live_) {
+    std::fputs(eraseSequenceLocked().c_str(), stderr);
+    std::fflush(stderr);
+    dirty_ = true;
+  }
+  print();
+  std::fflush(stdout);
+}
+
+void LiveTable::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (redrawer_.joinable()) redrawer_.join();
+  std::lock_guard lock(mutex_);
+  if (live_ && dirty_) drawLocked();
+}
+
+void LiveTable::redrawLoop() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    wake_.wait_for(lock, kRedrawInterval, [this] { return stopping_; });
+    if (!stopping_ && dirty_) drawLocked();
+  }
+}
+
+std::string LiveTable::eraseSequenceLocked() {
+  // Back to the table's first line, then everything below the cursor goes.
+  std::string erase;
+  if (linesOnScreen_ > 0) erase = "\x1b[" + std::to_string(linesOnScreen_) + "A\r\x1b[J";
+  linesOnScreen_ = 0;
+  return erase;
+}
+
+void LiveTable::drawLocked() {
+  // One write for the whole table, so the terminal never shows it half drawn.
+  const size_t columns = std::max<size_t>(TerminalColumns(), 2) - 1;
+  std::string screen = eraseSequenceLocked();
+  size_t lines = 0;
+  for (const BoardRow& row : rows_) {
+    if (!row.shown) continue;
+    screen += FitTo(lineLocked(row), columns) + "\n";
+    ++lines;
+  }
+  std::fwrite(screen.data(), 1, screen.size(), stderr);
+  std::fflush(stderr);
+  linesOnScreen_ = lines;
+  dirty_ = false;
+}
+
+std::string LiveTable::lineLocked(const BoardRow& row) const {
+  // Columns as wide as their widest entry, so the rows line up.
+  size_t portWidth = 0, typeWidth = 0, progressWidth = 0;
+  for (const BoardRow& other : rows_) {
+    if (!other.shown) continue;
+    portWidth = std::max(portWidth, Utf8Length(other.port));
+    typeWidth = std::max(typeWidth, Utf8Length(other.type));
+    progressWidth = std::max(progressWidth, Progress(other).size());
+  }
+  return Padded(row.port, portWidth) + "  " + Padded(row.type, typeWidth) + "  " +
+         Padded(Progress(row), progressWidth, true) + "  " + row.state;
+}
+
+}  // namespace doraviz::cli

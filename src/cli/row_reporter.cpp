@@ -1,0 +1,48 @@
+#include "row_reporter.h"
+
+#include "retrieval/upload.h"
+
+namespace doraviz::cli {
+
+void RowReporter::showMessage(const std::string& text, const std::string& caption) {
+  const std::string shown = caption.empty() ? kProgramName : caption;
+  const bool complete = shown == kUploadCompleteCaption;
+  {
+    std::lock_guard lock(mutex_);
+    if (outcome_) return;  // the first word on the upload is its outcome
+    outcome_ = shown + ": " + text;
+    complete_ = complete;
+  }
+  // The row has room for the reason only; the whole message comes at the end.
+  table_.finish(row_, complete ? "done" : "failed: " + text.substr(0, text.find(';')));
+}
+
+void RowReporter::setProgressPosition(int32_t position) {
+  {
+    // The window's bar goes back to 0 after the outcome; the row keeps the count received.
+    std::lock_guard lock(mutex_);
+    if (outcome_) return;
+  }
+  table_.setReceived(row_, position);
+}
+
+void RowReporter::failSilently(const std::string& cause) {
+  {
+    std::lock_guard lock(mutex_);
+    if (outcome_) return;
+    outcome_ = std::string(kUploadAbortedCaption) + ": " + cause;
+  }
+  table_.finish(row_, "failed: " + cause);
+}
+
+std::string RowReporter::outcomeLine() const {
+  std::lock_guard lock(mutex_);
+  return outcome_.value_or(std::string(kUploadAbortedCaption) + ": the upload did not end");
+}
+
+bool RowReporter::complete() const {
+  std::lock_guard lock(mutex_);
+  return complete_;
+}
+
+}  // namespace doraviz::cli

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "live_table.h"
+#include "report/reporter.h"
+
+namespace doraviz::cli {
+
+// The reporter of one board's upload in retrieve-all: progress goes into the board's row of the
+// live table, and the outcome message is kept, to be printed with the others at the end. Each
+// board has its own, called from that board's worker.
+class RowReporter final : public Reporter {
+ public:
+  RowReporter(LiveTable& table, size_t row) : table_(table), row_(row) {}
+
+  void showMessage(const std::string& text, const std::string& caption) override;
+  void setProgressPosition(int32_t position) override;
+
+  // Ends the row without a message: the upload failed where the windows stay silent, or never
+  // started. `cause` is told on the row and in the outcome line.
+  void failSilently(const std::string& cause);
+
+  // The outcome as `retrieve` prints it ("Upload complete: ...", "Upload aborted: ..."), once the
+  // upload has ended.
+  std::string outcomeLine() const;
+  bool complete() const;
+
+ private:
+  LiveTable& table_;
+  const size_t row_;
+  mutable std::mutex mutex_;
+  std::optional<std::string> outcome_;
+  bool complete_ = false;
+};
+
+}  // namespace doraviz::cli

@@ -1,0 +1,17 @@
+#include "parallel/probe_at_once.h"
+
+#include "parallel/run_at_once.h"
+
+namespace doraviz {
+
+void ProbeBoardsAtOnce(SerialSystem& serial, const std::vector<std::string>& ports,
+                       std::string& log, std::vector<std::string>& found) {
+  const std::vector<PortProbe> probes =
+      RunAtOnce(ports.size(), [&](size_t i) { return ProbePort(serial, ports[i]); });
+  for (size_t i = 0; i < ports.size(); ++i) {
+    log += ProbeLogLine(ports[i], probes[i].outcome);
+    if (probes[i].outcome == ProbeOutcome::Found) found.push_back(probes[i].openedName);
+  }
+}
+
+}  // namespace doraviz

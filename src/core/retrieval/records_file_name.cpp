@@ -1,0 +1,54 @@
+#include "retrieval/records_file_name.h"
+
+#include <cstdio>
+
+namespace doraviz {
+
+namespace {
+
+bool UnsafeInFileName(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  if (code < 0x20 || code == 0x7F) return true;
+  switch (c) {
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string SafeFileNamePart(std::string_view text) {
+  if (text.empty()) return "_";
+  std::string safe;
+  safe.reserve(text.size());
+  for (char c : text) safe += UnsafeInFileName(c) ? '_' : c;
+  // Windows strips trailing dots and blanks from a name, so "1Q." and "1Q" would meet.
+  for (size_t i = safe.size(); i > 0 && (safe[i - 1] == '.' || safe[i - 1] == ' '); --i)
+    safe[i - 1] = '_';
+  return safe;
+}
+
+std::string PortFileName(std::string_view port) {
+  const size_t slash = port.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? port : port.substr(slash + 1));
+}
+
+std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at) {
+  char stamp[80];  // room for any int, so the format is never cut short
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", at.tm_year + 1900, at.tm_mon + 1,
+                at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec);
+  return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(PortFileName(port)) + "_" + stamp +
+         ".csv";
+}
+
+}  // namespace doraviz

@@ -1,0 +1,141 @@
+// retrieve-all end to end: doraviz-cli against several board-sim boards at once, one of them
+// unplugged in the middle of its records, one port held by another program, one port silent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "board_config.h"
+#include "platform/posix_port.h"
+#include "process.h"
+#include "unit/pty_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunCli;
+using test::TempDir;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The one file in `folder` named "<type>_<port>_<YYYYMMDD-HHMMSS>.csv"; empty when there is none
+// or more than one.
+std::string FileOf(const std::string& folder, const std::string& type, const std::string& port) {
+  const std::regex name(type + "_" + port + "_[0-9]{8}-[0-9]{6}\\.csv");
+  std::vector<std::string> matches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), name))
+      matches.push_back(entry.path().string());
+  return matches.size() == 1 ? matches.front() : "";
+}
+
+TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
+  TempDir runtime;
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "300"});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--type", "1R:x", "--records", "120",
+                                        "--record-width", "90", "--header", "Other,Header"});
+  // Unplugged after some 10,000 bytes in all: past the probe, the status, the header and the
+  // 500 ms pause before the acknowledgement, some 850 ms into its records.
+  BoardSimProcess gamma(runtime.path(),
+                        {"--name", "gamma", "--records", "400", "--hang-up-after", "10033"});
+  BoardSimProcess held(runtime.path(), {"--name", "held"});
+  BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
+  for (const BoardSimProcess* board : {&alpha, &beta, &gamma, &held, &mute})
+    ASSERT_TRUE(board->started());
+  std::string error;
+  auto holder = PosixPort::Open(held.pty(), &error);  // another program has this port
+  ASSERT_TRUE(holder) << error;
+  const std::string folder = runtime.path() + "/out/field-day";  // missing: created
+  // The port list before the run: the board that hangs up takes its port away with it.
+  const std::vector<std::string> listed = Lines(RunCli(runtime.path(), {"ports"}).out);
+
+  Finished run = RunCli(runtime.path(), {"retrieve-all", folder}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  // The probe log in the order of the port list, as find prints it. Ports of the machine itself
+  // may come first; they are probed too, and say what they say.
+  std::vector<std::string> log = Lines(run.out);
+  ASSERT_GE(log.size(), listed.size()) << run.out;
+  log.resize(listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const std::string name = std::filesystem::path(listed[i]).filename().string();
+    const std::string outcome = name == "held" ? "(err)" : name == "mute" ? "..." : "...Found!";
+    if (listed[i].rfind(runtime.path(), 0) == 0)
+      EXPECT_EQ(log[i], "Trying " + listed[i] + outcome + "\r");
+    else
+      EXPECT_EQ(log[i].rfind("Trying " + listed[i], 0), 0u) << log[i];
+  }
+  size_t logBytes = 0;
+  for (const std::string& line : log) logBytes += line.size() + 1;
+
+  const std::string alphaFile = FileOf(folder, "1Q", "alpha");
+  const std::string betaFile = FileOf(folder, "1R_x", "beta");
+  const std::string gammaFile = FileOf(folder, "1Q", "gamma");
+  ASSERT_NE(alphaFile, "");
+  ASSERT_NE(betaFile, "");
+  ASSERT_NE(gammaFile, "");
+  const std::vector<std::string> lines = Lines(run.out.substr(logBytes));
+  ASSERT_GE(lines.size(), 4u) << run.out;
+  const std::vector<std::string> outcomes(lines.end() - 4, lines.end());
+  EXPECT_EQ(outcomes[0], "Upload complete: 300 records uploaded to " + alphaFile);
+  EXPECT_EQ(outcomes[1], "Upload complete: 120 records uploaded to " + betaFile);
+  EXPECT_EQ(outcomes[2].rfind("Upload aborted: The upload ended on a link error after ", 0), 0u)
+      << outcomes[2];
+  EXPECT_NE(outcomes[2].find("written to " + gammaFile), std::string::npos) << outcomes[2];
+  EXPECT_EQ(outcomes[3], "2 of 3 boards uploaded completely");
+  EXPECT_NE(run.out.find(alpha.link() + ": 1Q:  ver 1.4   300/4000 records\n"), std::string::npos);
+  // Not a terminal: one line per board on stderr as it finishes.
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("alpha +1Q +300/300 +done\n"))) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("gamma +1Q +[0-9]+/400 +failed: "))) << run.err;
+
+  // Each complete file holds the bytes that retrieve writes for the same board.
+  for (const auto& [board, file] : {std::pair{&alpha, alphaFile}, std::pair{&beta, betaFile}}) {
+    const std::string alone = runtime.path() + "/alone.csv";
+    const Finished retrieve = RunCli(runtime.path(), {"retrieve", board->link(), alone});
+    ASSERT_EQ(retrieve.exitCode, 0) << retrieve.err;
+    EXPECT_TRUE(test::ReadBytes(file) == test::ReadBytes(alone)) << file << " differs";
+  }
+  // The unplugged board's file holds what came before it went, in order, as retrieve keeps it.
+  std::string sent;
+  for (const std::string& record : sim::MakeRecords(400)) sent += record + "\r\n";
+  const std::string whole = sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent);
+  const std::optional<std::string> partial = test::ReadBytes(gammaFile);
+  ASSERT_TRUE(partial);
+  EXPECT_GT(partial->size(), sim::BoardConfig{}.header.size() + 1000);
+  EXPECT_LT(partial->size(), whole.size());
+  EXPECT_EQ(*partial, whole.substr(0, partial->size()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+}
+
+TEST(RetrieveAllEndToEnd, NoBoardFoundOrNoFolderGivenFails) {
+  TempDir runtime;
+  BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
+  ASSERT_TRUE(mute.started());
+
+  Finished none = RunCli(runtime.path(), {"retrieve-all", runtime.path() + "/out"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.out.find("Trying " + mute.link() + "...\r\n"), std::string::npos) << none.out;
+  EXPECT_NE(none.err.find("No board was found"), std::string::npos) << none.err;
+
+  Finished usage = RunCli(runtime.path(), {"retrieve-all"});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.err.find("usage: doraviz-cli retrieve-all DIR"), std::string::npos);
+
+  test::WriteBytes(runtime.path() + "/taken", "a file, not a folder");
+  Finished blocked = RunCli(runtime.path(), {"retrieve-all", runtime.path() + "/taken"});
+  EXPECT_EQ(blocked.exitCode, 1);
+  EXPECT_NE(blocked.err.find("cannot be created"), std::string::npos) << blocked.err;
+  EXPECT_EQ(blocked.out, "");  // refused before any port was touched
+}
+
+}  // namespace
+}  // namespace doraviz

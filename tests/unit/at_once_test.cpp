@@ -1,0 +1,209 @@
+// Operations on several ports at the same time, on the in-memory boards: the same results as one
+// port after the other, and no program-wide variable touched.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "app/status_query.h"
+#include "discovery/probe_boards.h"
+#include "parallel/probe_at_once.h"
+#include "parallel/retrieve_at_once.h"
+#include "parallel/run_at_once.h"
+#include "recording_reporter.h"
+#include "retrieval/upload.h"
+#include "sim_fixture.h"
+#include "upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::RecordingReporter;
+using test::SimWorld;
+
+// Every kind of port the probe meets, in one list.
+void AddMixedPorts(sim::SimSerialSystem& serial) {
+  serial.addSilentPort("COM1");
+  serial.addBoard("COM3");
+  serial.addUnopenablePort("COM4");
+  sim::BoardConfig percent;
+  percent.probeAnswer = '%';
+  serial.addBoard("COM12", percent);
+  sim::BoardConfig other;
+  other.probeAnswer = 'x';
+  serial.addBoard("COM5", other);
+  sim::BoardConfig gone;
+  gone.hangUpAfterBytesSent = 0;
+  serial.addBoard("COM6", gone);
+  serial.addBoard("COM7");
+}
+
+TEST(ProbeBoardsAtOnce, SameLogAndBoardsAsOneAfterTheOther) {
+  SimWorld oneByOne(true), atOnce(true);
+  AddMixedPorts(oneByOne.serial);
+  AddMixedPorts(atOnce.serial);
+  g_foundBoards = {"untouched"};
+
+  std::string expectedLog, log = "before\r\n";
+  std::vector<std::string> expectedFound, found{"earlier"};
+  ProbeBoards(oneByOne.env, expectedLog, expectedFound);
+  std::vector<std::string> ports;
+  atOnce.serial.listPorts(ports);
+  ProbeBoardsAtOnce(atOnce.serial, ports, log, found);
+
+  EXPECT_EQ(log, "before\r\n" + expectedLog);
+  expectedFound.insert(expectedFound.begin(), "earlier");
+  EXPECT_EQ(found, expectedFound);
+  EXPECT_EQ(expectedFound.size(), 4u);  // COM3, \\.\COM12 and COM7 answered
+  EXPECT_EQ(g_foundBoards, std::vector<std::string>{"untouched"});
+  for (const std::string& port : ports) EXPECT_FALSE(atOnce.serial.isOpen(port)) << port;
+}
+
+// The single-board path for `config` alone, for the bytes and the messages to compare with: the
+// probe, the status query and the upload, one after the other, as the windows run them.
+struct Single {
+  std::string file;
+  std::vector<RecordingReporter::Message> messages;
+  int code = -1;
+};
+Single UploadAlone(const sim::BoardConfig& config, const std::string& path) {
+  SimWorld world;
+  world.serial.addBoard("alone", config);
+  RecordingReporter reporter;
+  Single single;
+  std::string log;
+  std::vector<std::string> found;
+  ProbeBoards(world.env, log, found);
+  AskBoardStatus(world.env, "alone");
+  if (std::optional<UploadJob> job = PrepareUpload(world.env, "alone", path, 0, reporter))
+    single.code = UploadThreadProc(std::move(*job), reporter, world.clock);
+  single.file = test::ReadBytes(path).value_or("(none)");
+  single.messages = reporter.messages();
+  return single;
+}
+
+// Keeps what the workers reported, each port's things apart; files go to `folder`.
+class RecordingObserver final : public RetrieveObserver {
+ public:
+  RecordingObserver(size_t ports, std::string folder)
+      : reporters(ports), folder_(std::move(folder)) {}
+
+  void probed(size_t index, const PortProbe&) override { note("probed", index); }
+  void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
+    note("status", index);
+  }
+  std::string recordsPath(size_t index, const StatusAnswer&) override {
+    return folder_ + "/" + std::to_string(index) + ".csv";
+  }
+  Reporter& reporter(size_t index) override { return reporters[index]; }
+  void uploadEnded(size_t index, const UploadResult&) override { note("uploaded", index); }
+  bool stopRequested() override { return stop; }
+
+  std::vector<std::string> calls(size_t index) {
+    std::lock_guard lock(mutex_);
+    return calls_[index];
+  }
+
+  std::vector<RecordingReporter> reporters;
+  bool stop = false;
+
+ private:
+  void note(const std::string& call, size_t index) {
+    std::lock_guard lock(mutex_);
+    calls_[index].push_back(call);
+  }
+  std::string folder_;
+  std::mutex mutex_;
+  std::map<size_t, std::vector<std::string>> calls_;
+};
+
+TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"].records = sim::MakeRecords(300);
+  configs["ttyS1"].records = sim::MakeRecords(5, 200);
+  configs["ttyS1"].header = "Other,Header";
+  configs["ttyS2"].records = sim::MakeRecords(400);
+  configs["ttyS2"].hangUpAfterBytesSent = 5000;  // unplugged in the middle of its records
+  configs["ttyS3"].rawReplies["d#"] = "%x:";     // no acknowledgement: a silent failure
+  configs["ttyS4"].rawReplies["b#"] = "?";       // a rejected status: uploaded all the same
+  configs["ttyS5"].hangUpAfterBytesSent = 4;     // gone while it answers "b#": not uploaded
+  SimWorld world;
+  for (const auto& [port, config] : configs) world.serial.addBoard(port, config);
+  world.serial.addUnopenablePort("held");
+  world.serial.addSilentPort("quiet");
+  std::vector<std::string> ports;
+  world.serial.listPorts(ports);
+  test::ScratchFolder folder;
+  RecordingObserver observer(ports.size(), folder.path());
+  g_foundBoards = {"untouched"};
+  g_boardRecordCount = 1;
+
+  const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, ports, observer);
+
+  ASSERT_EQ(results.size(), 8u);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(ports[i]);
+    const std::string path = folder.file(std::to_string(i) + ".csv");
+    const Single alone = UploadAlone(configs[ports[i]], folder.file(ports[i] + "-alone.csv"));
+    ASSERT_TRUE(results[i].upload);
+    EXPECT_EQ(results[i].upload->code, alone.code);
+    EXPECT_TRUE(test::ReadBytes(path) == alone.file) << "the file differs";
+    std::vector<RecordingReporter::Message> messages = observer.reporters[i].messages();
+    for (RecordingReporter::Message& m : messages)
+      if (size_t at = m.text.find(path); at != std::string::npos)
+        m.text.replace(at, path.size(), folder.file(ports[i] + "-alone.csv"));
+    EXPECT_EQ(messages, alone.messages);
+    EXPECT_EQ(observer.calls(i), (std::vector<std::string>{"probed", "status", "uploaded"}));
+    EXPECT_FALSE(world.serial.isOpen(ports[i]));
+  }
+  EXPECT_EQ(results[0].upload->code, 0);
+  EXPECT_EQ(results[0].status->line, "1Q:  ver 1.4   300/4000 records");
+  EXPECT_EQ(observer.reporters[0].range(), (std::pair<int32_t, int32_t>{0, 300}));
+  EXPECT_EQ(results[1].upload->code, 0);
+  EXPECT_EQ(results[2].upload->code, 1);  // aborted, what came is kept
+  EXPECT_EQ(results[3].upload->failure, "ttyS3: the board did not acknowledge the records command");
+  EXPECT_EQ(results[4].status->line, kFallbackStatusLine);
+  EXPECT_EQ(results[4].upload->code, 0);
+
+  EXPECT_EQ(results[5].probe.outcome, ProbeOutcome::Found);
+  EXPECT_FALSE(results[5].status);
+  EXPECT_NE(results[5].statusError, "");
+  EXPECT_FALSE(results[5].upload);
+  EXPECT_EQ(observer.calls(5), (std::vector<std::string>{"probed", "status"}));
+  EXPECT_EQ(results[6].probe.outcome, ProbeOutcome::CannotOpen);
+  EXPECT_EQ(results[7].probe.outcome, ProbeOutcome::NoBoard);
+  EXPECT_EQ(observer.calls(7), std::vector<std::string>{"probed"});
+  EXPECT_FALSE(test::ReadBytes(folder.file("5.csv")));
+  EXPECT_EQ(g_foundBoards, std::vector<std::string>{"untouched"});
+  EXPECT_EQ(g_boardRecordCount, 1);
+}
+
+TEST(RetrieveAtOnce, AStopRequestStartsNothingFurther) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("ttyS0");
+  test::ScratchFolder folder;
+  RecordingObserver observer(1, folder.path());
+  observer.stop = true;
+
+  const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, {"ttyS0"}, observer);
+
+  EXPECT_EQ(results[0].probe.outcome, ProbeOutcome::Found);
+  EXPECT_FALSE(results[0].status);
+  EXPECT_FALSE(results[0].upload);
+  EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
+}
+
+TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {
+  const std::vector<bool> odd = RunAtOnce(9, [](size_t i) { return i % 2 == 1; });
+  EXPECT_EQ(odd, (std::vector<bool>{false, true, false, true, false, true, false, true, false}));
+  EXPECT_TRUE(RunAtOnce(0, [](size_t) { return 1; }).empty());
+  EXPECT_THROW(RunAtOnce(3,
+                         [](size_t i) {
+                           if (i == 1) throw std::runtime_error("one of them failed");
+                           return i;
+                         }),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace doraviz
