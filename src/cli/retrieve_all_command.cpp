@@ -13,21 +13,25 @@
 #include "cli_commands.h"
 #include "link/byte_text.h"
 #include "link/serial_link.h"
+#include "link/stop_request.h"
 #include "live_table.h"
 #include "parallel/retrieve_at_once.h"
 #include "retrieval/records_file_name.h"
+#include "retrieval/upload.h"
 #include "row_reporter.h"
+#include "stop_signals.h"
 
 namespace doraviz::cli {
 
 namespace {
 
-// TODO(interrupt): wire to the tool's stop request. Once SIGINT, SIGTERM or SIGHUP has arrived
-// this must give the exit code the other commands end with for it (130, 143, 129). The ports
-// already fail at once after such a signal, so every upload stops by itself and keeps what it
-// received; this only tells the workers to start nothing further and the command how to exit.
+// Once SIGINT, SIGTERM or SIGHUP has arrived: the exit code the other commands end with for it
+// (130, 143, 129). The ports fail at once after such a signal, so every upload stops by itself and
+// keeps what it received; this tells the workers to start nothing further and the command how to
+// exit.
 std::optional<int> InterruptedExitCode() {
-  return std::nullopt;
+  if (!Interrupted()) return std::nullopt;
+  return 128 + ProcessStopRequest().signal();
 }
 
 std::filesystem::path PathFromUtf8(const std::string& text) {
@@ -156,7 +160,10 @@ class RetrieveAllRun final : public RetrieveObserver {
     std::printf("%s of %s boards uploaded completely\n", std::to_string(complete).c_str(),
                 std::to_string(boards).c_str());
     std::fflush(stdout);
-    if (std::optional<int> code = InterruptedExitCode()) return *code;
+    if (std::optional<int> code = InterruptedExitCode()) {
+      ReportInterrupted(kUploadAbortedCaption, "each board's file holds the records it received");
+      return *code;
+    }
     return complete == boards ? kSuccess : kFailure;
   }
 
