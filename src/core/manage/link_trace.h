@@ -21,7 +21,7 @@ class LinkLog {
   virtual void append(std::string_view entry) = 0;
 };
 
-// A link log that only collects its text, for tests.
+// A link log that only collects its text, for tests and benchmarks.
 class LinkLogText final : public LinkLog {
  public:
   void append(std::string_view entry) override { text_.append(entry); }
