@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "manage/shortcut_file.h"
 #include "recording_reporter.h"
 
@@ -122,9 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                  k253 + "\r\nAB,x\r\n",
                  {{"EF", std::string(250, 'z')}, {"AB", "x"}}},
         FileCase{"LoneCrStays", "A\rB,x\ry\r", {{"A\rB", "x\ry"}}},
-        FileCase{"HighBytesAsLatin1",
-                 "\xE9t\xE9,\xC5land \xFF\x80\n",
-                 {{"\u00e9t\u00e9", "\u00c5land \u00ff\u0080"}}},
         FileCase{
             "CtrlZIsText", "AB,x\x1Ay\n\x1A\nCD,z\n", {{"AB", "x\x1Ay"}, {"", ""}, {"CD", "z"}}},
         FileCase{"ZeroByteEndsTheLine",
@@ -137,6 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "AB",
                    "x"}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A byte above 0x7F is a character of the platform's single-byte text: off Windows the character
+// of the same code (Latin-1), on Windows that of the ANSI code page. The two differ at 0x80 to
+// 0x9F: 0x80 is a C1 control in Latin-1 and the euro sign in code page 1252.
+TEST(ShortcutFile, HighBytesAreThePlatformsSingleByteText) {
+#if defined(_WIN32)
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "expects ANSI code page 1252; this system's is " << GetACP();
+  const std::string byte80 = "\u20ac";
+#else
+  const std::string byte80 = "\u0080";
+#endif
+  ScratchFile scratch;
+  ShortcutTable table;
+  int32_t count = -1;
+  test::RecordingReporter messages;
+  ASSERT_EQ(
+      ReadShortcutFile(scratch.write("\xE9t\xE9,\xC5land \xFF\x80\n"), table, count, messages), 0);
+  EXPECT_EQ(Valid(table, count), (Entries{{"\u00e9t\u00e9", "\u00c5land \u00ff" + byte80}}));
+}
 
 TEST(ShortcutFile, CannotOpenTellsThePathAndKeepsTheTable) {
   ScratchFile scratch;
