@@ -29,3 +29,4 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
   -DDORAVIZ_SANITIZE=thread -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
+bash scripts/windows.sh  # the Windows stage: cross build, unit and end-to-end tests under Wine

@@ -51,6 +51,16 @@ bool DumpImage(const doraviz::sim::BoardModel& model, const std::string& path) {
   return std::fclose(file) == 0 && written;
 }
 
+// Writes every byte the host sent, in order: what a test compares between two hosts.
+bool WriteReceived(const doraviz::sim::BoardModel& model, const std::string& path) {
+  const auto& received = model.state().received;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written =
+      received.empty() || std::fwrite(received.data(), 1, received.size(), file) == received.size();
+  return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +100,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "board-sim: cannot write %s\n", options->speciesFile.c_str());
   if (!options->dumpImagePath.empty() && !DumpImage(model, options->dumpImagePath))
     std::fprintf(stderr, "board-sim: cannot write %s\n", options->dumpImagePath.c_str());
+  if (!options->receivedPath.empty() && !WriteReceived(model, options->receivedPath))
+    std::fprintf(stderr, "board-sim: cannot write %s\n", options->receivedPath.c_str());
   switch (end) {
     case PtyBoard::End::HungUp:
       std::fprintf(stderr, "board-sim: the board hung up\n");

@@ -107,6 +107,11 @@ const ValueOption kValueOptions[] = {
        o.board.replyDelay = std::chrono::milliseconds(ms);
        return true;
      }},
+    {"--received",
+     [](BoardSimOptions& o, std::string_view v) {
+       o.receivedPath = v;
+       return !v.empty();
+     }},
     {"--species-file",
      [](BoardSimOptions& o, std::string_view v) {
        o.speciesFile = v;
@@ -179,6 +184,7 @@ The board:
   --species-file PATH   on stopping, write the species table received to PATH, a line each
   --version-after-burn N  firmware version after a good burn (default 200)
   --dump-image FILE     at the end, write the firmware image the loader took to FILE
+  --received FILE       at the end, write every byte the host sent to FILE
 Faults:
   --silent CMD          no answer to CMD (a#, b#, c#, d#, f, %h); may be repeated
   --hang-up-after N     drop off the line after sending N bytes in all

@@ -14,6 +14,7 @@ struct BoardSimOptions {
   size_t recordWidth = 0;     // records padded to this many bytes (0: as they come)
   std::string speciesFile;    // where the species table the board holds is written when it stops
   std::string dumpImagePath;  // where the image the loader took is written at the end, if any
+  std::string receivedPath;   // where every byte the host sent is written at the end, if any
   bool help = false;
 };
 
