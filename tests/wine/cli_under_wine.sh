@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # doraviz-cli.exe under Wine against board-sim, case by case beside the Linux build's doraviz-cli
-# against a board of the same configuration. Each pair must agree on the exit status, on what was
-# printed (the port's name, the folder's path and CR LF line ends aside), on every file written and
-# on every byte the board received. Fails on the first difference of any case, after running all.
+# against a board of the same configuration. Each pair must agree on the exit status, on the bytes
+# printed (the port's name and the folder's path aside), on every file written and on every byte
+# the board received. Fails on the first difference of any case, after running all.
 #
 # Expects from scripts/windows.sh: WINE, WIN_CLI, LINUX_CLI, BOARD_SIM, and WORK, a folder whose
 # links com5 and com12 Wine maps as COM5 and COM12 (re-pointed here at each board's pty); the
@@ -48,12 +48,10 @@ stop_board() {
 }
 trap stop_board EXIT
 
-# The printed text with the port's name and the case folder's path replaced, CR LF read as LF.
+# The printed text with the port's name and the case folder's path replaced.
 normalize() {  # file, port, folder
-  sed -e 's/\r$//' "$1" | awk -v port="$2" -v folder="$3" '{
-    while ((at = index($0, folder)) > 0) $0 = substr($0, 1, at - 1) "FOLDER" substr($0, at + length(folder))
-    if (port != "") while ((at = index($0, port)) > 0) $0 = substr($0, 1, at - 1) "PORT" substr($0, at + length(port))
-    print }'
+  port=$2 folder=$3 perl -0777 -pe \
+    's/\Q$ENV{folder}\E/FOLDER/g; s/\Q$ENV{port}\E/PORT/g if length $ENV{port}' "$1"
 }
 
 # One side of a case: board-sim with OPTIONS, then the program with ARGS, where @PORT@ stands for
@@ -146,7 +144,7 @@ check() {
 echo "== doraviz-cli.exe under Wine against the Linux doraviz-cli, board by board"
 
 check status "" "" 0 status @PORT@
-check status-long-name "--type 2B --version 131 --records 7" COM12 0 status @PORT@
+check status-long-name "--type 1K --version 131 --records 7" COM12 0 status @PORT@
 check status-framed "--framed" "" 0 status @PORT@
 check send-g "" "" 0 send-g @PORT@
 
@@ -183,8 +181,11 @@ check firmware-bad-sum-confirmed "--dump-image @DIR@/board-image.bin" "" 0 firmw
 
 prepare=prepare_none
 check no-such-port "" missing 1 status @PORT@
-check silent-board "--silent b#" "" 1 status @PORT@
+# A silent board gives the status line of nothing, and fails an upload and a firmware update.
+check silent-board-status "--silent b#" "" 0 status @PORT@
 check silent-board-retrieve "--records 5 --silent d#" "" 1 retrieve @PORT@ @DIR@/records.csv
+prepare=prepare_image
+check silent-board-firmware "--silent %h" "" 1 firmware @PORT@ @DIR@/new.eeprom --yes --trace @DIR@/trace.txt
 
 # The port list is the system's own, so ports and find are held to what Wine must show rather
 # than to the Linux list: the two mapped ports, and the board found on COM5 alone, having been
@@ -194,7 +195,7 @@ list_and_find() {
   mkdir -p "$base/windows"
   (cd "$base/windows" && "$WINE" "$WIN_CLI" ports </dev/null >"$base/windows.out" 2>"$base/windows.err")
   local code=$?
-  sed -e 's/\r$//' "$base/windows.out" >"$base/windows.out.shown"
+  cp "$base/windows.out" "$base/windows.out.shown"
   if [ "$code" != 0 ] || ! grep -qx COM5 "$base/windows.out.shown" ||
     ! grep -qx COM12 "$base/windows.out.shown"; then
     fail ports "exit $code; COM5 and COM12 not both listed: $(tr '\n' ' ' <"$base/windows.out.shown")"
@@ -210,8 +211,8 @@ list_and_find() {
   local found
   found=$(grep -c 'Found!' "$base/windows.out.shown")
   if [ "$(cat "$base/windows.exit")" != 0 ] || [ "$found" != 1 ] ||
-    ! grep -qx 'Trying PORT\.\.\.Found!' "$base/windows.out.shown" ||
-    ! grep -qx 'Trying COM12(err)' "$base/windows.out.shown"; then
+    ! grep -qx $'Trying PORT...Found!\r' "$base/windows.out.shown" ||
+    ! grep -qx $'Trying COM12(err)\r' "$base/windows.out.shown"; then
     fail find "exit $(cat "$base/windows.exit"), log: $(tr '\n' '|' <"$base/windows.out.shown")"
   elif ! cmp -s "$base/windows.board-received" "$base/linux.board-received"; then
     fail find "the board received other bytes than from the Linux tool"
