@@ -79,7 +79,8 @@ for dll in $imports; do
 done
 resources=$(x86_64-w64-mingw32-windres -i "$cli" -O rc 2>/dev/null || true)
 version=$(sed -n 's/^project(Doraviz VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-grep -q "FILEVERSION ${version//./,}" <<<"$resources" && grep -q "Type: icon" <<<"$resources" ||
+grep -q "VALUE \"FileVersion\", \"$version\"" <<<"$resources" &&
+  grep -q "^128 14 /\* RT_GROUP_ICON" <<<"$resources" ||
   { echo "doraviz-cli.exe lacks its icon or its version $version"; exit 1; }
 
 echo "== unit tests under Wine"
