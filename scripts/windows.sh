@@ -48,8 +48,15 @@ done
 wineserver -k || true  # the ports are read when the server starts
 wineserver -w
 # The server and Wine's background processes start here, with no pipe of ours attached: started
-# later, they would inherit the pipes of the first caller and hold them open.
-wineserver -p
+# later, they would inherit the pipes of the first caller and hold them open. The server stays in
+# this session instead of leading one of its own: a session leader that opens a board's pty takes
+# it as its terminal and is sent a hang-up (and prints all its objects) when the board goes.
+wineserver -f -p </dev/null >"$work/wineserver.log" 2>&1 &
+socket=/tmp/.wine-$(id -u)/server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))/socket
+for _ in $(seq 100); do
+  [ -S "$socket" ] && break
+  sleep 0.1
+done
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
