@@ -52,9 +52,11 @@ wineserver -w
 # this session instead of leading one of its own: a session leader that opens a board's pty takes
 # it as its terminal and is sent a hang-up (and prints all its objects) when the board goes.
 wineserver -f -p </dev/null >"$work/wineserver.log" 2>&1 &
-socket=/tmp/.wine-$(id -u)/server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))/socket
+read -r prefix_device prefix_inode < <(stat -c '%d %i' "$WINEPREFIX")
+server=server-$(printf '%x-%x' "$prefix_device" "$prefix_inode")  # in /tmp/.wine-UID or /tmp/wine-*
 for _ in $(seq 100); do
-  [ -S "$socket" ] && break
+  compgen -G "/tmp/.wine-*/$server/socket" >/dev/null && break
+  compgen -G "/tmp/wine-*/$server/socket" >/dev/null && break
   sleep 0.1
 done
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true

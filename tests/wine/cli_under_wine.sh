@@ -35,7 +35,7 @@ start_board() {  # runtime, received-bytes file, options...
     [ -s "$runtime/sim.out" ] && break
     sleep 0.05
   done
-  sim_link= sim_pty=
+  sim_link='' sim_pty=''
   read -r sim_link sim_pty <"$runtime/sim.out" || true
   [ -n "$sim_pty" ]
 }
@@ -83,7 +83,8 @@ run_side() {  # side (windows|linux), dir, port override or "", options (one wor
     arg=${arg//@PORT@/$shown_port}
     args+=("${arg//@DIR@/$folder}")
   done
-  local started=$(date +%s.%N)
+  local started
+  started=$(date +%s.%N)
   if [ "$side" = windows ]; then
     (cd "$dir" && "$WINE" "$WIN_CLI" "${args[@]}" </dev/null >"$dir.out" 2>"$dir.err")
   else
