@@ -30,6 +30,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
 cmake --build build/tsan -j "$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
 
+echo "== Windows: cross build, unit and end-to-end tests under Wine"; bash scripts/windows.sh
+
 echo "== Debian package: build, validate, install, run, remove"; bash scripts/package-check.sh
 
 echo "== libFuzzer targets, 20 s each"; bash scripts/fuzz.sh

@@ -111,6 +111,10 @@ PtyBoard::End PtyBoard::run(const volatile std::sig_atomic_t& stop, const sigset
     }
     if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) hostAbsent_ = true;
   }
+  // What the host wrote before the stop has reached the board: the record of what it received is
+  // whole even when the stop comes right after the host's last byte.
+  receive(Now());
+  deliver(Nanos::max());
   return End::Stopped;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "platform/posix_port.h"
@@ -60,6 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records", false},
         StatusCase{"NoRecords", {"--records", "0"}, "1Q:  ver 1.4   0/4000 records"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// What a board took from the host is kept for comparison between hosts: every byte, in order.
+TEST(BoardSim, WritesTheBytesItReceived) {
+  TempDir runtime;
+  const std::string received = runtime.path() + "/received.bin";
+  BoardSimProcess board(runtime.path(), {"--dump-received", received});
+  ASSERT_TRUE(board.started());
+  EXPECT_EQ(RunCli(runtime.path(), {"status", board.link()}).exitCode, 0);
+  EXPECT_EQ(RunCli(runtime.path(), {"send-g", board.link()}).exitCode, 0);
+  EXPECT_EQ(board.terminate(), 0);
+  std::ifstream file(received, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "b#g");
+}
 
 // Each way an operator or a session stops board-sim: it exits cleanly and takes its link along.
 struct StopCase {

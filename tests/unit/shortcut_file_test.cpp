@@ -8,9 +8,15 @@
 #include <utility>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "manage/shortcut_file.h"
 #include "recording_reporter.h"
+#if !defined(_WIN32)
 #include "special_paths.h"
+#endif
 
 namespace doraviz {
 namespace {
@@ -123,9 +129,6 @@ INSTANTIATE_TEST_SUITE_P(
                  k253 + "\r\nAB,x\r\n",
                  {{"EF", std::string(250, 'z')}, {"AB", "x"}}},
         FileCase{"LoneCrStays", "A\rB,x\ry\r", {{"A\rB", "x\ry"}}},
-        FileCase{"HighBytesAsLatin1",
-                 "\xE9t\xE9,\xC5land \xFF\x80\n",
-                 {{"\u00e9t\u00e9", "\u00c5land \u00ff\u0080"}}},
         FileCase{
             "CtrlZIsText", "AB,x\x1Ay\n\x1A\nCD,z\n", {{"AB", "x\x1Ay"}, {"", ""}, {"CD", "z"}}},
         FileCase{"ZeroByteEndsTheLine",
@@ -139,6 +142,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "x"}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A byte above 0x7F is a character of the platform's single-byte text: off Windows the character
+// of the same code (Latin-1), on Windows that of the ANSI code page. The two differ at 0x80 to
+// 0x9F: 0x80 is a C1 control in Latin-1 and the euro sign in code page 1252.
+TEST(ShortcutFile, HighBytesAreThePlatformsSingleByteText) {
+#if defined(_WIN32)
+  if (GetACP() != 1252)
+    GTEST_SKIP() << "expects ANSI code page 1252; this system's is " << GetACP();
+  const std::string byte80 = "\u20ac";
+#else
+  const std::string byte80 = "\u0080";
+#endif
+  ScratchFile scratch;
+  ShortcutTable table;
+  int32_t count = -1;
+  test::RecordingReporter messages;
+  ASSERT_EQ(
+      ReadShortcutFile(scratch.write("\xE9t\xE9,\xC5land \xFF\x80\n"), table, count, messages), 0);
+  EXPECT_EQ(Valid(table, count), (Entries{{"\u00e9t\u00e9", "\u00c5land \u00ff" + byte80}}));
+}
+
+#if defined(_WIN32)
+// FIFOs, sockets and devices are made with POSIX calls; a missing file and a folder stand for them.
+TEST(ShortcutFile, CannotOpenTellsThePathAndKeepsTheTable) {
+  ScratchFile scratch;
+  const std::string missing = scratch.folder() + "/missing.bcf";
+  for (const std::string& path : {missing, scratch.folder()}) {
+    ShortcutTable table;
+    table[0] = {0, 0, "AB", "Salmon"};
+    int32_t count = 1;
+    test::RecordingReporter messages;
+    EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
+    EXPECT_THAT(messages.messages(),
+                ::testing::ElementsAre(test::RecordingReporter::Message{"", "Can't open " + path}));
+  }
+}
+
+#else
 // Only a regular file is read: anything else at the path is refused at once (a FIFO that nothing
 // writes to would otherwise hold the reader forever, /dev/zero would never end).
 class ShortcutFileSpecialPathTest : public ::testing::TestWithParam<test::SpecialPath> {};
@@ -173,6 +215,8 @@ TEST(ShortcutFile, LinkToARegularFileIsRead) {
   ASSERT_EQ(ReadShortcutFile(link, table, count, messages), 0);
   EXPECT_EQ(Valid(table, count), (Entries{{"AB", "Salmon"}}));
 }
+
+#endif
 
 TEST(ShortcutFile, ShorterFileShrinksTheCountAndLeavesTheRest) {
   ScratchFile scratch;

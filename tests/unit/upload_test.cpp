@@ -1,11 +1,18 @@
 // The record upload against the in-memory board: the whole file's bytes, the messages, the
 // progress and the exit code for each way an upload can go.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
 #include <functional>
 #include <thread>
 
@@ -269,7 +276,7 @@ TEST(Upload, NonAsciiFolderIsUsedAsItIs) {
   SimWorld world;
   test::ScratchFolder folder;
   world.serial.addBoard("ttyS0", SmallBoard());
-  std::filesystem::create_directory(folder.path() + "/Mesures d'été");
+  ASSERT_TRUE(std::filesystem::create_directory(test::Utf8Path(folder.path() + "/Mesures d'été")));
   const std::string path = folder.path() + "/Mesures d'été/relevé.csv";
   RecordingReporter reporter;
   std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
@@ -280,12 +287,20 @@ TEST(Upload, NonAsciiFolderIsUsedAsItIs) {
             (std::vector<Message>{{"Upload complete", "3 records uploaded to " + path}}));
 }
 
-// A program started while an upload runs does not inherit the records file.
-TEST(Upload, RecordsFileIsClosedOnExec) {
+// A program started while an upload runs does not inherit the records file: close-on-exec on
+// POSIX, a handle that is not inheritable on Windows.
+TEST(Upload, RecordsFileIsNotInherited) {
   test::ScratchFolder folder;
   std::FILE* file = CreateFileForWriting(folder.file("records.csv"));
   ASSERT_NE(file, nullptr);
+#if defined(_WIN32)
+  DWORD flags = 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  ASSERT_NE(GetHandleInformation(handle, &flags), 0);
+  EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+#else
   EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
+#endif
   std::fclose(file);
 }
 

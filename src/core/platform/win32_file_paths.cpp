@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "platform/file_paths.h"
@@ -66,7 +69,14 @@ bool IsRegularFile(const std::string& path) {
 std::FILE* CreateFileForWriting(const std::string& path) {
   auto wide = Widen(path);
   if (!wide) return nullptr;
-  return _wfopen(wide->c_str(), L"wb");
+  // Not inheritable, as close-on-exec elsewhere: a program started while an upload runs (the
+  // editor, say) must not keep the records file open.
+  const int fd = _wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = _fdopen(fd, "wb");
+  if (!file) _close(fd);
+  return file;
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
