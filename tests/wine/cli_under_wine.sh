@@ -182,8 +182,9 @@ check firmware-bad-sum-confirmed "--dump-image @DIR@/board-image.bin" "" 0 firmw
 
 prepare=prepare_none
 check no-such-port "" missing 1 status @PORT@
-# A silent board gives the status line of nothing, and fails an upload and a firmware update.
-check silent-board-status "--silent b#" "" 0 status @PORT@
+# A silent board gives the status line of nothing (and says no board answered), and fails an
+# upload and a firmware update.
+check silent-board-status "--silent b#" "" 1 status @PORT@
 check silent-board-retrieve "--records 5 --silent d#" "" 1 retrieve @PORT@ @DIR@/records.csv
 prepare=prepare_image
 check silent-board-firmware "--silent %h" "" 1 firmware @PORT@ @DIR@/new.eeprom --yes --trace @DIR@/trace.txt
