@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board_sim_launch.h"
-#include "platform/posix_port.h"
+#include "core/platform/posix_port.h"
 
 namespace {
 

@@ -30,13 +30,13 @@
 #include <vector>
 
 #include "board_sim_launch.h"
-#include "common/file_dialogs.h"
-#include "common/message_boxes.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "manage/firmware_update.h"
-#include "manage/manage_dialog.h"
-#include "platform/system_serial.h"
+#include "core/manage/firmware_update.h"
+#include "core/platform/system_serial.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/message_boxes.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
+#include "ui/manage/manage_dialog.h"
 
 namespace {
 

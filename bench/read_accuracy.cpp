@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix_port.h"
+#include "core/platform/posix_port.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "retrieval/record_number.h"
+#include "core/retrieval/record_number.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "board_sim_launch.h"
-#include "discovery/probe_boards.h"
-#include "link/serial_link.h"
-#include "parallel/probe_at_once.h"
-#include "platform/system_serial.h"
+#include "core/discovery/probe_boards.h"
+#include "core/link/serial_link.h"
+#include "core/parallel/probe_at_once.h"
+#include "core/platform/system_serial.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "board_config.h"
 #include "board_sim_launch.h"
-#include "platform/system_serial.h"
-#include "retrieval/upload.h"
+#include "core/platform/system_serial.h"
+#include "core/retrieval/upload.h"
 #include "sim_serial_system.h"
 #include "virtual_clock.h"
 

@@ -2,7 +2,7 @@
 #include <numeric>
 
 #include "board_model.h"
-#include "link/board_commands.h"
+#include "core/link/board_commands.h"
 
 namespace doraviz::sim {
 

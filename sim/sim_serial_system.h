@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board_model.h"
-#include "link/port.h"
+#include "core/link/port.h"
 #include "virtual_clock.h"
 
 namespace doraviz::sim {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "link/clock.h"
+#include "core/link/clock.h"
 
 namespace doraviz::sim {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/virtual_ports.h"
+#include "core/platform/virtual_ports.h"
 
 namespace doraviz::sim {
 

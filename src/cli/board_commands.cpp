@@ -1,12 +1,12 @@
 // find and retrieve: the probe of every port and the record upload from the command line.
 #include <cstdio>
 
-#include "app/status_query.h"
-#include "cli_commands.h"
-#include "cli_reporter.h"
-#include "discovery/probe_boards.h"
-#include "retrieval/upload.h"
-#include "stop_signals.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_reporter.h"
+#include "cli/stop_signals.h"
+#include "core/discovery/probe_boards.h"
+#include "core/retrieval/upload.h"
+#include "core/status/status_query.h"
 
 namespace doraviz::cli {
 

@@ -1,8 +1,8 @@
-#include "cli_reporter.h"
+#include "cli/cli_reporter.h"
 
 #include <cstdio>
 
-#include "stop_signals.h"
+#include "cli/stop_signals.h"
 
 #if defined(_WIN32)
 #include <io.h>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "report/reporter.h"
+#include "core/report/reporter.h"
 
 namespace doraviz::cli {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string_view>
 
-#include "cli_commands.h"
-#include "cli_reporter.h"
-#include "manage/firmware_update.h"
-#include "platform/file_paths.h"
-#include "stop_signals.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_reporter.h"
+#include "cli/stop_signals.h"
+#include "core/manage/firmware_update.h"
+#include "core/platform/file_paths.h"
 
 namespace doraviz::cli {
 

@@ -1,11 +1,11 @@
 // ports, status and send-g: the serial link and the status query from the command line.
 #include <cstdio>
 
-#include "app/send_g.h"
-#include "app/status_query.h"
-#include "app/status_reply.h"
-#include "cli_commands.h"
-#include "link/serial_link.h"
+#include "cli/cli_commands.h"
+#include "core/link/serial_link.h"
+#include "core/send_g/send_g.h"
+#include "core/status/status_query.h"
+#include "core/status/status_reply.h"
 
 namespace doraviz::cli {
 

@@ -1,4 +1,4 @@
-#include "live_table.h"
+#include "cli/live_table.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "cli_reporter.h"
-#include "link/byte_text.h"
+#include "cli/cli_reporter.h"
+#include "core/link/byte_text.h"
 
 namespace doraviz::cli {
 

@@ -12,11 +12,11 @@
 #include <windows.h>
 #endif
 
-#include "cli_commands.h"
+#include "cli/cli_commands.h"
+#include "cli/stop_signals.h"
+#include "core/link/stoppable_serial.h"
+#include "core/platform/system_serial.h"
 #include "doraviz_version.h"
-#include "link/stoppable_serial.h"
-#include "platform/system_serial.h"
-#include "stop_signals.h"
 
 namespace {
 

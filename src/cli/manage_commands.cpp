@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <span>
 
-#include "cli_commands.h"
-#include "cli_reporter.h"
-#include "manage/shortcut_file.h"
-#include "manage/species_download.h"
-#include "stop_signals.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_reporter.h"
+#include "cli/stop_signals.h"
+#include "core/manage/shortcut_file.h"
+#include "core/manage/species_download.h"
 
 namespace doraviz::cli {
 

@@ -10,16 +10,16 @@
 #include <string>
 #include <system_error>
 
-#include "cli_commands.h"
-#include "link/byte_text.h"
-#include "link/serial_link.h"
-#include "link/stop_request.h"
-#include "live_table.h"
-#include "parallel/retrieve_at_once.h"
-#include "retrieval/records_file_name.h"
-#include "retrieval/upload.h"
-#include "row_reporter.h"
-#include "stop_signals.h"
+#include "cli/cli_commands.h"
+#include "cli/live_table.h"
+#include "cli/row_reporter.h"
+#include "cli/stop_signals.h"
+#include "core/link/byte_text.h"
+#include "core/link/serial_link.h"
+#include "core/link/stop_request.h"
+#include "core/parallel/retrieve_at_once.h"
+#include "core/retrieval/records_file_name.h"
+#include "core/retrieval/upload.h"
 
 namespace doraviz::cli {
 

@@ -1,6 +1,6 @@
-#include "row_reporter.h"
+#include "cli/row_reporter.h"
 
-#include "retrieval/upload.h"
+#include "core/retrieval/upload.h"
 
 namespace doraviz::cli {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "live_table.h"
-#include "report/reporter.h"
+#include "cli/live_table.h"
+#include "core/report/reporter.h"
 
 namespace doraviz::cli {
 

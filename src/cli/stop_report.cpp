@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "cli_commands.h"
-#include "link/stop_request.h"
-#include "report/reporter.h"
-#include "stop_signals.h"
+#include "cli/cli_commands.h"
+#include "cli/stop_signals.h"
+#include "core/link/stop_request.h"
+#include "core/report/reporter.h"
 
 namespace doraviz::cli {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "link/stop_request.h"
-#include "stop_signals.h"
+#include "cli/stop_signals.h"
+#include "core/link/stop_request.h"
 
 namespace doraviz::cli {
 

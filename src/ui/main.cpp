@@ -1,8 +1,8 @@
 // doraviz: the windows of the board utility.
 #include <QApplication>
 
-#include "app/doraviz_app.h"
-#include "platform/system_serial.h"
+#include "core/platform/system_serial.h"
+#include "ui/app/doraviz_app.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

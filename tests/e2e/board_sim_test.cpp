@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/posix_port.h"
+#include "core/platform/posix_port.h"
 #include "process.h"
 #include "unit/pty_fixture.h"
 

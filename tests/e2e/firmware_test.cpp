@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "manage/firmware_update.h"
+#include "core/manage/firmware_update.h"
 #include "process.h"
 #include "unit/pty_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "board_config.h"
-#include "link/board_commands.h"
+#include "core/link/board_commands.h"
 #include "process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"

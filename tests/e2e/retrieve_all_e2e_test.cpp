@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "board_config.h"
-#include "platform/posix_port.h"
+#include "core/platform/posix_port.h"
 #include "process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"

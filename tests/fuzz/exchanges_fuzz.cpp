@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/status_query.h"
-#include "discovery/probe_boards.h"
+#include "core/discovery/probe_boards.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/species_download.h"
+#include "core/manage/status_line_fields.h"
+#include "core/retrieval/upload.h"
+#include "core/status/status_query.h"
 #include "fuzz_input.h"
-#include "manage/firmware_update.h"
-#include "manage/species_download.h"
-#include "manage/status_line_fields.h"
-#include "retrieval/upload.h"
 #include "scratch_folder.h"
 #include "scripted_port.h"
 

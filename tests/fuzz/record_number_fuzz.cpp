@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/retrieval/record_number.h"
 #include "fuzz_input.h"
-#include "retrieval/record_number.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/link/port.h"
 #include "fuzz_input.h"
-#include "link/port.h"
 #include "virtual_clock.h"
 
 namespace doraviz::fuzz {

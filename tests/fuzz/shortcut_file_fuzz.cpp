@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "manage/shortcut_file.h"
+#include "core/manage/shortcut_file.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
-#include "app/main_dialog.h"
-#include "app/status_query.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "discovery/probe_boards.h"
+#include "core/discovery/probe_boards.h"
+#include "core/status/status_query.h"
+#include "ui/app/main_dialog.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
 #include "ui/ui_test_support.h"
 #include "unit/sim_fixture.h"
 #include "unit/upload_files.h"

@@ -8,14 +8,14 @@
 #include <QtTest>
 #include <future>
 
-#include "app/about_dialog.h"
-#include "app/doraviz_app.h"
-#include "app/main_dialog.h"
-#include "app/status_query.h"
-#include "app/status_reply.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "common/window_reporter.h"
+#include "core/status/status_query.h"
+#include "core/status/status_reply.h"
+#include "ui/app/about_dialog.h"
+#include "ui/app/doraviz_app.h"
+#include "ui/app/main_dialog.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
+#include "ui/common/window_reporter.h"
 #include "ui/ui_test_support.h"
 #include "unit/sim_fixture.h"
 

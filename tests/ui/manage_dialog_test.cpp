@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/main_dialog.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "manage/editor_launcher.h"
-#include "manage/manage_dialog.h"
+#include "ui/app/main_dialog.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
+#include "ui/manage/editor_launcher.h"
+#include "ui/manage/manage_dialog.h"
 #include "ui_test_support.h"
 #include "unit/sim_fixture.h"
 

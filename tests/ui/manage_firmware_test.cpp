@@ -8,10 +8,10 @@
 #include <QtTest>
 #include <fstream>
 
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "manage/firmware_update.h"
-#include "manage/manage_dialog.h"
+#include "core/manage/firmware_update.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
+#include "ui/manage/manage_dialog.h"
 #include "ui_test_support.h"
 #include "unit/sim_fixture.h"
 

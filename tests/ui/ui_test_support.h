@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
-#include "common/file_dialogs.h"
-#include "common/message_boxes.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/message_boxes.h"
 
 namespace doraviz::test {
 

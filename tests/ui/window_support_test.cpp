@@ -10,12 +10,12 @@
 #include <atomic>
 #include <thread>
 
-#include "common/dialog_units.h"
-#include "common/file_dialogs.h"
-#include "common/progress_bar.h"
-#include "common/sorted_combo.h"
-#include "common/window_reporter.h"
-#include "common/worker_tracker.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/progress_bar.h"
+#include "ui/common/sorted_combo.h"
+#include "ui/common/window_reporter.h"
+#include "ui/common/worker_tracker.h"
 #include "ui/ui_test_support.h"
 
 using doraviz::test::ScriptedMessageBoxes;

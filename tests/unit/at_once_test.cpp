@@ -5,13 +5,13 @@
 #include <map>
 #include <mutex>
 
-#include "app/status_query.h"
-#include "discovery/probe_boards.h"
-#include "parallel/probe_at_once.h"
-#include "parallel/retrieve_at_once.h"
-#include "parallel/run_at_once.h"
+#include "core/discovery/probe_boards.h"
+#include "core/parallel/probe_at_once.h"
+#include "core/parallel/retrieve_at_once.h"
+#include "core/parallel/run_at_once.h"
+#include "core/retrieval/upload.h"
+#include "core/status/status_query.h"
 #include "recording_reporter.h"
-#include "retrieval/upload.h"
 #include "sim_fixture.h"
 #include "upload_files.h"
 

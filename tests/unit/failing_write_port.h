@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "link/port.h"
+#include "core/link/port.h"
 
 namespace doraviz::test {
 

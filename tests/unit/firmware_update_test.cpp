@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/link/board_commands.h"
+#include "core/manage/firmware_update.h"
 #include "failing_write_port.h"
-#include "link/board_commands.h"
-#include "manage/firmware_update.h"
 #include "sim_fixture.h"
 #include "special_paths.h"
 

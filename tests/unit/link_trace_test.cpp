@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "link/serial_link.h"
-#include "manage/link_trace.h"
+#include "core/link/serial_link.h"
+#include "core/manage/link_trace.h"
 #include "sim_fixture.h"
 
 namespace doraviz {

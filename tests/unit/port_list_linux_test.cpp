@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "link/serial_link.h"
-#include "platform/system_serial.h"
-#include "platform/virtual_ports.h"
+#include "core/link/serial_link.h"
+#include "core/platform/system_serial.h"
+#include "core/platform/virtual_ports.h"
 #include "pty_fixture.h"
 
 namespace doraviz {

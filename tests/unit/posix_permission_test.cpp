@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix_permission.h"
-#include "platform/posix_port.h"
+#include "core/platform/posix_permission.h"
+#include "core/platform/posix_port.h"
 #include "pty_fixture.h"
 
 namespace doraviz {

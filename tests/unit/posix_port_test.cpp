@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "link/serial_link.h"
-#include "platform/posix_port.h"
-#include "platform/system_serial.h"
+#include "core/link/serial_link.h"
+#include "core/platform/posix_port.h"
+#include "core/platform/system_serial.h"
 #include "pty_fixture.h"
 
 namespace doraviz {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "discovery/probe_boards.h"
+#include "core/discovery/probe_boards.h"
 #include "sim_fixture.h"
 
 namespace doraviz {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "link/serial_link.h"
+#include "core/link/serial_link.h"
 #include "sim_fixture.h"
 
 namespace doraviz {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "retrieval/record_number.h"
+#include "core/retrieval/record_number.h"
 
 namespace doraviz {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "board_config.h"
-#include "retrieval/record_number.h"
-#include "retrieval/record_text_tail.h"
+#include "core/retrieval/record_number.h"
+#include "core/retrieval/record_text_tail.h"
 
 namespace doraviz {
 namespace {

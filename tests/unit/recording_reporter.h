@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/reporter.h"
+#include "core/report/reporter.h"
 
 namespace doraviz::test {
 

@@ -1,7 +1,7 @@
 // The name of each board's records file in an upload of several boards: safe on Windows and Linux.
 #include <gtest/gtest.h>
 
-#include "retrieval/records_file_name.h"
+#include "core/retrieval/records_file_name.h"
 
 namespace doraviz {
 namespace {

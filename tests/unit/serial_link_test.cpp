@@ -1,7 +1,7 @@
 // Opening a board's port, the device-path rule and the wait for a handshake.
 #include <gtest/gtest.h>
 
-#include "link/serial_link.h"
+#include "core/link/serial_link.h"
 #include "sim_fixture.h"
 
 namespace doraviz {

@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-#include "manage/shortcut_file.h"
+#include "core/manage/shortcut_file.h"
 #include "recording_reporter.h"
 #if !defined(_WIN32)
 #include "special_paths.h"

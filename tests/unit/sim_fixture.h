@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board_model.h"
-#include "link/environment.h"
+#include "core/link/environment.h"
 #include "sim_serial_system.h"
 #include "virtual_clock.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/manage/species_download.h"
 #include "failing_write_port.h"
-#include "manage/species_download.h"
 #include "recording_reporter.h"
 #include "sim_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "manage/status_line_fields.h"
+#include "core/manage/status_line_fields.h"
 
 namespace doraviz {
 namespace {

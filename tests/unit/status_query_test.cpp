@@ -1,8 +1,8 @@
 // The status query against the in-memory board: what it shows and what it leaves alone.
 #include <gtest/gtest.h>
 
-#include "app/status_query.h"
-#include "app/status_reply.h"
+#include "core/status/status_query.h"
+#include "core/status/status_reply.h"
 #include "sim_fixture.h"
 
 namespace doraviz {

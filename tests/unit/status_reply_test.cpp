@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/status_reply.h"
+#include "core/status/status_reply.h"
 
 namespace doraviz {
 namespace {

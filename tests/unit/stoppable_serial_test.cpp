@@ -7,11 +7,11 @@
 #include <fstream>
 #include <functional>
 
-#include "link/board_commands.h"
-#include "link/stoppable_serial.h"
-#include "manage/firmware_update.h"
-#include "manage/link_trace.h"
-#include "retrieval/upload.h"
+#include "core/link/board_commands.h"
+#include "core/link/stoppable_serial.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/link_trace.h"
+#include "core/retrieval/upload.h"
 #include "sim_fixture.h"
 #include "upload_files.h"
 

@@ -16,11 +16,11 @@
 #include <functional>
 #include <thread>
 
-#include "app/status_query.h"
-#include "platform/file_paths.h"
+#include "core/platform/file_paths.h"
+#include "core/retrieval/csv_file.h"
+#include "core/retrieval/upload.h"
+#include "core/status/status_query.h"
 #include "recording_reporter.h"
-#include "retrieval/csv_file.h"
-#include "retrieval/upload.h"
 #include "sim_fixture.h"
 #include "upload_files.h"
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/serial_link.h"
-#include "platform/system_serial.h"
+#include "core/link/serial_link.h"
+#include "core/platform/system_serial.h"
 
 namespace doraviz {
 namespace {

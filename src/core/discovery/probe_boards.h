@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/environment.h"
+#include "core/link/environment.h"
 
 namespace doraviz {
 

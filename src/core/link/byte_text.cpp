@@ -1,4 +1,4 @@
-#include "link/byte_text.h"
+#include "core/link/byte_text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "link/clock.h"
+#include "core/link/clock.h"
 
 #include <thread>
 

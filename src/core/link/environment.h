@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/clock.h"
-#include "link/port.h"
+#include "core/link/clock.h"
+#include "core/link/port.h"
 
 namespace doraviz {
 

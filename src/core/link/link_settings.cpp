@@ -1,4 +1,4 @@
-#include "link/link_settings.h"
+#include "core/link/link_settings.h"
 
 #include <charconv>
 #include <cstdio>

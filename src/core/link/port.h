@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "link/link_settings.h"
-#include "link/timeouts.h"
+#include "core/link/link_settings.h"
+#include "core/link/timeouts.h"
 
 namespace doraviz {
 

@@ -1,8 +1,8 @@
-#include "link/serial_link.h"
+#include "core/link/serial_link.h"
 
 #include <array>
 
-#include "link/byte_text.h"
+#include "core/link/byte_text.h"
 
 namespace doraviz {
 

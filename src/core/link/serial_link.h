@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/port.h"
+#include "core/link/port.h"
 
 namespace doraviz {
 

@@ -1,4 +1,4 @@
-#include "link/stop_request.h"
+#include "core/link/stop_request.h"
 
 namespace doraviz {
 

@@ -1,4 +1,4 @@
-#include "link/stoppable_serial.h"
+#include "core/link/stoppable_serial.h"
 
 namespace doraviz {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/port.h"
-#include "link/stop_request.h"
+#include "core/link/port.h"
+#include "core/link/stop_request.h"
 
 namespace doraviz {
 

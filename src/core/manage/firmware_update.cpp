@@ -1,4 +1,4 @@
-#include "manage/firmware_update.h"
+#include "core/manage/firmware_update.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "link/board_commands.h"
-#include "link/serial_link.h"
-#include "platform/file_paths.h"
+#include "core/link/board_commands.h"
+#include "core/link/serial_link.h"
+#include "core/platform/file_paths.h"
 
 namespace doraviz {
 

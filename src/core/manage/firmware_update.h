@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "link/environment.h"
-#include "link/link_settings.h"
-#include "manage/link_trace.h"
-#include "report/reporter.h"
+#include "core/link/environment.h"
+#include "core/link/link_settings.h"
+#include "core/manage/link_trace.h"
+#include "core/report/reporter.h"
 
 namespace doraviz {
 

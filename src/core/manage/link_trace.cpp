@@ -1,9 +1,9 @@
-#include "manage/link_trace.h"
+#include "core/manage/link_trace.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "link/byte_text.h"
+#include "core/link/byte_text.h"
 
 namespace doraviz {
 

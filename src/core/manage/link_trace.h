@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "link/clock.h"
-#include "link/port.h"
+#include "core/link/clock.h"
+#include "core/link/port.h"
 
 namespace doraviz {
 

@@ -1,11 +1,11 @@
-#include "manage/shortcut_file.h"
+#include "core/manage/shortcut_file.h"
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
-#include "platform/file_paths.h"
-#include "platform/single_byte_text.h"
+#include "core/platform/file_paths.h"
+#include "core/platform/single_byte_text.h"
 
 namespace doraviz {
 

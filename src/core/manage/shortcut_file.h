@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/reporter.h"
+#include "core/report/reporter.h"
 
 namespace doraviz {
 

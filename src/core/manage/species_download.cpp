@@ -1,11 +1,11 @@
-#include "manage/species_download.h"
+#include "core/manage/species_download.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "link/board_commands.h"
-#include "link/byte_text.h"
-#include "link/serial_link.h"
+#include "core/link/board_commands.h"
+#include "core/link/byte_text.h"
+#include "core/link/serial_link.h"
 
 namespace doraviz {
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "link/environment.h"
-#include "manage/shortcut_file.h"
-#include "report/reporter.h"
+#include "core/link/environment.h"
+#include "core/manage/shortcut_file.h"
+#include "core/report/reporter.h"
 
 namespace doraviz {
 

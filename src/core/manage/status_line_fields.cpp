@@ -1,6 +1,6 @@
-#include "manage/status_line_fields.h"
+#include "core/manage/status_line_fields.h"
 
-#include "link/byte_text.h"
+#include "core/link/byte_text.h"
 
 namespace doraviz {
 

@@ -1,6 +1,6 @@
-#include "parallel/probe_at_once.h"
+#include "core/parallel/probe_at_once.h"
 
-#include "parallel/run_at_once.h"
+#include "core/parallel/run_at_once.h"
 
 namespace doraviz {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/probe_boards.h"
+#include "core/discovery/probe_boards.h"
 
 namespace doraviz {
 

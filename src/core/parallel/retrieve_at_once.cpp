@@ -1,7 +1,7 @@
-#include "parallel/retrieve_at_once.h"
+#include "core/parallel/retrieve_at_once.h"
 
-#include "parallel/run_at_once.h"
-#include "retrieval/upload.h"
+#include "core/parallel/run_at_once.h"
+#include "core/retrieval/upload.h"
 
 namespace doraviz {
 

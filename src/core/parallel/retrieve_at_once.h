@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/status_query.h"
-#include "discovery/probe_boards.h"
-#include "link/environment.h"
-#include "report/reporter.h"
+#include "core/discovery/probe_boards.h"
+#include "core/link/environment.h"
+#include "core/report/reporter.h"
+#include "core/status/status_query.h"
 
 namespace doraviz {
 

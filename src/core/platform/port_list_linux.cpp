@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/port_list.h"
-#include "platform/virtual_ports.h"
+#include "core/platform/port_list.h"
+#include "core/platform/virtual_ports.h"
 
 #if defined(__linux__)
 #include <linux/serial.h>

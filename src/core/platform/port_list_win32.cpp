@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/port_list.h"
-#include "platform/win32_port.h"
+#include "core/platform/port_list.h"
+#include "core/platform/win32_port.h"
 
 namespace doraviz {
 

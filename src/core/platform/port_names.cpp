@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "platform/port_list.h"
+#include "core/platform/port_list.h"
 
 namespace doraviz {
 

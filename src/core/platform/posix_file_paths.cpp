@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/file_paths.h"
+#include "core/platform/file_paths.h"
 
 namespace doraviz {
 

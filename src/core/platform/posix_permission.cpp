@@ -1,4 +1,4 @@
-#include "platform/posix_permission.h"
+#include "core/platform/posix_permission.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_port.h"
+#include "core/platform/posix_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <cstring>
 #include <thread>
 
-#include "link/stop_request.h"
+#include "core/link/stop_request.h"
 
-#include "platform/posix_permission.h"
-#include "platform/system_serial.h"
+#include "core/platform/posix_permission.h"
+#include "core/platform/system_serial.h"
 
 namespace doraviz {
 

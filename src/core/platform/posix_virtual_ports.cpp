@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/port_list.h"
-#include "platform/virtual_ports.h"
+#include "core/platform/port_list.h"
+#include "core/platform/virtual_ports.h"
 
 namespace doraviz {
 

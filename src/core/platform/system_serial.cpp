@@ -1,6 +1,6 @@
-#include "platform/system_serial.h"
+#include "core/platform/system_serial.h"
 
-#include "platform/port_list.h"
+#include "core/platform/port_list.h"
 
 namespace doraviz {
 

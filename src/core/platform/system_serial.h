@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "link/port.h"
+#include "core/link/port.h"
 
 namespace doraviz {
 

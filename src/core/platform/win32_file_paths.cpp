@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "platform/file_paths.h"
+#include "core/platform/file_paths.h"
 
 namespace doraviz {
 

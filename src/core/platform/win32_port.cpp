@@ -3,8 +3,8 @@
 #endif
 #include <windows.h>
 
-#include "platform/system_serial.h"
-#include "platform/win32_port.h"
+#include "core/platform/system_serial.h"
+#include "core/platform/win32_port.h"
 
 namespace doraviz {
 

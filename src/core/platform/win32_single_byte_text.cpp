@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/single_byte_text.h"
+#include "core/platform/single_byte_text.h"
 
 namespace doraviz {
 

@@ -1,8 +1,8 @@
-#include "retrieval/csv_file.h"
+#include "core/retrieval/csv_file.h"
 
 #include <array>
 
-#include "platform/file_paths.h"
+#include "core/platform/file_paths.h"
 
 namespace doraviz {
 

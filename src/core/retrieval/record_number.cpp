@@ -1,4 +1,4 @@
-#include "retrieval/record_number.h"
+#include "core/retrieval/record_number.h"
 
 #include <limits>
 

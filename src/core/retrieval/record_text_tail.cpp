@@ -1,4 +1,4 @@
-#include "retrieval/record_text_tail.h"
+#include "core/retrieval/record_text_tail.h"
 
 #include <new>
 #include <stdexcept>

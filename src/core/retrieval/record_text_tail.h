@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "retrieval/record_number.h"
+#include "core/retrieval/record_number.h"
 
 namespace doraviz {
 

@@ -1,4 +1,4 @@
-#include "retrieval/records_file_name.h"
+#include "core/retrieval/records_file_name.h"
 
 #include <cstdio>
 

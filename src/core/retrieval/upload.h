@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "link/environment.h"
-#include "link/timeouts.h"
-#include "report/reporter.h"
+#include "core/link/environment.h"
+#include "core/link/timeouts.h"
+#include "core/report/reporter.h"
 
 namespace doraviz {
 

@@ -1,7 +1,7 @@
-#include "retrieval/upload.h"
+#include "core/retrieval/upload.h"
 
-#include "link/serial_link.h"
-#include "platform/file_paths.h"
+#include "core/link/serial_link.h"
+#include "core/platform/file_paths.h"
 
 namespace doraviz {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "link/board_commands.h"
-#include "retrieval/csv_file.h"
-#include "retrieval/record_text_tail.h"
-#include "retrieval/upload.h"
+#include "core/link/board_commands.h"
+#include "core/retrieval/csv_file.h"
+#include "core/retrieval/record_text_tail.h"
+#include "core/retrieval/upload.h"
 
 namespace doraviz {
 

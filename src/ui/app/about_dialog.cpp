@@ -1,12 +1,12 @@
-#include "app/about_dialog.h"
+#include "ui/app/about_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "common/dialog_units.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
 #include "doraviz_version.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
 
 namespace doraviz::ui {
 

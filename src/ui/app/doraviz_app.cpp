@@ -1,9 +1,9 @@
-#include "app/doraviz_app.h"
+#include "ui/app/doraviz_app.h"
 
 #include <QApplication>
 
-#include "app/main_dialog.h"
-#include "common/resources.h"
+#include "ui/app/main_dialog.h"
+#include "ui/common/resources.h"
 
 namespace doraviz::ui {
 

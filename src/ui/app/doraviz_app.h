@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/environment.h"
+#include "core/link/environment.h"
 
 namespace doraviz::ui {
 

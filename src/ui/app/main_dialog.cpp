@@ -1,4 +1,4 @@
-#include "app/main_dialog.h"
+#include "ui/app/main_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
@@ -6,17 +6,17 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "app/about_dialog.h"
-#include "app/send_g.h"
-#include "app/status_query.h"
-#include "common/dialog_keys.h"
-#include "common/dialog_units.h"
-#include "common/port_combo_box.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "common/sorted_combo.h"
-#include "common/wait_cursor.h"
-#include "link/serial_link.h"
+#include "core/link/serial_link.h"
+#include "core/send_g/send_g.h"
+#include "core/status/status_query.h"
+#include "ui/app/about_dialog.h"
+#include "ui/common/dialog_keys.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/port_combo_box.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
+#include "ui/common/sorted_combo.h"
+#include "ui/common/wait_cursor.h"
 
 namespace doraviz::ui {
 namespace {

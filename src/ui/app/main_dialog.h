@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "common/worker_tracker.h"
-#include "link/environment.h"
-#include "link/port.h"
+#include "core/link/environment.h"
+#include "core/link/port.h"
+#include "ui/common/worker_tracker.h"
 
 namespace doraviz::ui {
 

@@ -1,7 +1,7 @@
 // "Find...": probes every listed port and refills the port list with the boards that answered.
-#include "app/main_dialog.h"
-#include "discovery/find_boards_dialog.h"
-#include "discovery/probe_boards.h"
+#include "core/discovery/probe_boards.h"
+#include "ui/app/main_dialog.h"
+#include "ui/discovery/find_boards_dialog.h"
 
 namespace doraviz::ui {
 

@@ -1,6 +1,6 @@
 // "&Manage...": opens the Manage Board dialog for the selected port.
-#include "app/main_dialog.h"
-#include "manage/manage_dialog.h"
+#include "ui/app/main_dialog.h"
+#include "ui/manage/manage_dialog.h"
 
 namespace doraviz::ui {
 

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/main_dialog.h"
-#include "app/status_query.h"
-#include "common/file_dialogs.h"
-#include "common/window_reporter.h"
-#include "platform/file_paths.h"
-#include "retrieval/upload.h"
+#include "core/platform/file_paths.h"
+#include "core/retrieval/upload.h"
+#include "core/status/status_query.h"
+#include "ui/app/main_dialog.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/window_reporter.h"
 
 namespace doraviz::ui {
 

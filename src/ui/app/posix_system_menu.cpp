@@ -4,7 +4,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
-#include "app/main_dialog.h"
+#include "ui/app/main_dialog.h"
 
 namespace doraviz::ui {
 

@@ -5,7 +5,7 @@
 #endif
 #include <windows.h>
 
-#include "app/main_dialog.h"
+#include "ui/app/main_dialog.h"
 
 namespace doraviz::ui {
 

@@ -1,4 +1,4 @@
-#include "common/dialog_keys.h"
+#include "ui/common/dialog_keys.h"
 
 #include <QPushButton>
 

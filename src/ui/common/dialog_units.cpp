@@ -1,4 +1,4 @@
-#include "common/dialog_units.h"
+#include "ui/common/dialog_units.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "common/file_dialogs.h"
+#include "ui/common/file_dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "common/message_boxes.h"
+#include "ui/common/message_boxes.h"
 
 namespace doraviz::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/message_boxes.h"
+#include "ui/common/message_boxes.h"
 
 #include <QApplication>
 #include <QFontMetrics>

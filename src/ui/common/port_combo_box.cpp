@@ -1,4 +1,4 @@
-#include "common/port_combo_box.h"
+#include "ui/common/port_combo_box.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "common/progress_bar.h"
+#include "ui/common/progress_bar.h"
 
 #include <algorithm>
 

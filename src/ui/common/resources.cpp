@@ -1,10 +1,10 @@
-#include "common/resources.h"
+#include "ui/common/resources.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "common/resource_ids.h"
-#include "report/reporter.h"
+#include "core/report/reporter.h"
+#include "ui/common/resource_ids.h"
 
 // The resources live in a static library: nothing there references them, so they are registered
 // by hand before the first use. Q_INIT_RESOURCE must stand outside any namespace.

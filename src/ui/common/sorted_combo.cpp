@@ -1,4 +1,4 @@
-#include "common/sorted_combo.h"
+#include "ui/common/sorted_combo.h"
 
 namespace doraviz::ui {
 

@@ -1,10 +1,10 @@
-#include "common/window_reporter.h"
+#include "ui/common/window_reporter.h"
 
 #include <QCoreApplication>
 
-#include "common/message_boxes.h"
-#include "common/progress_bar.h"
-#include "common/resources.h"
+#include "ui/common/message_boxes.h"
+#include "ui/common/progress_bar.h"
+#include "ui/common/resources.h"
 
 namespace doraviz::ui {
 

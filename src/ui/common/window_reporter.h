@@ -3,8 +3,8 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "common/ui_thread.h"
-#include "report/reporter.h"
+#include "core/report/reporter.h"
+#include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {
 

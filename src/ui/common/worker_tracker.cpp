@@ -1,4 +1,4 @@
-#include "common/worker_tracker.h"
+#include "ui/common/worker_tracker.h"
 
 #include <QEventLoop>
 #include <QLabel>

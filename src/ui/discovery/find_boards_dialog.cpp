@@ -1,12 +1,12 @@
-#include "discovery/find_boards_dialog.h"
+#include "ui/discovery/find_boards_dialog.h"
 
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "common/dialog_units.h"
-#include "common/resource_ids.h"
-#include "common/wait_cursor.h"
-#include "discovery/probe_boards.h"
+#include "core/discovery/probe_boards.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/wait_cursor.h"
 
 namespace doraviz::ui {
 

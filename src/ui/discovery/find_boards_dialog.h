@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 
-#include "link/environment.h"
+#include "core/link/environment.h"
 
 namespace doraviz::ui {
 

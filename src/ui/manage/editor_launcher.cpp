@@ -1,4 +1,4 @@
-#include "manage/editor_launcher.h"
+#include "ui/manage/editor_launcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,9 +1,9 @@
-#include "manage/link_log_view.h"
+#include "ui/manage/link_log_view.h"
 
 #include <QScrollBar>
 #include <QTextCursor>
 
-#include "common/ui_thread.h"
+#include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {
 

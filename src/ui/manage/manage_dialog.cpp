@@ -1,4 +1,4 @@
-#include "manage/manage_dialog.h"
+#include "ui/manage/manage_dialog.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/dialog_keys.h"
-#include "common/dialog_units.h"
-#include "common/progress_bar.h"
-#include "common/resource_ids.h"
-#include "common/resources.h"
-#include "manage/status_line_fields.h"
+#include "core/manage/status_line_fields.h"
+#include "ui/common/dialog_keys.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/progress_bar.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/resources.h"
 
 namespace doraviz::ui {
 namespace {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "common/worker_tracker.h"
-#include "link/environment.h"
-#include "link/port.h"
-#include "manage/shortcut_file.h"
+#include "core/link/environment.h"
+#include "core/link/port.h"
+#include "core/manage/shortcut_file.h"
+#include "ui/common/worker_tracker.h"
 
 namespace doraviz::ui {
 

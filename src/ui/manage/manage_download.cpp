@@ -2,9 +2,9 @@
 #include <QGuiApplication>
 #include <span>
 
-#include "common/window_reporter.h"
-#include "manage/manage_dialog.h"
-#include "manage/species_download.h"
+#include "core/manage/species_download.h"
+#include "ui/common/window_reporter.h"
+#include "ui/manage/manage_dialog.h"
 
 namespace doraviz::ui {
 namespace {

@@ -1,11 +1,11 @@
 // "Update Firmware...": an EEPROM image to the board's loader on a worker, traced in the link log,
 // and the dialog's close held off until that worker has returned.
-#include "common/dialog_units.h"
-#include "common/file_dialogs.h"
-#include "common/window_reporter.h"
-#include "manage/firmware_update.h"
-#include "manage/link_log_view.h"
-#include "manage/manage_dialog.h"
+#include "core/manage/firmware_update.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/window_reporter.h"
+#include "ui/manage/link_log_view.h"
+#include "ui/manage/manage_dialog.h"
 
 namespace doraviz::ui {
 

@@ -1,9 +1,9 @@
 // "Load Shortcuts..." and "Editor...": the species shortcut file and its list.
 
-#include "common/file_dialogs.h"
-#include "common/window_reporter.h"
-#include "manage/editor_launcher.h"
-#include "manage/manage_dialog.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/window_reporter.h"
+#include "ui/manage/editor_launcher.h"
+#include "ui/manage/manage_dialog.h"
 
 namespace doraviz::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/port.h"
+#include "core/link/port.h"
 
 namespace doraviz {
 

@@ -1,8 +1,8 @@
-#include "app/send_g.h"
+#include "core/send_g/send_g.h"
 
 #include <string>
 
-#include "link/board_commands.h"
+#include "core/link/board_commands.h"
 
 namespace doraviz {
 

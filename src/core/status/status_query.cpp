@@ -1,9 +1,9 @@
-#include "app/status_query.h"
+#include "core/status/status_query.h"
 
 #include <array>
 
-#include "link/board_commands.h"
-#include "link/serial_link.h"
+#include "core/link/board_commands.h"
+#include "core/link/serial_link.h"
 
 namespace doraviz {
 

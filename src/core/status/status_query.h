@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/status_reply.h"
-#include "link/environment.h"
+#include "core/link/environment.h"
+#include "core/status/status_reply.h"
 
 namespace doraviz {
 

@@ -1,11 +1,11 @@
-#include "app/status_reply.h"
+#include "core/status/status_reply.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
 
-#include "link/byte_text.h"
+#include "core/link/byte_text.h"
 
 namespace doraviz {
 
