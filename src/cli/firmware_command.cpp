@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "cli/cli_commands.h"
 #include "cli/cli_reporter.h"
+#include "cli/command.h"
 #include "cli/stop_signals.h"
 #include "core/manage/firmware_update.h"
 #include "core/platform/file_paths.h"
@@ -70,8 +70,6 @@ class DiscardedLog final : public LinkLog {
   void append(std::string_view) override {}
 };
 
-}  // namespace
-
 int RunFirmware(Environment& env, const CommandArgs& args) {
   std::vector<std::string> positional;
   std::string tracePath;
@@ -129,5 +127,10 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   }
   return result == 0 ? kSuccess : kFailure;
 }
+
+}  // namespace
+
+extern const Command kFirmwareCommand{
+    "firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware};
 
 }  // namespace doraviz::cli

@@ -12,7 +12,7 @@
 #include <windows.h>
 #endif
 
-#include "cli/cli_commands.h"
+#include "cli/command_table.h"
 #include "cli/stop_signals.h"
 #include "core/link/stoppable_serial.h"
 #include "core/platform/system_serial.h"
@@ -23,29 +23,10 @@ namespace {
 using namespace doraviz;
 using namespace doraviz::cli;
 
-struct Command {
-  const char* name;
-  const char* usage;
-  int (*run)(Environment&, const CommandArgs&);
-};
-
-const Command kCommands[] = {
-    {"ports", "ports                        serial ports as the program lists them", RunPorts},
-    {"status", "status PORT                  print the status line", RunStatus},
-    {"send-g", "send-g PORT                  send the single byte \"g\"", RunSendG},
-    {"find", "find                         probe every listed port; print the probe log", RunFind},
-    {"retrieve", "retrieve PORT FILE           upload the records into FILE", RunRetrieve},
-    {"retrieve-all", "retrieve-all DIR             upload every board at once into DIR",
-     RunRetrieveAll},
-    {"shortcuts", "shortcuts PORT FILE          read a shortcut file, print it, download it",
-     RunShortcuts},
-    {"firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware},
-};
-
 // The usage goes to stdout when asked for, and to stderr after a mistake.
 int Usage(std::FILE* out, int code) {
   std::fprintf(out, "usage: doraviz-cli COMMAND [ARGS]\n       doraviz-cli --help | --version\n");
-  for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
+  for (const Command* command : CommandTable()) std::fprintf(out, "  %s\n", command->usage);
   return code;
 }
 
@@ -61,10 +42,10 @@ int Run(const std::vector<std::string>& args) {
     std::printf("doraviz-cli %s\n", DORAVIZ_VERSION);
     return kSuccess;
   }
-  for (const Command& command : kCommands) {
-    if (args[0] != command.name) continue;
+  for (const Command* command : CommandTable()) {
+    if (args[0] != command->name) continue;
     if (std::any_of(args.begin() + 1, args.end(), AsksForHelp)) {
-      std::printf("usage: doraviz-cli %s\n", command.usage);
+      std::printf("usage: doraviz-cli %s\n", command->usage);
       return kSuccess;
     }
     // Every command's ports obey a stop signal: the operation fails its next read or write.
@@ -72,8 +53,8 @@ int Run(const std::vector<std::string>& args) {
     auto system = MakeSystemSerial();
     StoppableSerialSystem serial(*system, ProcessStopRequest());
     Environment env{serial, SystemClock()};
-    int code = command.run(env, CommandArgs(args.begin() + 1, args.end()));
-    if (code == kUsage) std::fprintf(stderr, "usage: doraviz-cli %s\n", command.usage);
+    int code = command->run(env, CommandArgs(args.begin() + 1, args.end()));
+    if (code == kUsage) std::fprintf(stderr, "usage: doraviz-cli %s\n", command->usage);
     return ExitCodeAfterStop(code);
   }
   return Usage(stderr, kUsage);

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "cli/cli_commands.h"
+#include "cli/command.h"
 #include "cli/live_table.h"
 #include "cli/row_reporter.h"
 #include "cli/stop_signals.h"
@@ -206,8 +206,6 @@ class RetrieveAllRun final : public RetrieveObserver {
   bool statusesPrinted_ = false;
 };
 
-}  // namespace
-
 int RunRetrieveAll(Environment& env, const CommandArgs& args) {
   if (args.size() != 1) return kUsage;
   const std::string& folder = args[0];
@@ -221,5 +219,11 @@ int RunRetrieveAll(Environment& env, const CommandArgs& args) {
   RetrieveAllRun run(ports, folder);
   return run.finish(RetrieveAtOnce(env, ports, run));
 }
+
+}  // namespace
+
+extern const Command kRetrieveAllCommand{
+    "retrieve-all", "retrieve-all DIR             upload every board at once into DIR",
+    RunRetrieveAll};
 
 }  // namespace doraviz::cli

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "cli/cli_commands.h"
+#include "cli/command.h"
 #include "cli/stop_signals.h"
 #include "core/link/stop_request.h"
 #include "core/report/reporter.h"

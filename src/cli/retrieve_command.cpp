@@ -1,23 +1,15 @@
-// find and retrieve: the probe of every port and the record upload from the command line.
+// retrieve: the board's records uploaded into a file.
 #include <cstdio>
 
-#include "cli/cli_commands.h"
 #include "cli/cli_reporter.h"
+#include "cli/command.h"
 #include "cli/stop_signals.h"
-#include "core/discovery/probe_boards.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {
 
-int RunFind(Environment& env, const CommandArgs& args) {
-  if (!args.empty()) return kUsage;
-  std::string log;
-  g_foundBoards.clear();
-  ProbeBoards(env, log, g_foundBoards);
-  std::fwrite(log.data(), 1, log.size(), stdout);
-  return g_foundBoards.empty() ? kFailure : kSuccess;
-}
+namespace {
 
 int RunRetrieve(Environment& env, const CommandArgs& args) {
   if (args.size() != 2) return kUsage;
@@ -48,5 +40,10 @@ int RunRetrieve(Environment& env, const CommandArgs& args) {
   }
   return code == 0 ? kSuccess : kFailure;
 }
+
+}  // namespace
+
+extern const Command kRetrieveCommand{
+    "retrieve", "retrieve PORT FILE           upload the records into FILE", RunRetrieve};
 
 }  // namespace doraviz::cli

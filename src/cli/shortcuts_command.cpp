@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <span>
 
-#include "cli/cli_commands.h"
 #include "cli/cli_reporter.h"
+#include "cli/command.h"
 #include "cli/stop_signals.h"
 #include "core/manage/shortcut_file.h"
 #include "core/manage/species_download.h"
@@ -23,8 +23,6 @@ class DownloadReporter final : public Reporter {
                  caption.empty() ? kProgramName : caption.c_str(), text.c_str());
   }
 };
-
-}  // namespace
 
 int RunShortcuts(Environment& env, const CommandArgs& args) {
   if (args.size() != 2) return kUsage;
@@ -57,5 +55,11 @@ int RunShortcuts(Environment& env, const CommandArgs& args) {
   }
   return kFailure;
 }
+
+}  // namespace
+
+extern const Command kShortcutsCommand{
+    "shortcuts", "shortcuts PORT FILE          read a shortcut file, print it, download it",
+    RunShortcuts};
 
 }  // namespace doraviz::cli
