@@ -32,10 +32,10 @@
 #include "board_sim_launch.h"
 #include "core/manage/firmware_update.h"
 #include "core/platform/system_serial.h"
-#include "ui/common/file_dialogs.h"
-#include "ui/common/message_boxes.h"
+#include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
+#include "ui/common/window_services.h"
 #include "ui/manage/manage_dialog.h"
 
 namespace {
@@ -90,11 +90,10 @@ class TimedSerial final : public SerialSystem {
   std::unique_ptr<SerialSystem> inner_;
 };
 
-// The open dialog answers with the image; message boxes are noted, not shown.
+// The open dialog answers with the image; message boxes are noted, not shown; no editor starts.
 class ChosenImage final : public ui::FileDialogs {
  public:
-  explicit ChosenImage(QString path) : path_(std::move(path)) { ui::ReplaceFileDialogs(this); }
-  ~ChosenImage() override { ui::ReplaceFileDialogs(nullptr); }
+  explicit ChosenImage(QString path) : path_(std::move(path)) {}
   QString askSaveFileName(QWidget*, const ui::FileDialogRequest&) override { return {}; }
   QString askOpenFileName(QWidget*, const ui::FileDialogRequest&) override { return path_; }
 
@@ -104,8 +103,6 @@ class ChosenImage final : public ui::FileDialogs {
 
 class NotedBoxes final : public ui::MessageBoxes {
  public:
-  NotedBoxes() { ui::ReplaceMessageBoxes(this); }
-  ~NotedBoxes() override { ui::ReplaceMessageBoxes(nullptr); }
   void show(QWidget*, const QString& caption, const QString& text) override {
     shown << caption + ": " + text;
   }
@@ -114,6 +111,11 @@ class NotedBoxes final : public ui::MessageBoxes {
     return false;
   }
   QStringList shown;
+};
+
+class NoEditor final : public ui::EditorLauncher {
+ public:
+  void open(const QString&) override {}
 };
 
 double Seconds(Steady::duration d) {
@@ -150,15 +152,15 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
   Environment env{serial, SystemClock()};
   ChosenImage chosen(QString::fromStdString(imagePath));
   NotedBoxes boxes;
+  NoEditor editor;
   Figures figures;
 
-  ui::Manage dialog(env);
+  ui::Manage dialog(env, {boxes, chosen, editor});
   dialog.setStatusText("1Q:  ver 1.4   0/4000 records");
   dialog.setPortName(sim.link());
   if (window) dialog.show();
-  auto* button =
-      qobject_cast<QPushButton*>(ui::ControlById(dialog, ui::res::kUpdateFirmwareButton));
-  auto* log = qobject_cast<QPlainTextEdit*>(ui::ControlById(dialog, ui::res::kLinkLog));
+  auto* button = ui::FindControl<QPushButton>(dialog, ui::res::kUpdateFirmwareButton);
+  auto* log = ui::FindControl<QPlainTextEdit>(dialog, ui::res::kLinkLog);
 
   // The event loop's stalls: a 1 ms timer notes the longest time between two of its ticks.
   QElapsedTimer sinceTick;
@@ -186,7 +188,7 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
   if (window) {
     // One picture halfway through, one at the end.
     if (!screenshot.isEmpty()) {
-      auto* bar = qobject_cast<QProgressBar*>(ui::ControlById(dialog, ui::res::kFillBar));
+      auto* bar = ui::FindControl<QProgressBar>(dialog, ui::res::kFillBar);
       QObject::connect(bar, &QProgressBar::valueChanged, &dialog, [&, bar](int value) {
         static bool taken = false;
         if (!taken && value * 2 >= bar->maximum() && value > 0) {

@@ -3,6 +3,7 @@
 
 #include "core/platform/system_serial.h"
 #include "ui/app/doraviz_app.h"
+#include "ui/common/window_services.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("org.doraviz.Doraviz"));
   auto serial = doraviz::MakeSystemSerial();
   doraviz::Environment env{*serial, doraviz::SystemClock()};
-  doraviz::ui::CDoravizApp app(env);
+  doraviz::ui::DesktopServices desktop;
+  doraviz::ui::CDoravizApp app(env, desktop.services());
   app.InitInstance();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "core/discovery/probe_boards.h"
 #include "core/status/status_query.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/ui_test_support.h"
@@ -16,12 +17,14 @@ using doraviz::g_boardRecordCount;
 using doraviz::g_foundBoards;
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;
+using doraviz::test::RecordingEditorLauncher;
 using doraviz::test::ScriptedFileDialogs;
 using doraviz::test::ScriptedMessageBoxes;
 using doraviz::test::SimWorld;
 using doraviz::test::WhenModalOpens;
 using doraviz::ui::CDoravizDlg;
 using doraviz::ui::ControlById;
+using doraviz::ui::FindControl;
 namespace res = doraviz::ui::res;
 namespace test = doraviz::test;
 
@@ -41,17 +44,19 @@ std::string ExpectedFile(const BoardConfig& config) {
   return config.header + "\r" + test::TextModeBytes(text);
 }
 
-// The boards, the file dialog and the message boxes of one test, and its main window (which goes
-// first, once its workers have ended).
+// The boards, the file dialog, the message boxes and the editor of one test, and its main window
+// (which goes first, once its workers have ended).
 struct WindowFixture {
   SimWorld world;
   test::ScratchFolder folder;
   ScriptedFileDialogs files;  // answers as if cancelled once its paths are used up
   ScriptedMessageBoxes boxes;
+  RecordingEditorLauncher editor;
   std::unique_ptr<CDoravizDlg> dialog;
 
   CDoravizDlg& open() {
-    dialog = std::make_unique<CDoravizDlg>(world.env);
+    dialog =
+        std::make_unique<CDoravizDlg>(world.env, doraviz::ui::WindowServices{boxes, files, editor});
     dialog->show();
     return *dialog;
   }
@@ -88,7 +93,7 @@ class FindRetrieveWindowTest : public QObject {
     QString caption, log;
     WhenModalOpens([&](QDialog& find) {
       caption = find.windowTitle();
-      log = qobject_cast<QPlainTextEdit*>(ControlById(find, res::kProbeLog))->toPlainText();
+      log = FindControl<QPlainTextEdit>(find, res::kProbeLog)->toPlainText();
       QTest::mouseClick(ControlById(find, res::kOk), Qt::LeftButton);
     });
     QTest::mouseClick(ControlById(dialog, res::kFindButton), Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "ui/app/about_dialog.h"
 #include "ui/app/doraviz_app.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/common/window_reporter.h"
@@ -24,11 +25,13 @@ using doraviz::kFallbackStatusLine;
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;
 using doraviz::test::ScriptedMessageBoxes;
+using doraviz::test::ScriptedServices;
 using doraviz::test::SimWorld;
 using doraviz::test::WhenModalOpens;
 using doraviz::ui::CAboutDlg;
 using doraviz::ui::CDoravizDlg;
 using doraviz::ui::ControlById;
+using doraviz::ui::FindControl;
 namespace res = doraviz::ui::res;
 
 namespace {
@@ -63,10 +66,11 @@ QStringList MenuEntries(QMenu& menu) {
 // ports are all in place when the window starts.
 struct WindowFixture {
   SimWorld world;
+  ScriptedServices scripted;
   std::unique_ptr<CDoravizDlg> dialog;
 
   CDoravizDlg& open() {
-    dialog = std::make_unique<CDoravizDlg>(world.env);
+    dialog = std::make_unique<CDoravizDlg>(world.env, scripted.services());
     dialog->show();
     return *dialog;
   }
@@ -410,7 +414,7 @@ class MainWindowTest : public QObject {
     WhenModalOpens([&](QDialog& box) {
       caption = box.windowTitle();
       if (auto* text = box.findChild<QLabel*>("versionText")) version = text->text();
-      auto* ok = qobject_cast<QPushButton*>(ControlById(box, res::kOk));
+      auto* ok = FindControl<QPushButton>(box, res::kOk);
       okIsDefault = ok && ok->isDefault();
       if (ok) QTest::mouseClick(ok, Qt::LeftButton);
     });
@@ -495,7 +499,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(order, (QStringList{"1000", "1001", "1004", "1005", "1006", "1022"}));
 
     // The logo, centred.
-    auto* picture = qobject_cast<QLabel*>(ControlById(dialog, res::kPicture));
+    auto* picture = FindControl<QLabel>(dialog, res::kPicture);
     QVERIFY(picture);
     QCOMPARE(picture->pixmap().size(), QSize(500, 500));
     QCOMPARE(picture->alignment(), Qt::AlignCenter);
@@ -504,7 +508,8 @@ class MainWindowTest : public QObject {
   // The application runs the main window modally and ends when it has closed.
   void applicationEndsWithItsWindow() {
     SimWorld world;
-    doraviz::ui::CDoravizApp app(world.env);
+    ScriptedServices scripted;
+    doraviz::ui::CDoravizApp app(world.env, scripted.services());
     QString caption;
     WhenModalOpens([&](QDialog& window) {
       caption = window.windowTitle();
@@ -521,7 +526,7 @@ class MainWindowTest : public QObject {
     WindowFixture fixture;
     CDoravizDlg& dialog = fixture.open();
     ScriptedMessageBoxes boxes;
-    doraviz::ui::WindowReporter reporter(&dialog, dialog.progressBar());
+    doraviz::ui::WindowReporter reporter(&dialog, boxes, dialog.progressBar());
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();

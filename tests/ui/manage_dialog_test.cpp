@@ -11,9 +11,9 @@
 #include <fstream>
 
 #include "ui/app/main_dialog.h"
+#include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
-#include "ui/manage/editor_launcher.h"
 #include "ui/manage/manage_dialog.h"
 #include "ui_test_support.h"
 #include "unit/sim_fixture.h"
@@ -23,37 +23,22 @@ namespace {
 
 using ui::Manage;
 namespace res = ui::res;
-
-template <typename Control>
-Control* Find(const QWidget& dialog, int id) {
-  return qobject_cast<Control*>(ui::ControlById(dialog, id));
-}
+using ui::FindControl;
 
 QString Text(const QWidget& dialog, int id) {
-  return Find<QLineEdit>(dialog, id)->text();
+  return FindControl<QLineEdit>(dialog, id)->text();
 }
 
 // Each row of the list as "label|code|name".
 QStringList Rows(const QWidget& dialog) {
   QStringList rows;
-  auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+  auto* list = FindControl<QTreeWidget>(dialog, res::kShortcutList);
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = list->topLevelItem(i);
     rows << item->text(0) + "|" + item->text(1) + "|" + item->text(2);
   }
   return rows;
 }
-
-class RecordingEditorLauncher final : public ui::EditorLauncher {
- public:
-  RecordingEditorLauncher() : previous_(ui::ReplaceEditorLauncher(this)) {}
-  ~RecordingEditorLauncher() override { ui::ReplaceEditorLauncher(previous_); }
-  void open(const QString& path) override { opened << path; }
-  QStringList opened;
-
- private:
-  ui::EditorLauncher* previous_;
-};
 
 }  // namespace
 
@@ -111,7 +96,8 @@ class ManageDialogTest : public QObject {
   void showsTheStatusLine() {
     QFETCH(QString, line);
     SimWorld world;
-    Manage dialog(world.env);
+    ScriptedServices scripted;
+    Manage dialog(world.env, scripted.services());
     dialog.setStatusText(line.toStdString());
     dialog.show();
 
@@ -121,7 +107,7 @@ class ManageDialogTest : public QObject {
     QCOMPARE(Text(dialog, res::kTypeText), type);
     QCOMPARE(Text(dialog, res::kFirmwareText), firmware);
     QCOMPARE(Text(dialog, res::kRecordsText), records);
-    auto* bar = Find<QProgressBar>(dialog, res::kFillBar);
+    auto* bar = FindControl<QProgressBar>(dialog, res::kFillBar);
     QFETCH(int, barMaximum);
     QFETCH(int, barValue);
     if (barMaximum >= 0) QCOMPARE(bar->maximum(), barMaximum);  // -1: an empty range
@@ -131,12 +117,13 @@ class ManageDialogTest : public QObject {
 
   void opensWithEmptyListAndDisabledButtons() {
     SimWorld world;
-    Manage dialog(world.env);
+    ScriptedServices scripted;
+    Manage dialog(world.env, scripted.services());
     dialog.setStatusText("1Q:  ver 1.4   12/4000 records");
     dialog.show();
 
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Manage Board"));
-    auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+    auto* list = FindControl<QTreeWidget>(dialog, res::kShortcutList);
     QCOMPARE(list->columnCount(), 3);
     QCOMPARE(list->headerItem()->text(0), QStringLiteral("Position"));
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("Code"));
@@ -146,9 +133,9 @@ class ManageDialogTest : public QObject {
     QCOMPARE(list->columnWidth(1), w);
     QCOMPARE(list->columnWidth(2), 5 * w);
     QCOMPARE(list->topLevelItemCount(), 0);
-    QVERIFY(!Find<QPushButton>(dialog, res::kEditorButton)->isEnabled());
-    QVERIFY(!Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
-    QVERIFY(Find<QPushButton>(dialog, res::kLoadShortcutsButton)->isEnabled());
+    QVERIFY(!FindControl<QPushButton>(dialog, res::kEditorButton)->isEnabled());
+    QVERIFY(!FindControl<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+    QVERIFY(FindControl<QPushButton>(dialog, res::kLoadShortcutsButton)->isEnabled());
     QCOMPARE(dialog.focusWidget(), list);
   }
 
@@ -163,16 +150,16 @@ class ManageDialogTest : public QObject {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     SimWorld world;
-    ScriptedFileDialogs files;
-    Manage dialog(world.env);
+    ScriptedServices scripted;
+    Manage dialog(world.env, scripted.services());
     dialog.show();
-    auto* load = Find<QPushButton>(dialog, res::kLoadShortcutsButton);
+    auto* load = FindControl<QPushButton>(dialog, res::kLoadShortcutsButton);
     load->setFocus();
     QTest::keyClick(load, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(files.requests.size(), size_t{1});
+    QCOMPARE(scripted.files.requests.size(), size_t{1});
     QVERIFY(dialog.isVisible());
 
-    auto* list = Find<QTreeWidget>(dialog, res::kShortcutList);
+    auto* list = FindControl<QTreeWidget>(dialog, res::kShortcutList);
     list->setFocus();
     QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!dialog.isVisible());
@@ -181,28 +168,27 @@ class ManageDialogTest : public QObject {
 
   void loadingFilesFillsAndShrinksTheList() {
     SimWorld world;
-    ScriptedFileDialogs files;
-    ScriptedMessageBoxes boxes;
-    RecordingEditorLauncher editor;
-    Manage dialog(world.env);
+    ScriptedServices scripted;
+    Manage dialog(world.env, scripted.services());
     dialog.show();
-    auto* load = Find<QPushButton>(dialog, res::kLoadShortcutsButton);
+    auto* load = FindControl<QPushButton>(dialog, res::kLoadShortcutsButton);
 
     const QString four =
         writeFile("four.bcf", "AB,Salmon\r\n,Trout\nCD , Eel \t\r\n\xC5L,\xC5land\n");
-    files.paths = {four};
+    scripted.files.paths = {four};
     load->click();
-    QCOMPARE(files.requests.size(), size_t{1});
-    QCOMPARE(files.requests[0].filter, QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||"));
-    QCOMPARE(files.requests[0].defaultSuffix, QStringLiteral("bcf"));
-    QCOMPARE(files.requests[0].initialName, QString());  // the dialog starts with no name
+    QCOMPARE(scripted.files.requests.size(), size_t{1});
+    QCOMPARE(scripted.files.requests[0].filter,
+             QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||"));
+    QCOMPARE(scripted.files.requests[0].defaultSuffix, QStringLiteral("bcf"));
+    QCOMPARE(scripted.files.requests[0].initialName, QString());  // the dialog starts with no name
     QCOMPARE(Rows(dialog), (QStringList{"A|AB|Salmon", "B||Trout", "C|CD | Eel",
                                         QString::fromUtf8("D|\u00c5L|\u00c5land")}));
-    QVERIFY(Find<QPushButton>(dialog, res::kEditorButton)->isEnabled());
-    QVERIFY(Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+    QVERIFY(FindControl<QPushButton>(dialog, res::kEditorButton)->isEnabled());
+    QVERIFY(FindControl<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
 
     // A shorter file shrinks the list.
-    files.paths = {writeFile("two.bcf", "X,One\nY,Two\n")};
+    scripted.files.paths = {writeFile("two.bcf", "X,One\nY,Two\n")};
     load->click();
     QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
     QCOMPARE(dialog.shortcutCount(), 2);
@@ -214,62 +200,62 @@ class ManageDialogTest : public QObject {
     // A file that cannot be opened: told under the program's name; the list stays, but the editor
     // now opens the file last chosen.
     const QString missing = folder_.filePath("missing.bcf");
-    files.paths = {missing};
+    scripted.files.paths = {missing};
     load->click();
-    QCOMPARE(boxes.shown.size(), size_t{1});
-    QCOMPARE(boxes.shown[0].text, "Can't open " + missing);
-    QCOMPARE(boxes.shown[0].caption, ui::ProgramName());
+    QCOMPARE(scripted.boxes.shown.size(), size_t{1});
+    QCOMPARE(scripted.boxes.shown[0].text, "Can't open " + missing);
+    QCOMPARE(scripted.boxes.shown[0].caption, ui::ProgramName());
     QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
-    Find<QPushButton>(dialog, res::kEditorButton)->click();
-    QCOMPARE(editor.opened, QStringList{missing});
+    FindControl<QPushButton>(dialog, res::kEditorButton)->click();
+    QCOMPARE(scripted.editor.opened, QStringList{missing});
 
     // An empty file: no rows, and the buttons stay enabled.
-    files.paths = {writeFile("empty.bcf", "")};
+    scripted.files.paths = {writeFile("empty.bcf", "")};
     load->click();
     QCOMPARE(Rows(dialog), QStringList{});
-    QVERIFY(Find<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+    QVERIFY(FindControl<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
   }
 
   void downloadsToTheBoard() {
     SimWorld world;
     sim::BoardModel& board = world.serial.addBoard("ttyS0");
     world.serial.addBoard("ttyS1").config().silentTo = {"f"};
-    ScriptedFileDialogs files;
-    ScriptedMessageBoxes boxes;
+    ScriptedServices scripted;
     const QString path = writeFile("long.bcf", "AB,ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n,\n");
     auto loadAndDownload = [&](Manage& dialog, const std::string& port) {
       dialog.setPortName(port);
       dialog.show();
-      files.paths = {path};
-      Find<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
-      Find<QPushButton>(dialog, res::kDownloadButton)->click();
+      scripted.files.paths = {path};
+      FindControl<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
+      FindControl<QPushButton>(dialog, res::kDownloadButton)->click();
     };
 
-    Manage dialog(world.env);
+    Manage dialog(world.env, scripted.services());
     loadAndDownload(dialog, "ttyS0");
 
-    QCOMPARE(boxes.shown.size(), size_t{1});
-    QCOMPARE(boxes.shown[0].caption, QStringLiteral("Species Download"));
-    QCOMPARE(boxes.shown[0].text, QStringLiteral("Download complete"));
+    QCOMPARE(scripted.boxes.shown.size(), size_t{1});
+    QCOMPARE(scripted.boxes.shown[0].caption, QStringLiteral("Species Download"));
+    QCOMPARE(scripted.boxes.shown[0].text, QStringLiteral("Download complete"));
     QCOMPARE(board.state().speciesLines,
              (std::vector<std::string>{"AB,ABCDEFGHIJKLMNOPQRST", ","}));
     // The table holds the shortened name; the list still shows it as read.
     QCOMPARE(dialog.shortcuts()[0].name, std::string("ABCDEFGHIJKLMNOPQRST"));
     QCOMPARE(Rows(dialog).first(), QStringLiteral("A|AB|ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
 
-    Manage silent(world.env);
+    Manage silent(world.env, scripted.services());
     loadAndDownload(silent, "ttyS1");
-    QCOMPARE(boxes.shown.size(), size_t{2});
-    QCOMPARE(boxes.shown[1].caption, QStringLiteral("Species Download"));
-    QCOMPARE(boxes.shown[1].text, QStringLiteral("Timeout waiting for handshake"));
+    QCOMPARE(scripted.boxes.shown.size(), size_t{2});
+    QCOMPARE(scripted.boxes.shown[1].caption, QStringLiteral("Species Download"));
+    QCOMPARE(scripted.boxes.shown[1].text, QStringLiteral("Timeout waiting for handshake"));
     QVERIFY(!world.serial.isOpen("ttyS1"));
   }
 
   void manageOpensOnlyWithAPortSelected() {
     SimWorld world;
-    ui::CDoravizDlg main(world.env);
+    ScriptedServices scripted;
+    ui::CDoravizDlg main(world.env, scripted.services());
     main.show();
-    auto* manageButton = Find<QPushButton>(main, res::kManageButton);
+    auto* manageButton = FindControl<QPushButton>(main, res::kManageButton);
 
     // No board found yet: nothing opens (a dialog that did open is closed, so the test goes on).
     bool opened = false;

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/manage/firmware_update.h"
+#include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/manage/manage_dialog.h"
@@ -25,10 +26,7 @@ constexpr const char* kPort = "ttyS0";
 const QString kCaption = kFirmwareCaption;
 const QString kDone = kFirmwareDownloadedText;
 
-template <typename Control>
-Control* Find(const QWidget& dialog, int id) {
-  return qobject_cast<Control*>(ui::ControlById(dialog, id));
-}
+using ui::FindControl;
 
 // Bytes whose 8-bit sum is `sum`.
 std::string MakeImage(size_t size, uint8_t sum = 0) {
@@ -67,17 +65,15 @@ QStringList Texts(const ScriptedMessageBoxes& boxes) {
   return texts;
 }
 
-// Message boxes that also note whether the dialog was still open, and said it was waiting.
+// Message boxes that also note whether the watched dialog was still open, and said it was waiting.
 class WatchingBoxes final : public ui::MessageBoxes {
  public:
-  explicit WatchingBoxes(QDialog& dialog)
-      : dialog_(dialog), previous_(ui::ReplaceMessageBoxes(this)) {}
-  ~WatchingBoxes() override { ui::ReplaceMessageBoxes(previous_); }
+  void watch(QDialog& dialog) { dialog_ = &dialog; }
 
   void show(QWidget*, const QString&, const QString& text) override {
-    auto* note = dialog_.findChild<QLabel*>(QStringLiteral("waitingNote"));
+    auto* note = dialog_->findChild<QLabel*>(QStringLiteral("waitingNote"));
     shown << text;
-    dialogOpen << dialog_.isVisible();
+    dialogOpen << dialog_->isVisible();
     noteShown << (note && note->isVisible());
   }
   bool ask(QWidget*, const QString&, const QString&) override { return false; }
@@ -86,8 +82,7 @@ class WatchingBoxes final : public ui::MessageBoxes {
   QList<bool> dialogOpen, noteShown;
 
  private:
-  QDialog& dialog_;
-  ui::MessageBoxes* previous_;
+  QDialog* dialog_ = nullptr;
 };
 
 }  // namespace
@@ -107,37 +102,38 @@ class ManageFirmwareTest : public QObject {
   struct Window {
     SimWorld world;
     sim::BoardModel* board;
-    Manage dialog{world.env};
-    explicit Window(const sim::BoardConfig& config = {}) {
+    Manage dialog;
+    explicit Window(ui::WindowServices services, const sim::BoardConfig& config = {})
+        : dialog(world.env, services) {
       board = &world.serial.addBoard(kPort, config);
       dialog.setStatusText("1Q:  ver 1.4   12/4000 records");
       dialog.setPortName(kPort);
       dialog.show();
     }
-    QPushButton* button() { return Find<QPushButton>(dialog, res::kUpdateFirmwareButton); }
-    QPlainTextEdit* log() { return Find<QPlainTextEdit>(dialog, res::kLinkLog); }
-    QProgressBar* bar() { return Find<QProgressBar>(dialog, res::kFillBar); }
+    QPushButton* button() { return FindControl<QPushButton>(dialog, res::kUpdateFirmwareButton); }
+    QPlainTextEdit* log() { return FindControl<QPlainTextEdit>(dialog, res::kLinkLog); }
+    QProgressBar* bar() { return FindControl<QProgressBar>(dialog, res::kFillBar); }
   };
 
  private slots:
   void transferShowsItsTraceAndProgress() {
     const std::string image = MakeImage(300);
     const QString path = writeImage("new.eeprom", image);
-    ScriptedFileDialogs files;
-    files.paths = {path};
-    ScriptedMessageBoxes boxes;
-    Window window;
+    ScriptedServices scripted;
+    scripted.files.paths = {path};
+    Window window(scripted.services());
     QList<int> positions;
     connect(window.bar(), &QProgressBar::valueChanged, [&](int value) { positions << value; });
 
     window.button()->click();
-    QCOMPARE(files.requests.size(), size_t{1});
-    QCOMPARE(ui::QtFileFilter(files.requests[0].filter), QString("EEPROM files (*.eeprom)"));
-    QCOMPARE(files.requests[0].initialName, QString("*.eeprom"));
+    QCOMPARE(scripted.files.requests.size(), size_t{1});
+    QCOMPARE(ui::QtFileFilter(scripted.files.requests[0].filter),
+             QString("EEPROM files (*.eeprom)"));
+    QCOMPARE(scripted.files.requests[0].initialName, QString("*.eeprom"));
     QVERIFY2(!window.button()->isEnabled(), "no second transfer while one runs");
 
     QTRY_VERIFY(window.button()->isEnabled());
-    QCOMPARE(Texts(boxes), QStringList{kCaption + ": " + kDone});
+    QCOMPARE(Texts(scripted.boxes), QStringList{kCaption + ": " + kDone});
     QCOMPARE(window.log()->toPlainText(), ExpectedLog(path.toStdString()));
     QCOMPARE(window.bar()->maximum(), 300);
     QCOMPARE(positions, (QList<int>{0, 256, 300}));
@@ -147,10 +143,9 @@ class ManageFirmwareTest : public QObject {
 
   void secondTransferAppendsBelowTheFirst() {
     const QString path = writeImage("new.eeprom", MakeImage(10));
-    ScriptedFileDialogs files;
-    files.paths = {path, path};
-    ScriptedMessageBoxes boxes;
-    Window window;
+    ScriptedServices scripted;
+    scripted.files.paths = {path, path};
+    Window window(scripted.services());
     window.button()->click();
     QTRY_VERIFY(window.button()->isEnabled());
     window.button()->click();
@@ -162,7 +157,8 @@ class ManageFirmwareTest : public QObject {
     const QString second = log.mid(once.size());
     QVERIFY(second.startsWith("(0 ms)>>%h,1,115200#\n"));
     QCOMPARE(second.count('\n'), once.count('\n'));
-    QCOMPARE(Texts(boxes), (QStringList{kCaption + ": " + kDone, kCaption + ": " + kDone}));
+    QCOMPARE(Texts(scripted.boxes),
+             (QStringList{kCaption + ": " + kDone, kCaption + ": " + kDone}));
   }
 
   void messagesOfTheExchange_data() {
@@ -194,27 +190,25 @@ class ManageFirmwareTest : public QObject {
     QFETCH(bool, confirm);
     QFETCH(bool, silentBoard);
     QFETCH(QStringList, messages);
-    ScriptedFileDialogs files;
-    files.paths = {writeImage("image.eeprom", image.toStdString())};
-    ScriptedMessageBoxes boxes;
-    boxes.answers = {confirm};
+    ScriptedServices scripted;
+    scripted.files.paths = {writeImage("image.eeprom", image.toStdString())};
+    scripted.boxes.answers = {confirm};
     sim::BoardConfig config;
     if (silentBoard) config.silentTo.insert("%h");
-    Window window(config);
+    Window window(scripted.services(), config);
     window.button()->click();
     QTRY_VERIFY(window.button()->isEnabled());
-    QTRY_COMPARE(Texts(boxes), messages);
+    QTRY_COMPARE(Texts(scripted.boxes), messages);
   }
 
   void cancelledOrMissingFileTouchesNoPort() {
-    ScriptedFileDialogs files;
-    files.paths = {QString(), folder_.filePath("missing.eeprom")};
-    ScriptedMessageBoxes boxes;
-    Window window;
+    ScriptedServices scripted;
+    scripted.files.paths = {QString(), folder_.filePath("missing.eeprom")};
+    Window window(scripted.services());
     window.button()->click();  // cancelled
-    QVERIFY(boxes.shown.empty());
+    QVERIFY(scripted.boxes.shown.empty());
     window.button()->click();
-    QCOMPARE(Texts(boxes),
+    QCOMPARE(Texts(scripted.boxes),
              QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom")});
     QCOMPARE(window.world.serial.openCount(kPort), 0);
     QVERIFY(window.log()->toPlainText().isEmpty());
@@ -224,8 +218,10 @@ class ManageFirmwareTest : public QObject {
   void closingWaitsForTheTransfer() {
     ScriptedFileDialogs files;
     files.paths = {writeImage("new.eeprom", MakeImage(600))};
-    Window window;
-    WatchingBoxes boxes(window.dialog);
+    WatchingBoxes boxes;
+    RecordingEditorLauncher editor;
+    Window window({boxes, files, editor});
+    boxes.watch(window.dialog);
     window.button()->click();
     // The worker waits for its first log entry to be taken on this thread: it cannot have ended.
     window.dialog.reject();

@@ -1,17 +1,18 @@
 #pragma once
 
-// What the window tests share: message boxes and file dialogs that record what they were asked
-// and answer as the test scripted them, so no modal box stops an offscreen test.
+// What the window tests share: the services a test hands its windows (message boxes and file
+// dialogs that record what they were asked and answer as the test scripted them, so no modal box
+// stops an offscreen test, and an editor launcher that records what it would open).
 #include <QApplication>
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <functional>
 #include <vector>
 
-#include "ui/common/file_dialogs.h"
-#include "ui/common/message_boxes.h"
+#include "ui/common/window_services.h"
 
 namespace doraviz::test {
 
@@ -24,9 +25,6 @@ struct ShownMessage {
 // Records every box; questions take the scripted answers in turn, then No.
 class ScriptedMessageBoxes final : public ui::MessageBoxes {
  public:
-  ScriptedMessageBoxes() : previous_(ui::ReplaceMessageBoxes(this)) {}
-  ~ScriptedMessageBoxes() override { ui::ReplaceMessageBoxes(previous_); }
-
   void show(QWidget*, const QString& caption, const QString& text) override {
     shown.push_back({caption, text, false});
   }
@@ -40,17 +38,11 @@ class ScriptedMessageBoxes final : public ui::MessageBoxes {
 
   std::vector<ShownMessage> shown;
   std::deque<bool> answers;
-
- private:
-  ui::MessageBoxes* previous_;
 };
 
 // Answers file dialogs with the scripted paths in turn, then as if cancelled.
 class ScriptedFileDialogs final : public ui::FileDialogs {
  public:
-  ScriptedFileDialogs() : previous_(ui::ReplaceFileDialogs(this)) {}
-  ~ScriptedFileDialogs() override { ui::ReplaceFileDialogs(previous_); }
-
   QString askSaveFileName(QWidget*, const ui::FileDialogRequest& request) override {
     return answer(request);
   }
@@ -69,7 +61,22 @@ class ScriptedFileDialogs final : public ui::FileDialogs {
     paths.pop_front();
     return path;
   }
-  ui::FileDialogs* previous_;
+};
+
+// Records the files it was asked to open in an editor.
+class RecordingEditorLauncher final : public ui::EditorLauncher {
+ public:
+  void open(const QString& path) override { opened << path; }
+  QStringList opened;
+};
+
+// The services of one test, all scripted; they must outlive the windows they are handed to.
+struct ScriptedServices {
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs files;
+  RecordingEditorLauncher editor;
+
+  ui::WindowServices services() { return {boxes, files, editor}; }
 };
 
 // Runs `check` on the modal dialog that the next statement opens, once it shows. `check` should

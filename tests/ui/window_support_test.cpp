@@ -49,7 +49,7 @@ class WindowSupportTest : public QObject {
     QFETCH(QString, shownCaption);
     QWidget owner;
     ScriptedMessageBoxes boxes;
-    WindowReporter reporter(&owner);
+    WindowReporter reporter(&owner, boxes);
     WorkerTracker workers;
 
     std::atomic<bool> returned{false};
@@ -80,7 +80,7 @@ class WindowSupportTest : public QObject {
     QWidget owner;
     ScriptedMessageBoxes boxes;
     if (scripted) boxes.answers.push_back(answer);
-    WindowReporter reporter(&owner);
+    WindowReporter reporter(&owner, boxes);
     WorkerTracker workers;
     std::atomic<bool> got{!answer};
     workers.start([&] { got = reporter.askYesNo("Replace the firmware?", "Firmware Download"); });
@@ -92,7 +92,8 @@ class WindowSupportTest : public QObject {
   // The real box, on the user-interface thread: caption, text as plain text, OK closes it.
   void realMessageBoxShowsPlainText() {
     QWidget owner;
-    WindowReporter reporter(&owner);
+    DesktopMessageBoxes boxes;
+    WindowReporter reporter(&owner, boxes);
     QString caption, text;
     Qt::TextFormat format = Qt::AutoText;
     WhenModalOpens([&](QDialog& dialog) {
@@ -112,7 +113,8 @@ class WindowSupportTest : public QObject {
   // buttons, however short its text; a text wider than that sets the width alone.
   void realMessageBoxFitsItsCaption() {
     QWidget owner;
-    WindowReporter reporter(&owner);
+    DesktopMessageBoxes boxes;
+    WindowReporter reporter(&owner, boxes);
     const auto shownWidth = [&](const std::string& text, const std::string& caption) {
       int width = 0;
       WhenModalOpens([&](QDialog& dialog) {
@@ -208,7 +210,8 @@ class WindowSupportTest : public QObject {
   void postedProgressDoesNotWait() {
     QProgressBar bar;
     SetProgressRange(bar, 0, 100);
-    WindowReporter reporter(nullptr, &bar, Delivery::Posted);
+    ScriptedMessageBoxes boxes;
+    WindowReporter reporter(nullptr, boxes, &bar, Delivery::Posted);
     // This thread serves no events while the worker runs; a call that waited would hang here.
     std::thread worker([&] { reporter.setProgressPosition(40); });
     worker.join();
@@ -220,7 +223,8 @@ class WindowSupportTest : public QObject {
   void sentProgressWaits() {
     QProgressBar bar;
     SetProgressRange(bar, 0, 100);
-    WindowReporter reporter(nullptr, &bar, Delivery::Sent);
+    ScriptedMessageBoxes boxes;
+    WindowReporter reporter(nullptr, boxes, &bar, Delivery::Sent);
     WorkerTracker workers;
     std::atomic<bool> returned{false};
     workers.start([&] {

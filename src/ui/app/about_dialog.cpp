@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "doraviz_version.h"
+#include "ui/common/controls.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
@@ -41,10 +42,8 @@ CAboutDlg::CAboutDlg(QWidget* parent)
   copyright->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   copyright->setGeometry(du.rect(42, 26, 114, 8));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QString::number(res::kOk));
+  QPushButton* ok = DefaultOkButton(this);
   ok->setGeometry(du.rect(113, 41, 50, 14));
-  ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -12,7 +12,7 @@ bool CDoravizApp::InitInstance() {
   QCoreApplication::setOrganizationName(QStringLiteral("Zodirazov"));
   QApplication::setWindowIcon(AppIcon());
 
-  CDoravizDlg dialog(env_);
+  CDoravizDlg dialog(env_, services_);
   dialog.exec();  // how it ended does not matter
   return false;
 }

@@ -10,6 +10,7 @@
 #include "core/send_g/send_g.h"
 #include "core/status/status_query.h"
 #include "ui/app/about_dialog.h"
+#include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/port_combo_box.h"
@@ -24,12 +25,6 @@ namespace {
 // The window's background, the light grey of the page it was first drawn on.
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
-template <typename Control>
-Control* Named(Control* control, int id) {
-  control->setObjectName(QString::number(id));
-  return control;
-}
-
 QLabel* Label(const QString& text, const QString& name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -37,20 +32,14 @@ QLabel* Label(const QString& text, const QString& name, QWidget* parent) {
   return label;
 }
 
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = Named(new QPushButton(text, parent), id);
-  // The window has no default button, and none becomes one when it takes the focus.
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
-CDoravizDlg::CDoravizDlg(Environment& env, QWidget* parent)
+CDoravizDlg::CDoravizDlg(Environment& env, WindowServices services, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       env_(env),
+      services_(services),
       m_hIcon(AppIcon()) {
   setObjectName(QString::number(res::kMainDialog));
   setWindowTitle(QStringLiteral("Doduvazur "));

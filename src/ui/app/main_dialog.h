@@ -15,6 +15,7 @@
 
 #include "core/link/environment.h"
 #include "core/link/port.h"
+#include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
 
 namespace doraviz::ui {
@@ -32,7 +33,7 @@ class CDoravizDlg final : public QDialog {
   static constexpr uint32_t kMinimizeCommand = 0xF020;
   static constexpr uint32_t kCloseCommand = 0xF060;
 
-  explicit CDoravizDlg(Environment& env, QWidget* parent = nullptr);
+  CDoravizDlg(Environment& env, WindowServices services, QWidget* parent = nullptr);
   ~CDoravizDlg() override;
 
   Environment& environment() { return env_; }
@@ -74,6 +75,7 @@ class CDoravizDlg final : public QDialog {
   void showWaitingNote(bool shown);
 
   Environment& env_;
+  WindowServices services_;
 
   PortHandle m_boardPort;
   std::array<char, 255> m_uploadPath{};

@@ -8,7 +8,7 @@ void CDoravizDlg::OnManage() {
   const std::optional<std::string> port = selectedPortName();
   if (!port) return;  // no board found yet: nothing opens
   // A new dialog each time: nothing survives from one opening to the next.
-  Manage dialog(env_, this);
+  Manage dialog(env_, services_, this);
   dialog.setStatusText(m_statusLine->text().toStdString());
   dialog.setPortName(*port);
   dialog.DoModal();

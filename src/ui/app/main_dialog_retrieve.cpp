@@ -19,12 +19,13 @@ void CDoravizDlg::OnRetrieveData() {
   request.filter = QStringLiteral("Comma Separated Value Files (*.csv)|*.csv||");
   request.defaultSuffix = QStringLiteral("csv");
   request.refuseReadOnly = true;
-  const QString chosen = ActiveFileDialogs().askSaveFileName(this, request);
+  const QString chosen = services_.fileDialogs.askSaveFileName(this, request);
   if (chosen.isEmpty()) return;
   const std::string path = chosen.toStdString();
 
   // The worker's reports come back to this window: boxes it owns, progress posted to its bar.
-  auto reporter = std::make_shared<WindowReporter>(this, m_progress, Delivery::Posted);
+  auto reporter =
+      std::make_shared<WindowReporter>(this, services_.messageBoxes, m_progress, Delivery::Posted);
   std::optional<UploadJob> job = PrepareUpload(env_, *port, path, g_boardRecordCount, *reporter);
   if (!job) return;  // a refused path was told; a port that cannot be opened shows nothing
 

@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "ui/common/message_boxes.h"
-
 namespace doraviz::ui {
 namespace {
 
@@ -20,30 +18,6 @@ QString RunDialog(QWidget* owner, const FileDialogRequest& request, QFileDialog:
 bool HasWildcard(const QString& name) {
   return name.contains('*') || name.contains('?');
 }
-
-class RealFileDialogs final : public FileDialogs {
- public:
-  QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) override {
-    for (;;) {
-      QString path = RunDialog(owner, request, QFileDialog::AcceptSave);
-      const QFileInfo chosen(path);
-      if (path.isEmpty() || !request.refuseReadOnly || !chosen.exists() || chosen.isWritable())
-        return path;
-      ActiveMessageBoxes().show(
-          owner, request.caption.isEmpty() ? QStringLiteral("Save As") : request.caption,
-          chosen.fileName() +
-              "\nThis file is read-only.\nTry again with a different "
-              "file name.");
-    }
-  }
-
-  QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) override {
-    return RunDialog(owner, request, QFileDialog::AcceptOpen);
-  }
-};
-
-RealFileDialogs realDialogs;
-FileDialogs* activeDialogs = &realDialogs;
 
 }  // namespace
 
@@ -86,14 +60,21 @@ void FileDialog::accept() {
   QFileDialog::accept();
 }
 
-FileDialogs& ActiveFileDialogs() {
-  return *activeDialogs;
+QString DesktopFileDialogs::askSaveFileName(QWidget* owner, const FileDialogRequest& request) {
+  for (;;) {
+    QString path = RunDialog(owner, request, QFileDialog::AcceptSave);
+    const QFileInfo chosen(path);
+    if (path.isEmpty() || !request.refuseReadOnly || !chosen.exists() || chosen.isWritable())
+      return path;
+    boxes_.show(owner, request.caption.isEmpty() ? QStringLiteral("Save As") : request.caption,
+                chosen.fileName() +
+                    "\nThis file is read-only.\nTry again with a different "
+                    "file name.");
+  }
 }
 
-FileDialogs* ReplaceFileDialogs(FileDialogs* dialogs) {
-  FileDialogs* previous = activeDialogs;
-  activeDialogs = dialogs ? dialogs : &realDialogs;
-  return previous;
+QString DesktopFileDialogs::askOpenFileName(QWidget* owner, const FileDialogRequest& request) {
+  return RunDialog(owner, request, QFileDialog::AcceptOpen);
 }
 
 QString QtFileFilter(const QString& pairs) {

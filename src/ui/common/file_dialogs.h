@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/common/message_boxes.h"
+
 namespace doraviz::ui {
 
 // What a file dialog asks for.
@@ -15,8 +17,8 @@ struct FileDialogRequest {
   bool refuseReadOnly = false;  // saving: a read-only file is not accepted
 };
 
-// The open and save dialogs the windows show. The program uses the real ones; a test puts in its
-// own to answer them. Used on the user-interface thread only.
+// The open and save dialogs the windows show. The program hands the windows the desktop's; a test
+// hands them its own to answer them. Used on the user-interface thread only.
 class FileDialogs {
  public:
   virtual ~FileDialogs() = default;
@@ -44,11 +46,18 @@ class FileDialog final : public QFileDialog {
   void accept() override;
 };
 
-// The dialogs in use.
-FileDialogs& ActiveFileDialogs();
+// The program's dialogs, each a FileDialog. Saving over a read-only file, when the request
+// refuses one, says so in a box of `boxes` and asks again.
+class DesktopFileDialogs final : public FileDialogs {
+ public:
+  explicit DesktopFileDialogs(MessageBoxes& boxes) : boxes_(boxes) {}
 
-// Puts `dialogs` in use (null: the real ones again) and returns the ones that were in use.
-FileDialogs* ReplaceFileDialogs(FileDialogs* dialogs);
+  QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) override;
+  QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) override;
+
+ private:
+  MessageBoxes& boxes_;
+};
 
 // A filter of pairs "description|patterns|", closed by a second '|', as the windows name them, in
 // the form a Qt dialog takes: "description (patterns)" per line, ';' between patterns becoming a

@@ -31,38 +31,21 @@ void WidenForCaption(QMessageBox& box) {
                 grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-class RealMessageBoxes final : public MessageBoxes {
- public:
-  void show(QWidget* owner, const QString& caption, const QString& text) override {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
-    box.setTextFormat(Qt::PlainText);  // a path or a board's bytes are never markup
-    WidenForCaption(box);
-    box.exec();
-  }
-
-  bool ask(QWidget* owner, const QString& caption, const QString& text) override {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
-                    owner);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    WidenForCaption(box);
-    return box.exec() == QMessageBox::Yes;
-  }
-};
-
-RealMessageBoxes realBoxes;
-MessageBoxes* activeBoxes = &realBoxes;
-
 }  // namespace
 
-MessageBoxes& ActiveMessageBoxes() {
-  return *activeBoxes;
+void DesktopMessageBoxes::show(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);  // a path or a board's bytes are never markup
+  WidenForCaption(box);
+  box.exec();
 }
 
-MessageBoxes* ReplaceMessageBoxes(MessageBoxes* boxes) {
-  MessageBoxes* previous = activeBoxes;
-  activeBoxes = boxes ? boxes : &realBoxes;
-  return previous;
+bool DesktopMessageBoxes::ask(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  WidenForCaption(box);
+  return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace doraviz::ui

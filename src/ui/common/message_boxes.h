@@ -5,8 +5,9 @@
 
 namespace doraviz::ui {
 
-// The message boxes the windows show. The program uses the real ones; a test puts in its own to
-// read what was said and answer without a modal box. Used on the user-interface thread only.
+// The message boxes the windows show. The program hands the windows the desktop's; a test hands
+// them its own to read what was said and answer without a modal box. Used on the user-interface
+// thread only.
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
@@ -18,10 +19,11 @@ class MessageBoxes {
   virtual bool ask(QWidget* owner, const QString& caption, const QString& text) = 0;
 };
 
-// The boxes in use.
-MessageBoxes& ActiveMessageBoxes();
-
-// Puts `boxes` in use (null: the real ones again) and returns the ones that were in use.
-MessageBoxes* ReplaceMessageBoxes(MessageBoxes* boxes);
+// The program's boxes: modal, plain text, at least as wide as their caption needs.
+class DesktopMessageBoxes final : public MessageBoxes {
+ public:
+  void show(QWidget* owner, const QString& caption, const QString& text) override;
+  bool ask(QWidget* owner, const QString& caption, const QString& text) override;
+};
 
 }  // namespace doraviz::ui

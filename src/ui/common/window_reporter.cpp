@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "ui/common/message_boxes.h"
 #include "ui/common/progress_bar.h"
 #include "ui/common/resources.h"
 
@@ -12,8 +11,9 @@ QString CaptionOrProgramName(const std::string& caption) {
   return caption.empty() ? ProgramName() : QString::fromStdString(caption);
 }
 
-WindowReporter::WindowReporter(QWidget* owner, QProgressBar* progress, Delivery progressDelivery)
-    : owner_(owner), progress_(progress), progressDelivery_(progressDelivery) {}
+WindowReporter::WindowReporter(QWidget* owner, MessageBoxes& boxes, QProgressBar* progress,
+                               Delivery progressDelivery)
+    : owner_(owner), boxes_(boxes), progress_(progress), progressDelivery_(progressDelivery) {}
 
 QObject* WindowReporter::Context() const {
   return owner_ ? static_cast<QObject*>(owner_) : QCoreApplication::instance();
@@ -21,17 +21,18 @@ QObject* WindowReporter::Context() const {
 
 void WindowReporter::showMessage(const std::string& text, const std::string& caption) {
   QWidget* owner = owner_;
-  CallOnUiThread(Context(), Delivery::Sent, [owner, &text, &caption] {
-    ActiveMessageBoxes().show(owner, CaptionOrProgramName(caption), QString::fromStdString(text));
+  MessageBoxes& boxes = boxes_;
+  CallOnUiThread(Context(), Delivery::Sent, [owner, &boxes, &text, &caption] {
+    boxes.show(owner, CaptionOrProgramName(caption), QString::fromStdString(text));
   });
 }
 
 bool WindowReporter::askYesNo(const std::string& text, const std::string& caption) {
   QWidget* owner = owner_;
+  MessageBoxes& boxes = boxes_;
   bool yes = false;
-  CallOnUiThread(Context(), Delivery::Sent, [owner, &text, &caption, &yes] {
-    yes = ActiveMessageBoxes().ask(owner, CaptionOrProgramName(caption),
-                                   QString::fromStdString(text));
+  CallOnUiThread(Context(), Delivery::Sent, [owner, &boxes, &text, &caption, &yes] {
+    yes = boxes.ask(owner, CaptionOrProgramName(caption), QString::fromStdString(text));
   });
   return yes;
 }

@@ -4,20 +4,21 @@
 #include <QWidget>
 
 #include "core/report/reporter.h"
+#include "ui/common/message_boxes.h"
 #include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {
 
-// A core operation's reports, shown by a window: message boxes owned by `owner` and, when a bar
-// is given, its progress. Usable from the user-interface thread and from a worker: a worker's
-// message or question waits on the user-interface thread until it was answered, and its progress
-// is posted or sent as `progressDelivery` says. Without an owner the boxes have no parent. The
-// owner and the bar must outlive every call: a window waits for its workers before it closes
-// (WorkerTracker).
+// A core operation's reports, shown by a window: message boxes of `boxes` owned by `owner` and,
+// when a bar is given, its progress. Usable from the user-interface thread and from a worker: a
+// worker's message or question waits on the user-interface thread until it was answered, and its
+// progress is posted or sent as `progressDelivery` says. Without an owner the boxes have no
+// parent. The owner, the boxes and the bar must outlive every call: a window waits for its workers
+// before it closes (WorkerTracker).
 class WindowReporter final : public Reporter {
  public:
-  explicit WindowReporter(QWidget* owner, QProgressBar* progress = nullptr,
-                          Delivery progressDelivery = Delivery::Posted);
+  WindowReporter(QWidget* owner, MessageBoxes& boxes, QProgressBar* progress = nullptr,
+                 Delivery progressDelivery = Delivery::Posted);
 
   void showMessage(const std::string& text, const std::string& caption) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
@@ -29,6 +30,7 @@ class WindowReporter final : public Reporter {
   QObject* Context() const;
 
   QWidget* owner_;
+  MessageBoxes& boxes_;
   QProgressBar* progress_;
   Delivery progressDelivery_;
 };

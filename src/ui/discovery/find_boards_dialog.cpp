@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include "core/discovery/probe_boards.h"
+#include "ui/common/controls.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/wait_cursor.h"
@@ -20,14 +21,11 @@ cFindBoards::cFindBoards(Environment& env, QWidget* parent)
   const DialogUnits du(font());
   setFixedSize(du.size(211, 127));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QString::number(res::kOk));
+  QPushButton* ok = DefaultOkButton(this);
   ok->setGeometry(du.rect(154, 106, 50, 14));
-  ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &cFindBoards::accept);
 
-  m_probeLog = new QPlainTextEdit(this);
-  m_probeLog->setObjectName(QString::number(res::kProbeLog));
+  m_probeLog = Named(new QPlainTextEdit(this), res::kProbeLog);
   m_probeLog->setReadOnly(true);
   m_probeLog->setFrameStyle(QFrame::Box | QFrame::Plain);
   m_probeLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/manage/status_line_fields.h"
+#include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/progress_bar.h"
@@ -21,20 +22,6 @@ namespace {
 
 // The texts of the three edits never reach this; the edits refuse more all the same.
 constexpr int kTextLimit = 50;
-
-template <typename Control>
-Control* Named(Control* control, int id) {
-  control->setObjectName(QString::number(id));
-  return control;
-}
-
-QPushButton* Button(const QString& text, int id, QWidget* parent) {
-  auto* button = Named(new QPushButton(text, parent), id);
-  // No button is the default one: Enter clicks the button that has the focus and otherwise
-  // closes the dialog (keyPressEvent).
-  button->setAutoDefault(false);
-  return button;
-}
 
 QLineEdit* ReadOnlyEdit(int id, QWidget* parent) {
   auto* edit = Named(new QLineEdit(parent), id);
@@ -50,10 +37,11 @@ int ClampToInt(uint32_t value) {
 
 }  // namespace
 
-Manage::Manage(Environment& env, QWidget* parent)
+Manage::Manage(Environment& env, WindowServices services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      env_(env) {
+      env_(env),
+      services_(services) {
   setObjectName(QString::number(res::kManageDialog));
   setWindowTitle(QStringLiteral("Manage Board"));
   setFont(DialogFont(QStringLiteral("Microsoft Sans Serif"), 8));
@@ -119,8 +107,8 @@ void Manage::createControls() {
                                     m_downloadButton,
                                     m_editorButton,
                                     typeEdit,
-                                    findChild<QLineEdit*>(QString::number(res::kFirmwareText)),
-                                    findChild<QLineEdit*>(QString::number(res::kRecordsText)),
+                                    FindControl<QLineEdit>(*this, res::kFirmwareText),
+                                    FindControl<QLineEdit>(*this, res::kRecordsText),
                                     firmwareButton,
                                     m_log};
   for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -13,6 +13,7 @@
 #include "core/link/environment.h"
 #include "core/link/port.h"
 #include "core/manage/shortcut_file.h"
+#include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
 
 namespace doraviz::ui {
@@ -25,7 +26,7 @@ class Manage final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Manage(Environment& env, QWidget* parent = nullptr);
+  Manage(Environment& env, WindowServices services, QWidget* parent = nullptr);
   ~Manage() override;
 
   // Set before the dialog opens: the main window's status line and the selected port's name.
@@ -71,6 +72,7 @@ class Manage final : public QDialog {
   void DoDataExchange(bool saveAndValidate);
 
   Environment& env_;
+  WindowServices services_;
   bool m_initialised = false;
 
   QTreeWidget* m_list = nullptr;

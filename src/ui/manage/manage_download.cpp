@@ -13,7 +13,7 @@ namespace {
 // the message that tells the outcome.
 class WaitCursorReporter final : public Reporter {
  public:
-  explicit WaitCursorReporter(QWidget* owner) : inner_(owner) {
+  WaitCursorReporter(QWidget* owner, MessageBoxes& boxes) : inner_(owner, boxes) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~WaitCursorReporter() override { restore(); }
@@ -37,7 +37,7 @@ class WaitCursorReporter final : public Reporter {
 }  // namespace
 
 void Manage::OnDownloadToBoard() {
-  WaitCursorReporter reporter(this);
+  WaitCursorReporter reporter(this, services_.messageBoxes);
   // Names are shortened in the table itself; the list keeps showing them as read.
   std::span<ShortcutEntry> entries(m_shortcuts.data(), static_cast<size_t>(m_shortcutCount));
   DownloadSpeciesTable(env_, m_portName, entries, reporter);

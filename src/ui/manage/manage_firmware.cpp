@@ -16,11 +16,11 @@ void Manage::OnUpdateFirmware() {
   request.filter = QStringLiteral("EEPROM files|*.eeprom||");
   request.defaultSuffix = QStringLiteral("eeprom");
   request.initialName = QStringLiteral("*.eeprom");
-  const QString path = ActiveFileDialogs().askOpenFileName(this, request);
+  const QString path = services_.fileDialogs.askOpenFileName(this, request);
   if (path.isEmpty()) return;
 
   // The progress of a firmware transfer is sent: the worker goes on once the bar shows it.
-  WindowReporter reporter(this, m_progress, Delivery::Sent);
+  WindowReporter reporter(this, services_.messageBoxes, m_progress, Delivery::Sent);
   const FirmwareTransfer transfer{m_baudRate, m_imageFile, m_imageSize, m_port};
   if (!PrepareFirmwareTransfer(env_, reporter, path.toStdString(), m_portName, transfer)) return;
 
@@ -31,7 +31,7 @@ void Manage::OnUpdateFirmware() {
       &m_workers, &WorkerTracker::allFinished, this, [this] { m_firmwareButton->setEnabled(true); },
       Qt::SingleShotConnection);
   m_workers.start([this, transfer] {
-    WindowReporter workerReporter(this, m_progress, Delivery::Sent);
+    WindowReporter workerReporter(this, services_.messageBoxes, m_progress, Delivery::Sent);
     LinkLogView log(m_log);
     FirmwareThreadProc(transfer, env_, workerReporter, log);
   });

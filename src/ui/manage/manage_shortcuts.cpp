@@ -1,8 +1,6 @@
 // "Load Shortcuts..." and "Editor...": the species shortcut file and its list.
 
-#include "ui/common/file_dialogs.h"
 #include "ui/common/window_reporter.h"
-#include "ui/manage/editor_launcher.h"
 #include "ui/manage/manage_dialog.h"
 
 namespace doraviz::ui {
@@ -11,7 +9,7 @@ void Manage::OnLoadShortcuts() {
   FileDialogRequest request;
   request.filter = QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||");
   request.defaultSuffix = QStringLiteral("bcf");
-  const QString path = ActiveFileDialogs().askOpenFileName(this, request);
+  const QString path = services_.fileDialogs.askOpenFileName(this, request);
   if (path.isEmpty()) return;  // cancelled: nothing changes
 
   // Kept whatever the read gives, so "Editor..." opens the file last chosen.
@@ -31,13 +29,13 @@ void Manage::OnLoadShortcuts() {
 }
 
 int32_t Manage::ReadShortcutFile(std::string path) {
-  WindowReporter reporter(this);
+  WindowReporter reporter(this, services_.messageBoxes);
   return doraviz::ReadShortcutFile(path, m_shortcuts, m_shortcutCount, reporter);
 }
 
 void Manage::OnEditor() {
   // Nothing watches the file: after editing, the operator loads it again.
-  ActiveEditorLauncher().open(QString::fromStdString(m_bcfPath));
+  services_.editorLauncher.open(QString::fromStdString(m_bcfPath));
 }
 
 }  // namespace doraviz::ui
