@@ -85,15 +85,15 @@ Single UploadAlone(const sim::BoardConfig& config, const std::string& path) {
 // Keeps what the workers reported, each port's things apart; files go to `folder`.
 class RecordingObserver final : public RetrieveObserver {
  public:
-  RecordingObserver(size_t ports, std::string folder)
-      : reporters(ports), folder_(std::move(folder)) {}
+  RecordingObserver(size_t ports, const test::ScratchFolder& folder)
+      : reporters(ports), folder_(folder) {}
 
   void probed(size_t index, const PortProbe&) override { note("probed", index); }
   void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
     note("status", index);
   }
   std::string recordsPath(size_t index, const StatusAnswer&) override {
-    return folder_ + "/" + std::to_string(index) + ".csv";
+    return folder_.file(std::to_string(index) + ".csv");  // as the test names it, on Windows too
   }
   Reporter& reporter(size_t index) override { return reporters[index]; }
   void uploadEnded(size_t index, const UploadResult&) override { note("uploaded", index); }
@@ -112,7 +112,7 @@ class RecordingObserver final : public RetrieveObserver {
     std::lock_guard lock(mutex_);
     calls_[index].push_back(call);
   }
-  std::string folder_;
+  const test::ScratchFolder& folder_;
   std::mutex mutex_;
   std::map<size_t, std::vector<std::string>> calls_;
 };
@@ -134,7 +134,7 @@ TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   std::vector<std::string> ports;
   world.serial.listPorts(ports);
   test::ScratchFolder folder;
-  RecordingObserver observer(ports.size(), folder.path());
+  RecordingObserver observer(ports.size(), folder);
   g_foundBoards = {"untouched"};
   g_boardRecordCount = 1;
 
@@ -182,7 +182,7 @@ TEST(RetrieveAtOnce, AStopRequestStartsNothingFurther) {
   SimWorld world;
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
   test::ScratchFolder folder;
-  RecordingObserver observer(1, folder.path());
+  RecordingObserver observer(1, folder);
   observer.stop = true;
 
   const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, {"ttyS0"}, observer);

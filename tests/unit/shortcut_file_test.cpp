@@ -14,9 +14,7 @@
 
 #include "core/manage/shortcut_file.h"
 #include "recording_reporter.h"
-#if !defined(_WIN32)
 #include "special_paths.h"
-#endif
 
 namespace doraviz {
 namespace {
@@ -162,27 +160,9 @@ TEST(ShortcutFile, HighBytesAreThePlatformsSingleByteText) {
   EXPECT_EQ(Valid(table, count), (Entries{{"\u00e9t\u00e9", "\u00c5land \u00ff" + byte80}}));
 }
 
-#if defined(_WIN32)
-// FIFOs, sockets and devices are made with POSIX calls; a missing file and a folder stand for them.
-TEST(ShortcutFile, CannotOpenTellsThePathAndKeepsTheTable) {
-  ScratchFile scratch;
-  const std::string missing = scratch.folder() + "/missing.bcf";
-  for (const std::string& path : {missing, scratch.folder()}) {
-    ShortcutTable table;
-    table[0] = {0, 0, "AB", "Salmon"};
-    int32_t count = 1;
-    test::RecordingReporter messages;
-    EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
-    EXPECT_THAT(messages.messages(),
-                ::testing::ElementsAre(test::RecordingReporter::Message{"", "Can't open " + path}));
-  }
-}
-
-#else
 // Only a regular file is read: anything else at the path is refused at once (a FIFO that nothing
-// writes to would otherwise hold the reader forever, /dev/zero would never end).
+// writes to would otherwise hold the reader forever, /dev/zero would never end). On Windows, a
+// missing file and a folder.
 class ShortcutFileSpecialPathTest : public ::testing::TestWithParam<test::SpecialPath> {};
 
 TEST_P(ShortcutFileSpecialPathTest, CannotOpenTellsThePathAndKeepsTheTable) {
@@ -204,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ShortcutFileSpecialPathTest,
                          ::testing::ValuesIn(test::kSpecialPaths),
                          [](const auto& path) { return std::string(test::NameOf(path.param)); });
 
+#if !defined(_WIN32)
 TEST(ShortcutFile, LinkToARegularFileIsRead) {
   ScratchFile scratch;
   const std::string target = scratch.write("AB,Salmon\n");

@@ -1,7 +1,6 @@
 // The record upload against the in-memory board: the whole file's bytes, the messages, the
 // progress and the exit code for each way an upload can go.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mount.h>
 #endif
 
 #include <functional>
@@ -390,7 +390,8 @@ TEST(Upload, PartialFileThatCannotTakeTheNameIsReported) {
   EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
 }
 
-// A file system of a few kilobytes, mounted for the test when the system allows it.
+#if !defined(_WIN32)
+// A file system of a few kilobytes, mounted for the test when the system allows it (Linux only).
 class TinyFileSystem {
  public:
   explicit TinyFileSystem(const std::string& dir, const char* size) : dir_(dir) {
@@ -440,6 +441,7 @@ TEST(Upload, FullDiskKeepsTheOldFileAndIsReported) {
   EXPECT_LT(part->size(), whole.size());
   EXPECT_EQ(*part, whole.substr(0, part->size()));
 }
+#endif
 
 // Two uploads from two ports at once, as two workers: each writes its own file and reports its
 // own path.
