@@ -16,7 +16,6 @@ struct LinkTrace;
 // Why an exchange with the board stopped.
 enum class ExchangeError {
   None,             // it did not: the step went through
-  Port,             // the port could not be opened or set up
   Write,            // a write failed, or (for a write that must go out whole) fell short
   Timeout,          // nothing came where a reply was awaited
   HangUp,           // a read failed: the board is gone (unplugged, or the process was stopped)
