@@ -1,6 +1,7 @@
 // Opening a board's port, the device-path rule and the wait for a handshake.
 #include <gtest/gtest.h>
 
+#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 #include "sim_fixture.h"
 
@@ -84,7 +85,7 @@ TEST(EnumerateSerialPorts, EmptiesTheListFirst) {
 struct AwaitCase {
   const char* name;
   std::optional<std::string> answer;  // the board's answer to "b#", none for silence
-  int32_t result;
+  ExchangeError result;
   double ms;  // virtual time from the write
 };
 
@@ -105,7 +106,7 @@ TEST_P(AwaitReplyTest, TellsAnAnswerFromSilence) {
   uint32_t written = 0;
   port->write(std::string("b#"), written);
   auto start = world.clock.now();
-  EXPECT_EQ(AwaitReply(*port), c.result);
+  EXPECT_EQ(BoardExchange(*port, world.clock).awaitAnyReply().error, c.result);
   EXPECT_NEAR(world.elapsedMs(start), c.ms, 0.5);
 }
 
@@ -113,20 +114,21 @@ constexpr double kByteMs = 10.0 * 1000 / 115200;
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AwaitReplyTest,
-    ::testing::Values(AwaitCase{"Silence", std::nullopt, -1, 10600},
-                      AwaitCase{"OneZeroByte", std::string(1, '\0'), 0, 3 * kByteMs + 200},
-                      AwaitCase{"AnyByte", "\xff", 0, 3 * kByteMs + 200},
-                      AwaitCase{"FullBuffer", std::string(300, 'x'), 0, 257 * kByteMs}),
+    ::testing::Values(
+        AwaitCase{"Silence", std::nullopt, ExchangeError::Timeout, 10600},
+        AwaitCase{"OneZeroByte", std::string(1, '\0'), ExchangeError::None, 3 * kByteMs + 200},
+        AwaitCase{"AnyByte", "\xff", ExchangeError::None, 3 * kByteMs + 200},
+        AwaitCase{"FullBuffer", std::string(300, 'x'), ExchangeError::None, 257 * kByteMs}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(AwaitReply, FailedReadIsLikeSilence) {
+TEST(AwaitAnyReply, FailedReadIsAHangUp) {
   SimWorld world;
   world.serial.addBoard("ttyS0");
   std::string name = "ttyS0";
   PortHandle port = OpenBoardPort(world.serial, name);
   ASSERT_TRUE(port);
   world.serial.line("ttyS0")->hangUpNow();
-  EXPECT_EQ(AwaitReply(*port), -1);
+  EXPECT_EQ(BoardExchange(*port, world.clock).awaitAnyReply().error, ExchangeError::HangUp);
 }
 
 }  // namespace

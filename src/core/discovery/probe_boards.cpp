@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 
 namespace doraviz {
@@ -11,20 +12,15 @@ std::vector<std::string> g_foundBoards;
 
 namespace {
 
-constexpr uint32_t kProbeReplySize = 32;
-
-// Sends the probe on an open port and judges the first byte of the answer.
-bool BoardAnswers(Port& port) {
-  std::array<uint8_t, kProbeReplySize> reply{};
-  uint32_t written = 0;
-  if (!port.write(std::string(board::kProbe), written)) return false;
-
-  uint32_t received = 0;
-  if (!port.read(reply.data(), kProbeReplySize, received) || received == 0) return false;
+// Sends the probe on an open port and judges the first byte of the answer: 'e', or '%' and more.
+bool BoardAnswers(BoardExchange exchange) {
+  std::array<uint8_t, board::kProbeReplySize> reply;
+  if (!exchange.send(board::kProbe)) return false;
+  if (!exchange.receiveSome(reply)) return false;
   if (reply[0] == 'e') return true;
   if (reply[0] == '%') {
     // The rest of a '%' answer is taken off the line and not looked at; the board is there.
-    port.read(reply.data(), kProbeReplySize, received);
+    (void)exchange.receive(reply);
     return true;
   }
   return false;
@@ -36,7 +32,8 @@ PortProbe ProbePort(SerialSystem& serial, const std::string& listed) {
   std::string name = listed;  // the open may rewrite it into its device-path form
   PortHandle port = OpenBoardPort(serial, name);
   if (!port) return {ProbeOutcome::CannotOpen, {}};
-  if (!BoardAnswers(*port)) return {ProbeOutcome::NoBoard, {}};
+  // The probe never pauses, so the clock it is handed is never waited on.
+  if (!BoardAnswers(BoardExchange(*port, SystemClock()))) return {ProbeOutcome::NoBoard, {}};
   return {ProbeOutcome::Found, name};
 }
 

@@ -1,7 +1,5 @@
 #include "core/link/serial_link.h"
 
-#include <array>
-
 #include "core/link/byte_text.h"
 
 namespace doraviz {
@@ -38,13 +36,6 @@ PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* e
 bool EnumerateSerialPorts(SerialSystem& serial, std::vector<std::string>& list) {
   list.clear();
   return serial.listPorts(list);
-}
-
-int32_t AwaitReply(Port& port) {
-  std::array<uint8_t, 256> scratch{};
-  uint32_t received = 0;
-  bool ok = port.read(scratch.data(), 255, received);
-  return ok && received > 0 ? 0 : -1;
 }
 
 }  // namespace doraviz

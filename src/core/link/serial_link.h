@@ -20,8 +20,4 @@ PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* e
 // Empties `list`, then fills it with the system's serial ports. False when they cannot be listed.
 bool EnumerateSerialPorts(SerialSystem& serial, std::vector<std::string>& list);
 
-// Waits for any answer (up to 255 bytes, discarded): 0 when at least one byte came, -1 when the
-// read failed or brought nothing.
-int32_t AwaitReply(Port& port);
-
 }  // namespace doraviz

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 #include "core/platform/file_paths.h"
 
@@ -14,15 +15,7 @@ namespace doraviz {
 
 namespace {
 
-// The board's loader wants a little time after the download command and after the trigger.
-constexpr uint32_t kPauseAfterReplyMs = 500;
-constexpr uint32_t kPauseAfterTriggerMs = 750;
-
-constexpr uint32_t kCommandBufferSize = 32;  // commands and prompts; one byte more for the NUL
-constexpr uint32_t kReplyBufferSize = 256;
-constexpr uint32_t kDownloadReplyMax = 255;
-constexpr uint32_t kSizePromptMax = 3;
-constexpr uint32_t kSizeAckMax = 6;
+using PromptBuffer = std::array<uint8_t, board::kLoaderPromptSize + 1>;  // + 1 for the NUL
 
 std::filesystem::path PathFromUtf8(const std::string& path) {
   return std::filesystem::path(
@@ -44,6 +37,89 @@ std::optional<uint8_t> ImageChecksum(std::ifstream& image, int32_t size) {
     left -= static_cast<int32_t>(got);
   }
   return sum;
+}
+
+// The download command, "%h,1,115200#", its answer, and the trigger, which goes out with bit 7 of
+// every character set. The board then sits in its loader. Nothing when every step went through,
+// else the message for the operator.
+const char* EnterLoader(BoardExchange& exchange, uint32_t baudRate) {
+  std::array<char, board::kLoaderPromptSize> command{};
+  const int length =
+      std::snprintf(command.data(), command.size(), board::kLoaderCommandFormat, baudRate);
+  if (!exchange.send(std::string_view(command.data(), static_cast<size_t>(length))))
+    return "Could not send download command";
+
+  std::array<uint8_t, board::kLoaderReplySize + 1> reply;
+  if (!exchange.receiveSome(reply, board::kLoaderReplySize))
+    return "No response from board to download command";
+  exchange.pause(board::kLoaderReplyPauseMs);
+
+  std::array<uint8_t, board::kDownloadTrigger.size()> trigger;
+  std::transform(board::kDownloadTrigger.begin(), board::kDownloadTrigger.end(), trigger.begin(),
+                 [](char c) { return static_cast<uint8_t>(c | 0x80); });
+  if (!exchange.send(trigger)) return "Could not send download trigger";
+  exchange.pause(board::kTriggerPauseMs);
+  return nullptr;
+}
+
+// The loader's prompt: a reply that starts with '#'.
+Exchanged AwaitPrompt(BoardExchange& exchange, PromptBuffer& buffer) {
+  Exchanged prompt = exchange.receive(buffer, board::kLoaderPromptSize);
+  if (prompt && buffer[0] != board::kPrompt)
+    prompt.error = prompt.count == 0 ? ExchangeError::Timeout : ExchangeError::UnexpectedReply;
+  return prompt;
+}
+
+// What the loader was given: nothing failed, and the 8-bit sum of the image bytes sent.
+struct Loaded {
+  const char* failure = nullptr;
+  uint8_t checksum = 0;
+};
+
+// The image in chunks of 256 bytes, each written whole, the progress moving after each. Never
+// more than was announced, even if the file grew since its size was taken.
+Loaded SendImage(BoardExchange& exchange, const FirmwareTransfer& transfer, Reporter& reporter) {
+  const auto size = static_cast<uint32_t>(transfer.imageSize);
+  std::array<uint8_t, kImageChunkSize> chunk{};
+  Loaded loaded;
+  transfer.imageFile.clear();
+  transfer.imageFile.seekg(0, std::ios::beg);
+  for (uint32_t sent = 0; sent < size;) {
+    const auto want = static_cast<std::streamsize>(std::min(kImageChunkSize, size - sent));
+    transfer.imageFile.read(reinterpret_cast<char*>(chunk.data()), want);
+    const auto n = static_cast<uint32_t>(std::max<std::streamsize>(transfer.imageFile.gcount(), 0));
+    if (n < 1) return {"File read error"};
+    if (!exchange.sendWhole(std::span(chunk.data(), n))) return {kImageSendFailedText};
+    for (uint32_t i = 0; i < n; ++i)
+      loaded.checksum = static_cast<uint8_t>(loaded.checksum + chunk[i]);
+    sent += n;
+    reporter.setProgressPosition(static_cast<int32_t>(sent));
+  }
+  return loaded;
+}
+
+// In the loader: its prompt, the load command, the size prompt, the size (low byte first), its
+// acknowledgement, the image and the final prompt. Once the board sits in its loader every byte
+// must reach it: a lost load command turns the image into board commands, a lost size makes the
+// loader take image bytes for the size, and a lost chunk leaves a hole; none of these may go on to
+// the burn command.
+Loaded LoadImage(BoardExchange& exchange, const FirmwareTransfer& transfer, Reporter& reporter) {
+  PromptBuffer reply;
+  if (!AwaitPrompt(exchange, reply)) return {"No command prompt received"};
+  if (!exchange.sendWhole(board::kLoadCommand)) return {kLoadSendFailedText};
+  if (!exchange.receive(reply, board::kSizePromptSize)) return {"No file size prompt received"};
+
+  const auto size = static_cast<uint32_t>(transfer.imageSize);
+  const std::array<uint8_t, 2> sizeBytes = {static_cast<uint8_t>(size & 0xFF),
+                                            static_cast<uint8_t>((size >> 8) & 0xFF)};
+  if (!exchange.sendWhole(sizeBytes)) return {kSizeSendFailedText};
+  if (!exchange.receive(reply, board::kSizeAckSize, TraceAs::Hex))
+    return {"No file size acknowledge received"};
+
+  const Loaded loaded = SendImage(exchange, transfer, reporter);
+  if (loaded.failure) return loaded;
+  if (!AwaitPrompt(exchange, reply)) return {"No final command prompt received"};
+  return loaded;
 }
 
 }  // namespace
@@ -118,108 +194,33 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
                             LinkLog& log) {
   g_traceStartTick = env.clock.tickCount();
   const LinkTrace trace{env.clock, log};
-  Port& port = *transfer.port;
-  std::array<uint8_t, kCommandBufferSize + 1> command{};
-  std::array<uint8_t, kReplyBufferSize> reply{};
-  std::array<uint8_t, kImageChunkSize> chunk{};
-  uint32_t count = 0;
+  BoardExchange exchange(*transfer.port, env.clock, &trace);
 
   // Each failure closes and tells in the order its step has always had: before the board has
   // taken the trigger the port is closed first; once it sits in its loader the message comes
   // while the port is still held.
-  auto closeThenShow = [&](const char* text) {
+  if (const char* failure = EnterLoader(exchange, transfer.baudRate)) {
     transfer.imageFile.close();
     transfer.port.reset();
-    reporter.showMessage(text, kFirmwareCaption);
-    return 1u;
-  };
-  auto showThenClose = [&](const char* text) {
-    reporter.showMessage(text, kFirmwareCaption);
+    reporter.showMessage(failure, kFirmwareCaption);
+    return 1;
+  }
+  const Loaded loaded = LoadImage(exchange, transfer, reporter);
+  if (loaded.failure) {
+    reporter.showMessage(loaded.failure, kFirmwareCaption);
     transfer.port.reset();
     transfer.imageFile.close();
-    return 1u;
-  };
-  auto send = [&](const uint8_t* bytes, uint32_t size, bool hex) {
-    return SendTraced(trace, port, bytes, size, count, hex);
-  };
-  auto receive = [&](uint8_t* buffer, uint32_t size, bool hex) {
-    return ReceiveTraced(trace, port, buffer, size, count, hex);
-  };
-  // Once the board sits in its loader every byte must reach it: a lost load command turns the
-  // image into board commands, a lost size makes the loader take image bytes for the size, and a
-  // lost chunk leaves a hole; none of these may go on to the burn command.
-  auto sendWhole = [&](const uint8_t* bytes, uint32_t size) {
-    return send(bytes, size, true) && count == size;
-  };
-
-  // The download command, "%h,1,115200#".
-  const int length = std::snprintf(reinterpret_cast<char*>(command.data()), kCommandBufferSize,
-                                   board::kLoaderCommandFormat, transfer.baudRate);
-  if (!send(command.data(), static_cast<uint32_t>(length), false))
-    return closeThenShow("Could not send download command");
-
-  reply.fill(0);
-  if (!receive(reply.data(), kDownloadReplyMax, false) || count == 0)
-    return closeThenShow("No response from board to download command");
-  env.clock.sleepMs(kPauseAfterReplyMs);
-
-  // The trigger goes out with bit 7 of every character set.
-  const std::string_view trigger = board::kDownloadTrigger;
-  std::transform(trigger.begin(), trigger.end(), command.begin(),
-                 [](char c) { return static_cast<uint8_t>(c | 0x80); });
-  command[trigger.size()] = 0;
-  if (!send(command.data(), static_cast<uint32_t>(trigger.size()), false))
-    return closeThenShow("Could not send download trigger");
-  env.clock.sleepMs(kPauseAfterTriggerMs);
-
-  command.fill(0);
-  if (!receive(command.data(), kCommandBufferSize, false) || command[0] != board::kPrompt)
-    return showThenClose("No command prompt received");
-
-  if (!sendWhole(board::kLoadCommand, sizeof board::kLoadCommand))
-    return showThenClose(kLoadSendFailedText);
-
-  command.fill(0);
-  if (!receive(command.data(), kSizePromptMax, false))
-    return showThenClose("No file size prompt received");
-
-  const auto size = static_cast<uint32_t>(transfer.imageSize);
-  const uint8_t sizeBytes[2] = {static_cast<uint8_t>(size & 0xFF),
-                                static_cast<uint8_t>((size >> 8) & 0xFF)};
-  if (!sendWhole(sizeBytes, sizeof sizeBytes)) return showThenClose(kSizeSendFailedText);
-
-  command.fill(0);
-  if (!receive(command.data(), kSizeAckMax, true))
-    return showThenClose("No file size acknowledge received");
-
-  transfer.imageFile.clear();
-  transfer.imageFile.seekg(0, std::ios::beg);
-  uint8_t checksum = 0;
-  uint32_t sent = 0;
-  while (sent < size) {
-    // Never more than was announced, even if the file grew since its size was taken.
-    const auto want = static_cast<std::streamsize>(std::min(kImageChunkSize, size - sent));
-    transfer.imageFile.read(reinterpret_cast<char*>(chunk.data()), want);
-    const auto n = static_cast<uint32_t>(std::max<std::streamsize>(transfer.imageFile.gcount(), 0));
-    if (n < 1) return showThenClose("File read error");
-    if (!sendWhole(chunk.data(), n)) return showThenClose(kImageSendFailedText);
-    for (uint32_t i = 0; i < n; ++i) checksum = static_cast<uint8_t>(checksum + chunk[i]);
-    sent += n;
-    reporter.setProgressPosition(static_cast<int32_t>(sent));
+    return 1;
   }
 
-  command.fill(0);
-  if (!receive(command.data(), kCommandBufferSize, false) || command[0] != board::kPrompt)
-    return showThenClose("No final command prompt received");
-
-  const bool burnSent = sendWhole(board::kBurnCommand, sizeof board::kBurnCommand);
+  const bool burnSent = bool(exchange.sendWhole(board::kBurnCommand));
   transfer.port.reset();
   transfer.imageFile.close();
   if (!burnSent) {
     reporter.showMessage(kBurnSendFailedText, kFirmwareCaption);
     return 1;
   }
-  if (checksum != 0) reporter.showMessage(kChecksumNoteText, kFirmwareCaption);
+  if (loaded.checksum != 0) reporter.showMessage(kChecksumNoteText, kFirmwareCaption);
   reporter.showMessage(kFirmwareDownloadedText, kFirmwareCaption);
   return 0;
 }

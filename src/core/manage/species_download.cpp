@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 #include "core/link/byte_text.h"
 #include "core/link/serial_link.h"
 
@@ -69,9 +70,28 @@ std::optional<std::string> RefusalOf(const ShortcutEntry& entry, size_t index) {
   return std::nullopt;
 }
 
-bool Send(Port& port, const std::string& bytes) {
-  uint32_t written = 0;
-  return port.write(bytes, written);  // a write cut short by its time-out still counts as sent
+// One piece of the table, then any answer from the board; nothing when both went through, else the
+// message for the operator. A write cut short by its time-out still counts as sent.
+const char* SendPiece(BoardExchange& exchange, std::string_view bytes, const char* sendFailure) {
+  if (!exchange.send(bytes)) return sendFailure;
+  if (!exchange.awaitAnyReply()) return "Timeout waiting for handshake";  // silence or hang-up
+  return nullptr;
+}
+
+// The download command, the format version, the count and each entry, each one answered.
+// Shortens each entry's name as it goes out. Nothing once the board took them all.
+const char* SendTable(BoardExchange& exchange, std::span<ShortcutEntry> entries) {
+  const char* failure =
+      SendPiece(exchange, board::kSpeciesDownload, "Could not send download command");
+  if (!failure)
+    failure = SendPiece(exchange, board::kSpeciesFormatVersion, "Could not send version");
+  if (!failure)
+    failure = SendPiece(exchange, CountLine(entries.size()), "Could not send entry count");
+  for (auto entry = entries.begin(); !failure && entry != entries.end(); ++entry) {
+    entry->name = ShortenedName(entry->name);
+    failure = SendPiece(exchange, *EntryLine(entry->code, entry->name), "Error sending entries");
+  }
+  return failure;
 }
 
 }  // namespace
@@ -90,32 +110,12 @@ bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<Sho
     reporter.showMessage("Could not open COM port", kSpeciesDownloadCaption);
     return false;
   }
+  BoardExchange exchange(*port, env.clock);
+  const char* failure = SendTable(exchange, entries);
   // The port is closed before the message, so the operator may act on the board at once.
-  auto fail = [&](const char* message) {
-    port.reset();
-    reporter.showMessage(message, kSpeciesDownloadCaption);
-    return false;
-  };
-  constexpr const char* kNoHandshake = "Timeout waiting for handshake";
-
-  if (!Send(*port, std::string(board::kSpeciesDownload)))
-    return fail("Could not send download command");
-  if (AwaitReply(*port) != 0) return fail(kNoHandshake);
-  if (!Send(*port, std::string(board::kSpeciesFormatVersion)))
-    return fail("Could not send version");
-  if (AwaitReply(*port) != 0) return fail(kNoHandshake);
-  if (!Send(*port, CountLine(entries.size()))) return fail("Could not send entry count");
-  if (AwaitReply(*port) != 0) return fail(kNoHandshake);
-
-  for (ShortcutEntry& entry : entries) {
-    entry.name = ShortenedName(entry.name);
-    if (!Send(*port, *EntryLine(entry.code, entry.name))) return fail("Error sending entries");
-    if (AwaitReply(*port) != 0) return fail(kNoHandshake);
-  }
-
   port.reset();
-  reporter.showMessage(kSpeciesDownloadComplete, kSpeciesDownloadCaption);
-  return true;
+  reporter.showMessage(failure ? failure : kSpeciesDownloadComplete, kSpeciesDownloadCaption);
+  return !failure;
 }
 
 }  // namespace doraviz

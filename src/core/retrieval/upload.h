@@ -6,16 +6,9 @@
 #include <string>
 
 #include "core/link/environment.h"
-#include "core/link/timeouts.h"
 #include "core/report/reporter.h"
 
 namespace doraviz {
-
-// The upload's own read time-outs: 5 ms between bytes, 1 ms per byte plus 100 ms in all, so a
-// read of 255 bytes from a silent board ends after 355 ms: that silence is the end of the data.
-// The two-byte commands keep the default write bound.
-inline constexpr Timeouts kUploadTimeouts{5, 1, 100, kDefaultTimeouts.writeTotalMultiplier,
-                                          kDefaultTimeouts.writeTotalConstant};
 
 // Single-byte file calls take a path of at most this many bytes.
 inline constexpr size_t kMaxUploadPathBytes = 254;

@@ -1,5 +1,6 @@
 #include "core/retrieval/upload.h"
 
+#include "core/link/board_commands.h"
 #include "core/link/serial_link.h"
 #include "core/platform/file_paths.h"
 
@@ -28,7 +29,7 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
   }
   PortHandle port = OpenBoardPort(env.serial, portName, error);
   if (!port) return std::nullopt;
-  port->setTimeouts(kUploadTimeouts);  // its outcome does not stop the upload
+  port->setTimeouts(board::kUploadTimeouts);  // its outcome does not stop the upload
 
   reporter.setProgressRange(0, progressHigh);
   reporter.setProgressPosition(0);

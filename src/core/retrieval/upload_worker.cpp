@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 #include "core/retrieval/csv_file.h"
 #include "core/retrieval/record_text_tail.h"
 #include "core/retrieval/upload.h"
@@ -13,17 +14,9 @@ namespace doraviz {
 
 namespace {
 
-constexpr uint32_t kReplySize = 256;
-constexpr uint32_t kDataReadSize = 255;  // a data read always leaves a zero byte behind it
-constexpr uint32_t kHeaderSkip = 3;      // bytes before the header text
-constexpr int kHeaderRetries = 201;
-constexpr uint32_t kHeaderPauseMs = 100;
-constexpr uint32_t kHeaderRetryPauseMs = 1;
-constexpr uint32_t kAckPauseMs = 500;
-constexpr uint32_t kChunkPauseMs = 20;
-constexpr uint32_t kFinishPauseMs = 200;
+constexpr uint32_t kHeaderSkip = 3;  // bytes before the header text
 
-using ReplyBuffer = std::array<uint8_t, kReplySize>;
+using ReplyBuffer = std::array<uint8_t, board::kHeaderReplySize>;
 
 std::string_view AsText(const uint8_t* bytes, size_t count) {
   return {reinterpret_cast<const char*>(bytes), count};
@@ -39,28 +32,129 @@ int32_t RecordsCounted(int32_t recordNumber) {
   return recordNumber == std::numeric_limits<int32_t>::max() ? recordNumber : recordNumber + 1;
 }
 
+// The failure cause a caller keeps, in words.
+int GiveUp(std::string* failure, const std::string& cause) {
+  if (failure) *failure = cause;
+  return 1;
+}
+
 // Gathers the "c#" reply until it ends in '#' (the header's end), or in '#' and one more byte, or
-// 201 further reads have brought no end. The closing '#' becomes a zero byte. False when a read
-// fails.
-bool ReadHeaderReply(Port& port, Clock& clock, ReplyBuffer& reply, uint32_t& total) {
-  reply.fill(0);
-  if (!port.read(reply.data(), kReplySize, total)) return false;
-  for (int further = 0;; ++further) {
-    if (total >= 1 && reply[total - 1] == '#') {
-      reply[total - 1] = 0;
-      return true;
+// 201 further reads have brought no end. The closing '#' becomes a zero byte. The count is the
+// reply's length; HangUp when a read fails.
+Exchanged ReadHeaderReply(BoardExchange& exchange, ReplyBuffer& reply) {
+  Exchanged total = exchange.receive(reply);
+  for (int further = 0; total; ++further) {
+    if (total.count >= 1 && reply[total.count - 1] == '#') {
+      reply[total.count - 1] = 0;
+      break;
     }
-    if (total >= 2 && reply[total - 2] == '#') {
-      reply[total - 2] = 0;  // the byte after the '#' goes with it
-      return true;
+    if (total.count >= 2 && reply[total.count - 2] == '#') {
+      reply[total.count - 2] = 0;  // the byte after the '#' goes with it
+      break;
     }
     // A reply that filled the buffer without its '#' is taken as it stands.
-    if (further == kHeaderRetries || total == kReplySize) return true;
-    clock.sleepMs(kHeaderRetryPauseMs);
-    uint32_t received = 0;
-    if (!port.read(reply.data() + total, kReplySize - total, received)) return false;
-    total += received;
+    if (further == board::kHeaderRetries || total.count == reply.size()) break;
+    exchange.pause(board::kHeaderRetryPauseMs);
+    // The rest of the buffer is still clear, so the reply simply grows.
+    const Exchanged more = exchange.receive(std::span(reply).subspan(total.count));
+    total = {more.error, total.count + more.count};
   }
+  return total;
+}
+
+// "c#" and the header reply.
+Exchanged AskHeader(BoardExchange& exchange, ReplyBuffer& reply) {
+  if (Exchanged sent = exchange.send(board::kHeader); !sent) return sent;
+  exchange.pause(board::kHeaderPauseMs);
+  return ReadHeaderReply(exchange, reply);
+}
+
+std::string HeaderFailure(ExchangeError error) {
+  return error == ExchangeError::Write ? "the header command could not be sent"
+                                       : "reading the header failed (board unplugged?)";
+}
+
+// Writes the header text of the reply as the file's first line. False when the board sent none.
+bool WriteHeaderLine(CsvFile& file, const ReplyBuffer& reply, uint32_t replyLength) {
+  if (replyLength <= kHeaderSkip) return false;
+  std::string_view header = UpToZero(AsText(reply.data(), replyLength).substr(kHeaderSkip));
+  file.write(std::string(header) + '\r');  // the header line ends in a bare CR
+  return true;
+}
+
+// "d#" and its acknowledgement, exactly "%d:". Bytes after it stay on the line for the first data
+// read.
+Exchanged AskRecords(BoardExchange& exchange, ReplyBuffer& reply) {
+  if (Exchanged sent = exchange.send(board::kRecords); !sent) return sent;
+  exchange.pause(board::kAckPauseMs);
+  Exchanged ack = exchange.receive(reply, static_cast<uint32_t>(board::kReplyAck.size()));
+  if (ack && AsText(reply.data(), ack.count) != board::kReplyAck)
+    ack.error = ExchangeError::UnexpectedReply;
+  return ack;
+}
+
+std::string RecordsFailure(ExchangeError error) {
+  switch (error) {
+    case ExchangeError::Write:
+      return "the records command could not be sent";
+    case ExchangeError::HangUp:
+      return "reading the acknowledgement failed (board unplugged?)";
+    default:
+      return "the board did not acknowledge the records command";
+  }
+}
+
+// How the record text ended.
+struct RecordsEnd {
+  int32_t recordNumber = 0;  // the last record number seen
+  bool linkLost = false;     // a read failed: the board is gone
+  bool outOfMemory = false;  // the text could not be held; the reading stopped there
+};
+
+// The record text, until a read brings nothing (the board fell silent) or fails (it is gone).
+// Each chunk goes to the file as it comes, and the progress moves with the record numbers.
+RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& file,
+                          Reporter& reporter) {
+  RecordsEnd end;
+  RecordTextTail data;
+  for (;;) {
+    const Exchanged chunk = exchange.receive(reply, board::kDataReadSize);
+    if (chunk.count > 0) {
+      std::optional<std::string_view> added = data.append(AsText(reply.data(), chunk.count));
+      if (!added) {
+        end.outOfMemory = true;
+        return end;
+      }
+      file.write(*added);  // a failure stays with the file and is reported at the end
+      if (chunk) exchange.pause(board::kChunkPauseMs);
+      if (std::optional<int32_t> number = data.recordNumber()) {
+        end.recordNumber = *number;
+        reporter.setProgressPosition(RecordsCounted(end.recordNumber));
+      }
+    }
+    if (!chunk) end.linkLost = true;
+    if (!chunk || chunk.count == 0) return end;
+  }
+}
+
+// The closing message of an upload whose records were all received.
+int ReportUpload(const UploadJob& job, const RecordsEnd& end, bool saved, Reporter& reporter) {
+  const std::string count = std::to_string(RecordsCounted(end.recordNumber));
+  if (!saved) {
+    reporter.showMessage("Unable to write output file " + job.path +
+                             "; what could be saved is in " + PartFilePath(job.path),
+                         kUploadAbortedCaption);
+    return 1;
+  }
+  if (end.linkLost) {
+    reporter.showMessage("The upload ended on a link error after " + count +
+                             " records; the records received were written to " + job.path,
+                         kUploadAbortedCaption);
+    return 1;
+  }
+  reporter.showMessage(count + " records uploaded to " + job.path, kUploadCompleteCaption);
+  reporter.setProgressPosition(0);
+  return 0;
 }
 
 }  // namespace
@@ -69,22 +163,12 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
                      UploadOutcome* outcome) {
   if (outcome) *outcome = UploadOutcome{};
   // Every way out below closes the port and the file and releases the record text.
-  auto giveUp = [&](const std::string& cause) {
-    if (failure) *failure = cause;
-    return 1;
-  };
-  if (!job.port) return giveUp("no port is open for the upload");
-  Port& port = *job.port;
-  uint32_t written = 0;
-
-  // The header line.
-  if (!port.write(std::string(board::kHeader), written))
-    return giveUp("the header command could not be sent");
-  clock.sleepMs(kHeaderPauseMs);
+  if (!job.port) return GiveUp(failure, "no port is open for the upload");
+  BoardExchange exchange(*job.port, clock);
   ReplyBuffer reply;
-  uint32_t headerTotal = 0;
-  if (!ReadHeaderReply(port, clock, reply, headerTotal))
-    return giveUp("reading the header failed (board unplugged?)");
+
+  const Exchanged header = AskHeader(exchange, reply);
+  if (!header) return GiveUp(failure, HeaderFailure(header.error));
 
   // The file is created only now, so a board that fails the header leaves an existing file alone.
   // Its bytes go to the partial file beside it, which takes its name when the worker ends.
@@ -92,7 +176,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   if (!file.create(job.path)) {
     job.port.reset();
     reporter.showMessage("Unable to create output file", kFileOpenErrorCaption);
-    return giveUp("");
+    return GiveUp(failure, "");
   }
   // Closes the file, giving the partial file its name. False when that failed.
   auto finishFile = [&] {
@@ -100,85 +184,36 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     if (outcome) outcome->fileWritten = saved;
     return saved;
   };
-  const bool hasHeader = headerTotal > kHeaderSkip;
-  if (hasHeader) {
-    std::string_view header = UpToZero(AsText(reply.data(), headerTotal).substr(kHeaderSkip));
-    file.write(std::string(header) + '\r');  // the header line ends in a bare CR
-  }
-  // Before the records: the file keeps its header line alone. A board that sent nothing to keep
+  const bool hasHeader = WriteHeaderLine(file, reply, header.count);
+
+  // Before the records the file keeps its header line alone. A board that sent nothing to keep
   // (a silent one) leaves an existing file as it was, instead of emptying it.
-  auto giveUpBeforeRecords = [&](std::string cause) {
+  if (const Exchanged ack = AskRecords(exchange, reply); !ack) {
+    std::string cause = RecordsFailure(ack.error);
     job.port.reset();
     if (!hasHeader) {
       file.discard();
     } else if (!finishFile()) {
       cause += "; the header line could not be written to " + job.path;
     }
-    return giveUp(cause);
-  };
+    return GiveUp(failure, cause);
+  }
 
-  // The acknowledgement: exactly "%d:". Bytes after it stay on the line for the first data read.
-  if (!port.write(std::string(board::kRecords), written))
-    return giveUpBeforeRecords("the records command could not be sent");
-  clock.sleepMs(kAckPauseMs);
-  int32_t recordNumber = 0;
-  reply.fill(0);
-  uint32_t received = 0;
-  if (!port.read(reply.data(), static_cast<uint32_t>(board::kReplyAck.size()), received))
-    return giveUpBeforeRecords("reading the acknowledgement failed (board unplugged?)");
-  if (AsText(reply.data(), received) != board::kReplyAck)
-    return giveUpBeforeRecords("the board did not acknowledge the records command");
-
-  // The record text, until a read brings nothing (the board fell silent) or fails (it is gone).
-  // Each chunk goes to the file as it comes.
-  RecordTextTail data;
-  bool linkLost = false;
-  for (;;) {
-    reply.fill(0);
-    received = 0;
-    bool ok = port.read(reply.data(), kDataReadSize, received);
-    if (received > 0) {
-      std::optional<std::string_view> added = data.append(AsText(reply.data(), received));
-      if (!added) {
-        // Both released before the box, which holds this worker until it is dismissed. What
-        // came so far is in the file.
-        finishFile();
-        job.port.reset();
-        reporter.showMessage("Memory allocation error", kUploadAbortedCaption);
-        return giveUp("");
-      }
-      file.write(*added);  // a failure stays with the file and is reported at the end
-      if (ok) clock.sleepMs(kChunkPauseMs);
-      if (std::optional<int32_t> number = data.recordNumber()) {
-        recordNumber = *number;
-        reporter.setProgressPosition(RecordsCounted(recordNumber));
-      }
-    }
-    if (!ok) linkLost = true;
-    if (!ok || received == 0) break;
+  const RecordsEnd end = ReceiveRecords(exchange, reply, file, reporter);
+  if (end.outOfMemory) {
+    // Both released before the box, which holds this worker until it is dismissed. What came so
+    // far is in the file.
+    finishFile();
+    job.port.reset();
+    reporter.showMessage("Memory allocation error", kUploadAbortedCaption);
+    return GiveUp(failure, "");
   }
 
   // Everything received is in the file, also when the board was lost; it now takes its name.
   const bool saved = finishFile();
   job.port.reset();
-  clock.sleepMs(kFinishPauseMs);
-
-  const std::string count = std::to_string(RecordsCounted(recordNumber));
-  if (!saved) {
-    reporter.showMessage("Unable to write output file " + job.path +
-                             "; what could be saved is in " + PartFilePath(job.path),
-                         kUploadAbortedCaption);
-    return giveUp("");
-  }
-  if (linkLost) {
-    reporter.showMessage("The upload ended on a link error after " + count +
-                             " records; the records received were written to " + job.path,
-                         kUploadAbortedCaption);
-    return giveUp("");
-  }
-  reporter.showMessage(count + " records uploaded to " + job.path, kUploadCompleteCaption);
-  reporter.setProgressPosition(0);
-  return 0;
+  clock.sleepMs(board::kUploadFinishPauseMs);
+  return ReportUpload(job, end, saved, reporter) == 0 ? 0 : GiveUp(failure, "");
 }
 
 }  // namespace doraviz

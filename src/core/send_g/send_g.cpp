@@ -1,14 +1,13 @@
 #include "core/send_g/send_g.h"
 
-#include <string>
-
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 
 namespace doraviz {
 
 bool SendG(Port& port) {
-  uint32_t written = 0;
-  return port.write(std::string(board::kSendG), written) && written == board::kSendG.size();
+  // Nothing is read and nothing waits, so the clock is never used.
+  return bool(BoardExchange(port, SystemClock()).sendWhole(board::kSendG));
 }
 
 }  // namespace doraviz

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 
 namespace doraviz {
@@ -10,37 +11,36 @@ namespace doraviz {
 int32_t g_boardRecordCount = 1;
 
 namespace {
-// A board that answers at once has its whole reply waiting after the pause; the short interval
-// then ends the read 50 ms after the last byte.
-constexpr Timeouts kStatusTimeouts{50, 10, 100, kDefaultTimeouts.writeTotalMultiplier,
-                                   kDefaultTimeouts.writeTotalConstant};
-constexpr uint32_t kStatusPauseMs = 500;
+
+// Why the status exchange stopped, in words for the operator.
+std::string StatusFailure(const std::string& portName, ExchangeError error) {
+  if (error == ExchangeError::Write) return portName + ": the status command could not be sent";
+  return portName + ": reading the status reply failed (board unplugged?)";
+}
+
 }  // namespace
 
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
                                            std::string* error) {
-  std::array<uint8_t, kStatusReplySize> reply{};
   PortHandle port = OpenBoardPort(env.serial, portName, error);
   if (!port) return std::nullopt;
-  port->setTimeouts(kStatusTimeouts);
+  BoardExchange exchange(*port, env.clock);
+  std::array<uint8_t, kStatusReplySize> reply;
 
-  uint32_t written = 0;
-  if (!port->write(std::string(board::kStatus), written)) {
-    if (error) *error = portName + ": the status command could not be sent";
-    return std::nullopt;
+  exchange.useTimeouts(board::kStatusTimeouts);
+  Exchanged step = exchange.send(board::kStatus);
+  if (step) {
+    exchange.pause(board::kStatusPauseMs);
+    step = exchange.receive(reply);  // a board that says nothing gets a rejected reply
   }
-  env.clock.sleepMs(kStatusPauseMs);
-
-  uint32_t received = 0;
-  bool readOk = port->read(reply.data(), static_cast<uint32_t>(reply.size()), received);
   port.reset();
-  if (!readOk) {
-    if (error) *error = portName + ": reading the status reply failed (board unplugged?)";
+  if (!step) {
+    if (error) *error = StatusFailure(portName, step.error);
     return std::nullopt;
   }
 
   StatusAnswer answer;
-  answer.status = ParseStatusReply(reply.data(), received);
+  answer.status = ParseStatusReply(reply.data(), step.count);
   answer.line = FormatStatusLine(answer.status);
   return answer;
 }
