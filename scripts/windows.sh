@@ -9,19 +9,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 stage_start=$(date +%s)
 
-bash scripts/install-deps.sh
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
 
 jobs=$(nproc)
 # One fixed locale, so one ANSI code page (1252): shortcut files and paths convert through it.
