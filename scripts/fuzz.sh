@@ -15,7 +15,7 @@ echo "== fuzz build (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DDORAVIZ_WERROR=ON -DDORAVIZ_BUILD_FUZZ=ON -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF \
   -DDORAVIZ_BUILD_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)"
+cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"

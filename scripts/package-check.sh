@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# CI for the Debian package: builds and validates it (scripts/package.sh), installs it with apt,
-# runs the installed programs (doraviz-cli against the installed board-sim, bash completion, the
-# window under Xvfb), then removes the package again.
+# CI for the Debian package: builds and validates it (scripts/package.sh, given the release build
+# named as argument if any), installs it with apt, runs the installed programs (doraviz-cli
+# against the installed board-sim, bash completion, the window under Xvfb), then removes the
+# package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
-bash scripts/package.sh
+bash scripts/package.sh "$@"
 bash scripts/install-deps.sh xvfb xauth x11-utils bash-completion
 
 sudo=""

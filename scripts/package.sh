@@ -2,25 +2,28 @@
 # Builds the Debian package build/package/doraviz_<version>_<arch>.deb with CPack from a release
 # build installed under /usr, then checks it: nothing outside /usr, no lintian error, a valid
 # desktop entry and valid AppStream metadata.
+#
+#   scripts/package.sh              makes its own release build, without the tests
+#   scripts/package.sh BUILD_DIR    packages that build (configured by scripts/release-config.sh,
+#                                   as scripts/test.sh does for its release stage)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh dpkg-dev file gzip lintian desktop-file-utils appstream
+source scripts/release-config.sh
+bash scripts/install-deps.sh "${release_packages[@]}" file gzip lintian desktop-file-utils appstream
 
-build=build/package-build
+build=${1:-build/package-build}
 out=build/package
-if command -v ccache >/dev/null; then
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+if [ $# -eq 0 ]; then
+  if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+  fi
+  echo "== package: release build for /usr"
+  configure_release "$build" -DDORAVIZ_BUILD_TESTS=OFF -DDORAVIZ_BUILD_BENCH=OFF
+else
+  prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+  [ "$prefix" = /usr ] || { echo "$build is not a release build for /usr" >&2; exit 1; }
 fi
-# The hardening flags every Debian package is built with.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-
-echo "== package: release build for /usr"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-  -DDORAVIZ_BUILD_TESTS=OFF -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 echo "== package: cpack"

@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds warning-free and runs every test: once in a release build, once
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the worker tests under ThreadSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the worker tests under ThreadSanitizer,
+# then the Windows stage, the Debian package made from the release build, and the fuzz targets.
+# Prints the time of every stage and the total at its end, also when a stage fails.
+#
+#   scripts/test.sh           everything, as CI runs it
+#   scripts/test.sh --quick   the release build and its tests only, for everyday work
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
+
+source scripts/release-config.sh
+bash scripts/install-deps.sh "${release_packages[@]}"
 
 jobs=$(nproc)
 run_suite() {  # build dir, ctest options...
@@ -12,26 +25,59 @@ run_suite() {  # build dir, ctest options...
   ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs" "$@"
 }
 
-echo "== release build, warnings as errors"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORAVIZ_WERROR=ON >/dev/null
+# Stage timing: `stage NAME` ends the stage before it; the summary comes at the exit.
+total_start=$SECONDS
+stage_names=()
+stage_times=()
+stage_name=""
+stage_start=$SECONDS
+end_stage() {
+  [ -n "$stage_name" ] || return 0
+  stage_names+=("$stage_name")
+  stage_times+=($((SECONDS - stage_start)))
+  stage_name=""
+}
+stage() {
+  end_stage
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "== $1"
+}
+summary() {
+  local code=$?
+  end_stage
+  echo "== stage times"
+  for i in "${!stage_names[@]}"; do
+    printf '%6d s  %s\n' "${stage_times[$i]}" "${stage_names[$i]}"
+  done
+  printf '%6d s  total (%s)\n' $((SECONDS - total_start)) "$([ $code -eq 0 ] && echo passed || echo FAILED)"
+}
+trap summary EXIT
+
+stage "release build, warnings as errors"
+configure_release build/release -DDORAVIZ_WERROR=ON
 cmake --build build/release -j "$jobs"
 run_suite build/release
+$quick && exit 0
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
   -DDORAVIZ_SANITIZE=address,undefined -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan
 
-echo "== ThreadSanitizer (the core and its workers)"
+stage "ThreadSanitizer (the core and its workers)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
   -DDORAVIZ_SANITIZE=thread -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
 
-echo "== Windows: cross build, unit and end-to-end tests under Wine"; bash scripts/windows.sh
+stage "Windows: cross build, unit and end-to-end tests under Wine"
+bash scripts/windows.sh
 
-echo "== Debian package: build, validate, install, run, remove"; bash scripts/package-check.sh
+stage "Debian package from the release build: validate, install, run, remove"
+bash scripts/package-check.sh build/release
 
-echo "== libFuzzer targets, 20 s each"; bash scripts/fuzz.sh
+stage "libFuzzer targets, 20 s each"
+bash scripts/fuzz.sh

@@ -56,8 +56,11 @@ cmp src/res/app_icon.ico "$work/app_icon.ico" ||
   { echo "src/res/app_icon.ico is stale: run bash src/res/make_icon.sh src/res/app_icon.ico"; exit 1; }
 
 echo "== Linux doraviz-cli and board-sim, to compare with"
-[ -f build/release/CMakeCache.txt ] ||
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORAVIZ_WERROR=ON >/dev/null
+if [ ! -f build/release/CMakeCache.txt ]; then
+  source scripts/release-config.sh
+  bash scripts/install-deps.sh "${release_packages[@]}"
+  configure_release build/release -DDORAVIZ_WERROR=ON
+fi
 cmake --build build/release -j "$jobs" --target doraviz-cli board-sim
 
 echo "== Windows cross build (MinGW-w64), warnings as errors"

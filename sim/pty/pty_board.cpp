@@ -21,9 +21,15 @@ Nanos Now() {
   return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-// The board's bytes are written a few at a time as they come due: 8 bytes are 0.7 ms of wire,
-// well inside the shortest interval time-out a host uses (5 ms).
+// The board's bytes are written, and the host's handed to the model, a few at a time as they come
+// due: 8 bytes are 0.7 ms of wire, well inside the shortest interval time-out a host uses (5 ms).
+// Waking for every single byte instead (11,500 times a second through an image) costs so much
+// CPU that on a busy machine the board falls behind the wire and stays behind.
 constexpr size_t kSlice = 8;
+// Host bytes found this soon after the host's line fell free continue the stream it carried: the
+// host wrote them in time and this process woke late on a busy machine. Taking the moment of the
+// wake-up instead would slow the simulated wire by every late wake-up of the whole transfer.
+constexpr Nanos kLateWake = 5ms;
 // While no host has the port open the pty reports a hang-up at once; look again this often.
 constexpr Nanos kAbsentPoll = 5ms;
 // A hang-up discards what the host has not read yet, as an unplugged adapter does; a host that is
@@ -80,7 +86,11 @@ PtyBoard::End PtyBoard::run(const volatile std::sig_atomic_t& stop, const sigset
     }
 
     Nanos wake = Nanos::max();
-    if (!fromHost_.empty()) wake = std::min(wake, fromHost_.front().first);
+    if (!fromHost_.empty()) {
+      // The end of the next slice of host bytes, or of the stream they belong to.
+      const Nanos sliceEnd = fromHost_.front().first + kByteTime * (kSlice - 1);
+      wake = std::min({wake, sliceEnd, fromHost_[std::min(fromHost_.size(), kSlice) - 1].first});
+    }
     if (auto due = line_.nextDue(kSlice); due && !blocked_) wake = std::min(wake, *due);
     if (hangUpAt && line_.idle()) wake = std::min(wake, *hangUpAt + kHangUpGrace);
     if (hostAbsent_) wake = std::min(wake, now + kAbsentPoll);
@@ -130,8 +140,9 @@ void PtyBoard::receive(Nanos now) {
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      if (now > hostLineFreeAt_ + kLateWake) hostLineFreeAt_ = now;
       for (ssize_t i = 0; i < n; ++i) {
-        hostLineFreeAt_ = std::max(hostLineFreeAt_, now) + kByteTime;
+        hostLineFreeAt_ += kByteTime;
         fromHost_.emplace_back(hostLineFreeAt_, buffer[i]);
       }
       continue;
@@ -142,6 +153,8 @@ void PtyBoard::receive(Nanos now) {
   }
 }
 
+// Each byte reaches the model with the moment it crossed the wire, so that an answer keeps its
+// place on the line's schedule however late the byte is handed over.
 void PtyBoard::deliver(Nanos now) {
   while (!fromHost_.empty() && fromHost_.front().first <= now) {
     line_.setMoment(fromHost_.front().first);

@@ -46,7 +46,7 @@ class PtyBoard {
   int master_ = -1;
   std::string devicePath_;
   std::deque<std::pair<Nanos, uint8_t>> fromHost_;  // with the moment each has crossed the wire
-  Nanos hostLineFreeAt_{0};
+  Nanos hostLineFreeAt_{0};  // when the last host byte taken in has crossed the wire
   bool hostAbsent_ = false;  // nobody has the port open: what the board sends is lost
   bool blocked_ = false;     // the host stopped reading and the pty is full
 };

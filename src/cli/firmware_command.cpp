@@ -38,11 +38,15 @@ class FirmwareReporter final : public Reporter {
 };
 
 // The link log written to the trace file entry by entry, each handed to the system as it is
-// made, so an update that is killed leaves the exchange up to that moment. Closed on every way
-// out.
+// made and in one write, so an update that is killed leaves the exchange up to that moment in
+// whole entries. Closed on every way out.
 class TraceFile final : public LinkLog {
  public:
-  explicit TraceFile(std::FILE* file) : file_(file) {}
+  explicit TraceFile(std::FILE* file) : file_(file) {
+    // Every entry fits the buffer (the longest, a hex dump of 256 bytes, is some 800), so the
+    // flush after it hands the whole entry to the system at once.
+    std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  }
   ~TraceFile() override { close(); }
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
@@ -60,6 +64,7 @@ class TraceFile final : public LinkLog {
   }
 
  private:
+  static constexpr size_t kBufferSize = 64 * 1024;
   std::FILE* file_;
   bool failed_ = false;
 };

@@ -225,7 +225,7 @@ TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
   RunningProgram cli =
       StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace});
   ASSERT_TRUE(WaitForSize(trace, kTraceWithSomeChunks));
-  cli.signal(SIGKILL);
+  cli.killBetweenSystemCalls();
   cli.wait();
   EXPECT_EQ(cli.signalled(), SIGKILL);
 

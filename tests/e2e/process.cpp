@@ -106,7 +106,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& argv,
 }
 
 RunningProgram::~RunningProgram() {
-  if (pid_ > 0) {
+  if (pid_ > 0 && !endedEarly_) {
     kill(pid_, SIGKILL);
     Reap(pid_, Steady::now());
   }
@@ -118,12 +118,29 @@ void RunningProgram::signal(int signal) const {
   if (pid_ > 0) kill(pid_, signal);
 }
 
+void RunningProgram::killBetweenSystemCalls() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGSTOP);
+  int status = 0;
+  // Reaps only the stop (or an end that came first, which leaves nothing to kill).
+  if (waitpid(pid_, &status, WUNTRACED) != pid_) return;
+  if (WIFSTOPPED(status))
+    kill(pid_, SIGKILL);
+  else
+    endedEarly_ = status;  // it ended before the stop: wait() reports that end
+}
+
 Finished RunningProgram::wait(std::chrono::seconds limit) {
   Finished result;
   if (pid_ <= 0) return result;
   const auto end = Steady::now() + limit;
   Collect(out_, err_, result, end);
-  result.exitCode = Reap(pid_, end, &signalled_);
+  if (endedEarly_) {
+    signalled_ = WIFSIGNALED(*endedEarly_) ? WTERMSIG(*endedEarly_) : 0;
+    result.exitCode = WIFEXITED(*endedEarly_) ? WEXITSTATUS(*endedEarly_) : -1;
+  } else {
+    result.exitCode = Reap(pid_, end, &signalled_);
+  }
   pid_ = -1;
   return result;
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class RunningProgram {
 
   bool started() const { return pid_ > 0; }
   void signal(int signal) const;
+  // SIGKILL, sent once the program has stopped (SIGSTOP) between two system calls. A SIGKILL that
+  // lands inside a write to a file may cut that write at a page boundary, which is the kernel's
+  // doing and no program's: stopped first, every write it began is whole.
+  void killBetweenSystemCalls();
   // Waits for its end and collects its output. exitCode is its exit status, or -1 when it had to
   // be killed; `signalled` is the signal that ended it, 0 when it exited.
   Finished wait(std::chrono::seconds limit = std::chrono::seconds(30));
@@ -46,6 +51,7 @@ class RunningProgram {
   pid_t pid_ = -1;
   int out_ = -1, err_ = -1;
   int signalled_ = 0;
+  std::optional<int> endedEarly_;  // the wait status of an end that killBetweenSystemCalls saw
 };
 
 // board-sim running in the background, with its published link and pty read from its first line.

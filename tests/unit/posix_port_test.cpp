@@ -166,6 +166,31 @@ TEST(PosixPortLine, BoardPortOnAPtyCarriesEveryByteValueUnchanged) {
   EXPECT_EQ(Bytes(buffer, received), all);
 }
 
+// One operation ends with a command and closes the port; the next opens it before the far end of
+// the pseudo-terminal has read that command. The command still reaches the board, and only the
+// board's stale answers are dropped.
+TEST(PosixPortLine, NextOpenerKeepsWhatTheLastSentAndDropsStaleInput) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  uint32_t written = 0;
+  {
+    auto first = PosixPort::Open(pty.path(), nullptr);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->write(std::string("#\xaa\x55"), written));
+  }
+  pty.send("stale");
+  auto next = PosixPort::Open(pty.path(), nullptr);
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(next->write(std::string("b#"), written));
+  EXPECT_EQ(pty.take(5, 1s), "#\xaa\x55" "b#");
+
+  next->setTimeouts({0, 0, 50, 20, 200});
+  std::vector<uint8_t> buffer(8);
+  uint32_t received = 0;
+  ASSERT_TRUE(next->read(buffer.data(), 8, received));
+  EXPECT_EQ(Bytes(buffer, received), "");
+}
+
 TEST(PosixPortLine, UnpluggedBoardFailsTheReadKeepingWhatCame) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());

@@ -182,7 +182,11 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   MakeRaw(t);
   if (tcsetattr(fd, TCSANOW, &t) != 0)
     return fail(std::string("raw mode cannot be set: ") + std::strerror(errno));
-  tcflush(fd, TCIOFLUSH);  // nothing left over from an earlier user reaches this one
+  // Stale input from an earlier user must not reach this one. Output is left alone: on a real
+  // port the earlier user's close waited for it to go out, but on a pseudo-terminal it sits
+  // unread at the far end, and flushing it there would discard what the last operation sent (a
+  // burn command, say) whenever the far end is slow to read.
+  tcflush(fd, TCIFLUSH);
   return port;
 }
 
