@@ -182,7 +182,9 @@ TEST(PosixPortLine, NextOpenerKeepsWhatTheLastSentAndDropsStaleInput) {
   auto next = PosixPort::Open(pty.path(), nullptr);
   ASSERT_TRUE(next);
   ASSERT_TRUE(next->write(std::string("b#"), written));
-  EXPECT_EQ(pty.take(5, 1s), "#\xaa\x55" "b#");
+  EXPECT_EQ(pty.take(5, 1s),
+            "#\xaa\x55"
+            "b#");
 
   next->setTimeouts({0, 0, 50, 20, 200});
   std::vector<uint8_t> buffer(8);
