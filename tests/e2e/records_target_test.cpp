@@ -190,7 +190,7 @@ const TargetCase kTargets[] = {
        const std::string file = dir + "/kept/records.csv", link = dir + "/latest.csv";
        WriteBytes(file, kPrevious);
        chmod(file.c_str(), 0640);
-       symlink("kept/records.csv", link.c_str());
+       EXPECT_EQ(symlink("kept/records.csv", link.c_str()), 0);
        return Target{link, [file, link](const Finished& run) {
                        ExpectComplete(run, link);
                        EXPECT_TRUE(S_ISLNK(StatOf(link, false).st_mode));
@@ -204,7 +204,7 @@ const TargetCase kTargets[] = {
      [](const std::string& dir) {
        const std::string path = dir + "/records.csv", other = dir + "/also.csv";
        WriteBytes(path, kPrevious);
-       link(path.c_str(), other.c_str());
+       EXPECT_EQ(link(path.c_str(), other.c_str()), 0);
        return Target{path, [path, other](const Finished& run) {
                        ExpectComplete(run, path);
                        EXPECT_EQ(ReadBytes(path), kWhole);
