@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const PtyBoard::End end = board.run(g_stop, waitMask);
+  if (board.lostBytes() > 0)
+    std::fprintf(stderr, "board-sim: %zu bytes sent while no host had the port open were lost\n",
+                 board.lostBytes());
   port.withdraw();
   if (!options->speciesFile.empty() && !WriteSpeciesTable(model.state(), options->speciesFile))
     std::fprintf(stderr, "board-sim: cannot write %s\n", options->speciesFile.c_str());

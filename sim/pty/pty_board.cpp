@@ -33,7 +33,8 @@ constexpr Nanos kLateWake = 5ms;
 // While no host has the port open the pty reports a hang-up at once; look again this often.
 constexpr Nanos kAbsentPoll = 5ms;
 // A hang-up discards what the host has not read yet, as an unplugged adapter does; a host that is
-// reading gets this long to take the last bytes first.
+// reading gets this long to take the last bytes first. How much it has taken by then depends on
+// how busy the machine is.
 constexpr Nanos kHangUpGrace = 20ms;
 
 }  // namespace
@@ -169,6 +170,7 @@ void PtyBoard::transmit(Nanos now) {
     if (run.empty()) return;
     if (hostAbsent_) {
       line_.sent(run.size());  // nobody listens: the bytes are lost on the line
+      lostBytes_ += run.size();
       continue;
     }
     if (blocked_) return;

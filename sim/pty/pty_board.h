@@ -26,6 +26,8 @@ class PtyBoard {
   bool open(std::string* error);
   // The device the host opens (/dev/pts/N).
   const std::string& devicePath() const { return devicePath_; }
+  // Bytes the board sent while no host had the port open: lost on the line.
+  size_t lostBytes() const { return lostBytes_; }
 
   enum class End { Stopped, HungUp, Failed };
 
@@ -49,6 +51,7 @@ class PtyBoard {
   Nanos hostLineFreeAt_{0};  // when the last host byte taken in has crossed the wire
   bool hostAbsent_ = false;  // nobody has the port open: what the board sends is lost
   bool blocked_ = false;     // the host stopped reading and the pty is full
+  size_t lostBytes_ = 0;
 };
 
 }  // namespace doraviz::sim

@@ -11,6 +11,7 @@
 
 #include "core/manage/firmware_update.h"
 #include "process.h"
+#include "trace_text.h"
 #include "unit/pty_fixture.h"
 
 namespace doraviz {
@@ -74,7 +75,7 @@ TEST(FirmwareEndToEnd, LargestImageReachesTheBoardAndItBootsTheNewVersion) {
 
   // The trace: the download command first, 256 chunks of the image, the burn command last.
   const std::string log = ReadFile(trace);
-  EXPECT_EQ(log.rfind("(0 ms)>>%h,1,115200#\r\n", 0), 0u) << log.substr(0, 200);
+  EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << log.substr(0, 200);
   EXPECT_EQ(Count(log, "<<"), 5u);
   EXPECT_EQ(Count(log, ">>"), 4u + 256u + 1u);
   EXPECT_NE(log.find(">>ff ff \r\n"), std::string::npos);

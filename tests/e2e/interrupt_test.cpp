@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "board_config.h"
+#include "board_files.h"
 #include "core/link/board_commands.h"
 #include "process.h"
+#include "trace_text.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"
 
@@ -25,24 +27,8 @@ using test::Finished;
 using test::RunCli;
 using test::RunningProgram;
 using test::TempDir;
-
-// Waits until the file at `path` holds at least `bytes` bytes; false after 20 s.
-bool WaitForSize(const std::string& path, off_t bytes) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  struct stat info {};
-  while (std::chrono::steady_clock::now() < end) {
-    if (stat(path.c_str(), &info) == 0 && info.st_size >= bytes) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The records file of a complete upload of `count` records from board-sim.
-std::string WholeRecordsFile(int count) {
-  std::string sent;
-  for (const std::string& record : sim::MakeRecords(count)) sent += record + "\r\n";
-  return sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent);
-}
+using test::WaitForSize;
+using test::WholeRecordsFile;
 
 RunningProgram StartCli(const std::string& runtimeDir, std::vector<std::string> args) {
   args.insert(args.begin(), DORAVIZ_CLI);
@@ -198,7 +184,7 @@ TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
             "board keeps its firmware; the trace up to the interruption is in " +
                 trace + "\n");
   const std::string log = ReadFile(trace);
-  EXPECT_EQ(log.rfind("(0 ms)>>%h,1,115200#\r\n", 0), 0u) << log.substr(0, 200);
+  EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << log.substr(0, 200);
   EXPECT_EQ(log.find(">>23 aa 55 \r\n"), std::string::npos);
   ExpectPortOpensAgain(runtime.path(), board.link());
 
@@ -232,7 +218,7 @@ TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
   // Whole entries only, from the download command on.
   const std::string log = ReadFile(trace);
   EXPECT_GE(log.size(), static_cast<size_t>(kTraceWithSomeChunks));
-  EXPECT_EQ(log.rfind("(0 ms)>>%h,1,115200#\r\n", 0), 0u) << log.substr(0, 200);
+  EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << log.substr(0, 200);
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_NE(log.find(">>23 a5 5a \r\n"), std::string::npos);  // the load command
   ExpectPortOpensAgain(runtime.path(), board.link());

@@ -104,13 +104,15 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
     ASSERT_EQ(retrieve.exitCode, 0) << retrieve.err;
     EXPECT_TRUE(test::ReadBytes(file) == test::ReadBytes(alone)) << file << " differs";
   }
-  // The unplugged board's file holds what came before it went, in order, as retrieve keeps it.
+  // The unplugged board's file holds what came before it went, in order, as retrieve keeps it:
+  // the header line and as much of the records as the host had read when the board went (how
+  // much depends on how busy the machine is).
   std::string sent;
   for (const std::string& record : sim::MakeRecords(400)) sent += record + "\r\n";
   const std::string whole = sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent);
   const std::optional<std::string> partial = test::ReadBytes(gammaFile);
   ASSERT_TRUE(partial);
-  EXPECT_GT(partial->size(), sim::BoardConfig{}.header.size() + 1000);
+  EXPECT_GT(partial->size(), sim::BoardConfig{}.header.size());
   EXPECT_LT(partial->size(), whole.size());
   EXPECT_EQ(*partial, whole.substr(0, partial->size()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);

@@ -53,15 +53,17 @@ TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
   EXPECT_NE(run.err.find("Upload aborted: The upload ended on a link error after "),
             std::string::npos)
       << run.err;
-  // What the port delivered before it failed is in the file, in order. What was still waiting in
-  // the pseudo-terminal when the board dropped off is gone with it, as with a real adapter.
+  // What the port delivered before it failed is in the file, in order, after the header line.
+  // What was still waiting in the pseudo-terminal when the board dropped off is gone with it, as
+  // with a real adapter: how much that is depends on how busy the machine is, so it is not
+  // counted here.
   std::string sent;
   for (const std::string& record : sim::MakeRecords(400)) sent += record + "\r\n";
   const std::string whole =
       sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent.substr(0, 10000));
   const std::optional<std::string> file = test::ReadBytes(path);
   ASSERT_TRUE(file);
-  EXPECT_GT(file->size(), sim::BoardConfig{}.header.size() + 1000);
+  EXPECT_GT(file->size(), sim::BoardConfig{}.header.size());
   EXPECT_EQ(*file, whole.substr(0, file->size()));
 }
 

@@ -3,6 +3,7 @@
 // how long anything took beyond "not before its deadline"; accuracy is measured in bench/.
 #if defined(__linux__)
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -104,6 +105,80 @@ TEST(PosixPortOpen, HolderKilledBySigkillLeavesThePortFree) {
   EXPECT_EQ(exclusive, 0) << "the killed holder left TIOCEXCL behind";
   close(observer);
   EXPECT_TRUE(PosixPort::Open(pty.path(), &error)) << error;
+}
+
+// Terminal programs that do not flock leave a UUCP lock file instead, "LCK..<device name>" with
+// their process id: a living one holds the port, a dead one's file is stale.
+struct LockFileCase {
+  const char* name;
+  bool holderAlive;
+};
+
+class LockFileTest : public ::testing::TestWithParam<LockFileCase> {};
+
+TEST_P(LockFileTest, LivingHolderRefusesTheOpen) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  pid_t holder = getppid();  // alive while this test runs
+  if (!GetParam().holderAlive) {
+    holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) _exit(0);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+  }
+  const std::string lockFile = "/run/lock/LCK.." + pty.path().substr(pty.path().rfind('/') + 1);
+  FILE* file = std::fopen(lockFile.c_str(), "w");
+  if (!file) GTEST_SKIP() << "/run/lock takes no lock file here";
+  std::fprintf(file, "%10d\n", static_cast<int>(holder));
+  std::fclose(file);
+
+  std::string error;
+  auto port = PosixPort::Open(pty.path(), &error);
+  unlink(lockFile.c_str());
+  if (GetParam().holderAlive) {
+    EXPECT_FALSE(port);
+    EXPECT_EQ(error, pty.path() + ": the port is in use by another program");
+  } else {
+    EXPECT_TRUE(port) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, LockFileTest,
+                         ::testing::Values(LockFileCase{"Living", true},
+                                           LockFileCase{"Stale", false}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// On a real serial device the port also takes TIOCEXCL: a program that opens the device without
+// flock, as an ordinary user, is refused while the port is held, and let in once it is closed.
+TEST(PosixPortOpen, RealSerialDeviceRefusesOpenersThatDoNotLock) {
+  std::string device;
+  for (const char* candidate : {"/dev/ttyUSB0", "/dev/ttyACM0", "/dev/ttyUSB1", "/dev/ttyACM1"})
+    if (access(candidate, F_OK) == 0) device = candidate;
+  if (device.empty())
+    GTEST_SKIP() << "no USB serial adapter here (the on-board UART may be the system console)";
+  // The other program: an ordinary user in the device's group, opening without flock.
+  auto openAsOrdinaryUser = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      struct stat status {};
+      ::stat(device.c_str(), &status);
+      const gid_t group = status.st_gid;
+      if (geteuid() == 0 && (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(65534) != 0))
+        _exit(3);
+      const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      _exit(fd >= 0 ? 0 : errno == EBUSY ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string error;
+  {
+    auto port = PosixPort::Open(device, &error);
+    if (!port) GTEST_SKIP() << error;
+    EXPECT_EQ(openAsOrdinaryUser(), 1) << "a program that does not flock got in";
+  }
+  EXPECT_EQ(openAsOrdinaryUser(), 0) << "the device stayed exclusive after the port closed";
 }
 
 struct OpenErrorCase {

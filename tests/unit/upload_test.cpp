@@ -72,7 +72,7 @@ TEST_P(UploadTest, WritesTheFile) {
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), c.exitCode);
 
   EXPECT_EQ(test::ReadBytes(path), c.file);
-  EXPECT_FALSE(test::ReadBytes(PartFilePath(path))) << "the partial file was left behind";
+  EXPECT_FALSE(test::ReadBytes(path + ".part")) << "the partial file was left behind";
   std::vector<Message> expected;
   for (const Message& m : c.messages) expected.push_back({m.caption, WithPath(m.text, path)});
   EXPECT_EQ(reporter.messages(), expected);
@@ -356,7 +356,7 @@ TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
     std::function<void()> look_;
   } watcher([&] {
     EXPECT_EQ(test::ReadBytes(path), kPrevious);
-    std::optional<std::string> part = test::ReadBytes(PartFilePath(path));
+    std::optional<std::string> part = test::ReadBytes(path + ".part");
     ASSERT_TRUE(part);
     EXPECT_EQ(*part, whole.substr(0, part->size()));
     partSizes.push_back(part->size());
@@ -364,29 +364,28 @@ TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
   EXPECT_EQ(UploadThreadProc(std::move(*job), watcher, world.clock), 0);
 
   EXPECT_EQ(test::ReadBytes(path), whole);
-  EXPECT_FALSE(test::ReadBytes(PartFilePath(path)));
+  EXPECT_FALSE(test::ReadBytes(path + ".part"));
   ASSERT_GT(partSizes.size(), 3u);
   EXPECT_TRUE(std::is_sorted(partSizes.begin(), partSizes.end()));
   EXPECT_GT(partSizes.back(), kHeaderLine.size() + 1000);
 }
 
-// The finished file cannot take the target's name (a folder stands there): the upload is
-// reported as failed, never as complete, and the records wait in the partial file.
-TEST(Upload, PartialFileThatCannotTakeTheNameIsReported) {
+// A folder can never take the records: refused before the port is opened, so the board is never
+// asked for anything and nothing is written into the folder.
+TEST(Upload, FolderIsRefusedBeforeThePortOpens) {
   SimWorld world;
   test::ScratchFolder folder;
-  world.serial.addBoard("ttyS0", SmallBoard());
+  sim::BoardModel& board = world.serial.addBoard("ttyS0", SmallBoard());
   const std::string path = folder.file("records.csv");
   std::filesystem::create_directories(path + "/inside");
   RecordingReporter reporter;
-  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
-  ASSERT_TRUE(job);
-  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 1);
+  std::string error;
+  EXPECT_FALSE(PrepareUpload(world.env, "ttyS0", path, 3, reporter, &error));
   EXPECT_EQ(reporter.messages(),
-            (std::vector<Message>{{"Upload aborted", "Unable to write output file " + path +
-                                                         "; what could be saved is in " + path +
-                                                         ".part"}}));
-  EXPECT_EQ(test::ReadBytes(PartFilePath(path)), kHeaderLine + kRecordBytes);
+            (std::vector<Message>{{"File Open Error", "Unable to create output file"}}));
+  EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
+  EXPECT_TRUE(board.state().received.empty());
+  EXPECT_FALSE(test::ReadBytes(path + ".part"));
   EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
 }
 
@@ -436,7 +435,7 @@ TEST(Upload, FullDiskKeepsTheOldFileAndIsReported) {
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   const std::string whole = kHeaderLine + test::TextModeBytes(sent);
-  const std::optional<std::string> part = test::ReadBytes(PartFilePath(path));
+  const std::optional<std::string> part = test::ReadBytes(path + ".part");
   ASSERT_TRUE(part);
   EXPECT_LT(part->size(), whole.size());
   EXPECT_EQ(*part, whole.substr(0, part->size()));

@@ -4,12 +4,18 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -125,6 +131,45 @@ tcflag_t FrameBits(const LinkSettings& s) {
   return bits;
 }
 
+// Pseudo-terminal slaves: the UNIX 98 majors 136 to 143, and the old BSD-style ones (3).
+bool IsPseudoTerminal(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+  const unsigned int deviceMajor = major(status.st_rdev);
+  return (deviceMajor >= 136 && deviceMajor <= 143) || deviceMajor == 3;
+}
+
+// A living process other than this one holds a UUCP lock file for the device: "LCK..<name>" in
+// /run/lock, holding the process id as text (or, in the oldest form, as a binary int). A lock file
+// whose process is gone is stale and holds nothing.
+bool LockFileHeld(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return false;
+  char link[64], device[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, device, sizeof device - 1);
+  if (length <= 0) return false;
+  device[length] = '\0';
+  const char* name = std::strrchr(device, '/');
+  name = name ? name + 1 : device;
+  for (const char* folder : {"/run/lock", "/var/lock"}) {
+    const std::string lockPath = std::string(folder) + "/LCK.." + name;
+    const int lock = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock < 0) continue;
+    char text[32] = {};
+    const ssize_t got = read(lock, text, sizeof text - 1);
+    close(lock);
+    long pid = 0;
+    if (got == sizeof(int) && std::sscanf(text, "%ld", &pid) != 1)
+      std::memcpy(&pid, text, sizeof(int));
+    else if (got > 0)
+      pid = std::strtol(text, nullptr, 10);
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return true;
+  }
+  return false;
+}
+
 constexpr tcflag_t kFrameMask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
 
 timespec ToTimespec(Steady::duration d) {
@@ -176,6 +221,10 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   termios t{};
   if (tcgetattr(fd, &t) != 0)
     return fail(errno == ENOTTY ? "not a serial port" : OpenFailure(errno));
+  if (LockFileHeld(fd)) return fail(OpenFailure(EBUSY));
+  // Programs that open the device after this one without flock are refused from here on (the
+  // open above was refused the same way if one of them holds it this way).
+  if (!IsPseudoTerminal(fd) && ioctl(fd, TIOCEXCL) == 0) port->exclusive_ = true;
   if (!SetDtr(fd, false))
     return fail(std::string("the DTR line cannot be cleared: ") + std::strerror(errno));
 
@@ -195,6 +244,7 @@ PortHandle OpenSystemPort(const std::string& name, std::string* error) {
 }
 
 PosixPort::~PosixPort() {
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
   close(fd_);  // releases the flock, as the end of the process does
 }
 

@@ -8,12 +8,17 @@
 
 namespace doraviz {
 
-// A serial device or pseudo-terminal, opened for a board. The hold is an flock on the device: it
-// binds root too, follows the device through any symlink, and ends with the process however it
-// ends, so a killed program never leaves the port locked (TIOCEXCL would: a pseudo-terminal keeps
-// it while its master lives, and only root can open past it). The line carries raw bytes with no
-// flow control, DTR is kept low, and reads and writes follow the time-out profile to the
-// millisecond. A stop requested for the process (ProcessStopRequest) ends a wait at once.
+// A serial device or pseudo-terminal, opened for a board. It is held three ways:
+//  - an flock on the device, against every program that flocks it (this one included): it binds
+//    root too, follows the device through any symlink, and ends with the process however it ends;
+//  - TIOCEXCL on a real serial device, against programs that open it without flock: the kernel
+//    refuses them (root excepted) while this port is open. Not on a pseudo-terminal, where the
+//    flag stays while the master lives, so a killed holder would lock the next opener out;
+//  - a UUCP lock file of a living process in /run/lock ("LCK..ttyUSB0", as terminal programs
+//    leave them) makes the open fail, as a port in use.
+// The line carries raw bytes with no flow control, DTR is kept low, and reads and writes follow
+// the time-out profile to the millisecond. A stop requested for the process (ProcessStopRequest)
+// ends a wait at once.
 class PosixPort final : public Port {
  public:
   // Opens `path` in raw mode with DTR cleared and nothing pending. Null when it cannot be opened,
@@ -34,6 +39,7 @@ class PosixPort final : public Port {
   explicit PosixPort(int fd) : fd_(fd) {}
 
   int fd_;
+  bool exclusive_ = false;  // TIOCEXCL was taken
   Timeouts timeouts_{};
   // A byte's time on the wire at the link settings, and when the bytes written so far have all
   // gone out: a write returns then, as a serial driver's synchronous write does.

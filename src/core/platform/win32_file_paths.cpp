@@ -4,12 +4,11 @@
 #include <windows.h>
 
 #include "core/platform/file_paths.h"
+#include "core/platform/win32_wide_path.h"
 
 namespace doraviz {
 
-namespace {
-
-std::optional<std::wstring> Widen(const std::string& text) {
+std::optional<std::wstring> WidePath(const std::string& text) {
   if (text.empty()) return std::wstring();
   int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
                                  static_cast<int>(text.size()), nullptr, 0);
@@ -18,6 +17,12 @@ std::optional<std::wstring> Widen(const std::string& text) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                       wide.data(), size);
   return wide;
+}
+
+namespace {
+
+std::optional<std::wstring> Widen(const std::string& text) {
+  return WidePath(text);
 }
 
 }  // namespace

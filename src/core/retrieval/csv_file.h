@@ -1,21 +1,20 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
-namespace doraviz {
+#include "core/platform/output_file.h"
 
-// The partial file beside a records file: "<path>.part".
-std::string PartFilePath(const std::string& path);
+namespace doraviz {
 
 // The records file, stored byte for byte as a Windows text-mode stream stores it, on every
 // operating system: each LF becomes CR LF, CR and every other byte are stored unchanged.
 //
-// The bytes go first into "<path>.part" beside the file, each write flushed to the system as it
-// is made, and the partial file takes the file's name only when it is closed: until then an
-// existing file keeps its content, and a process that dies leaves every byte written so far in
-// the partial file.
+// It is written as OutputFile writes a file: normally into "<file>.part" beside it, each write
+// handed to the system as it is made, the partial file taking the file's name when closed, so
+// that until then an existing file keeps its content and a process that dies leaves every byte
+// written in the partial file; in place or directly where the file is hard-linked, sits in a
+// folder that takes no new file, or is no regular file.
 class CsvFile {
  public:
   CsvFile() = default;
@@ -23,25 +22,28 @@ class CsvFile {
   CsvFile& operator=(const CsvFile&) = delete;
   ~CsvFile() { close(); }
 
-  // Creates "<path>.part" (UTF-8), or empties it if it exists. False when it cannot.
+  // Opens the file at `path` (UTF-8) for writing. False when it cannot: a folder, no
+  // permission, or another upload writing the same file.
   bool create(const std::string& path);
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_.isOpen(); }
 
   // Writes `bytes` with LF stored as CR LF, and hands them to the system. False once anything
   // failed to reach the file.
   bool write(std::string_view bytes);
 
-  // Closes the partial file and gives it the file's name, replacing the file. False when any
-  // write, the close or the rename failed (a full disk, say); the file then keeps its old
-  // content and the partial file what could be written.
+  // Closes the file, the partial file taking the file's name. False when any write, the close
+  // or the rename failed (a full disk, say); the bytes that could be written are then where
+  // writtenTo() says, and a file that was not written in place keeps its old content.
   bool close();
 
-  // Closes the partial file and removes it: the file keeps its old content.
+  // Closes the file leaving it as it was: a partial file is removed.
   void discard();
 
+  // Where the bytes written are until the file is closed, and after a failed close.
+  const std::string& writtenTo() const { return file_.writtenTo(); }
+
  private:
-  std::FILE* file_ = nullptr;
-  std::string path_;
+  OutputFile file_;
   bool failed_ = false;
 };
 

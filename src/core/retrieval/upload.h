@@ -16,6 +16,7 @@ inline constexpr size_t kMaxUploadPathBytes = 254;
 inline constexpr const char* kUploadCompleteCaption = "Upload complete";
 inline constexpr const char* kUploadAbortedCaption = "Upload aborted";
 inline constexpr const char* kFileOpenErrorCaption = "File Open Error";
+inline constexpr const char* kUnableToCreateFileText = "Unable to create output file";
 
 // What a worker needs for one upload: the open port, set up for the upload, and the file's path
 // (UTF-8). The worker owns both from its start to its end.
@@ -29,10 +30,11 @@ struct UploadJob {
 std::optional<std::string> UploadPathProblem(const std::string& path);
 
 // The part of "Retrieve Data" that runs before the worker, once a file has been chosen: refuses a
-// path that cannot be used, telling the user why (caption "File Open Error"), before any port is
-// opened; opens the port and sets the upload's time-outs; sets the progress range to
-// 0..`progressHigh` and the position to 0. Nothing when the path was refused or the port cannot be
-// opened (the windows show nothing for the latter; `error` says why).
+// path that cannot be used, telling the user why (caption "File Open Error"), and a folder, with
+// "Unable to create output file", before any port is opened; opens the port and sets the upload's
+// time-outs; sets the progress range to 0..`progressHigh` and the position to 0. Nothing when the
+// path was refused or the port cannot be opened (the windows show nothing for the latter; `error`
+// says why).
 std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
                                        const std::string& path, int32_t progressHigh,
                                        Reporter& reporter, std::string* error = nullptr);
@@ -49,10 +51,12 @@ struct UploadOutcome {
 // every byte received written, and is reported as an aborted upload. `failure` receives the cause
 // of the failures the windows keep silent.
 //
-// The bytes go to "<path>.part" as they come, and it takes the file's name when the worker ends,
-// so an existing file is replaced only by a finished one, and a process that dies leaves the old
-// file and every byte received in the partial file. A failed upload with nothing to keep (a board
-// that sent no header line and no acknowledgement) leaves the file as it was.
+// The bytes go to "<path>.part" as they come (see CsvFile for the files written in place), and it
+// takes the file's name when the worker ends, whatever the outcome: an upload that failed or was
+// interrupted part way replaces the file with the records received, which is what the operator
+// chose when confirming the replace. Only a process that dies leaves the old file, with every
+// byte received in the partial file beside it. A failed upload with nothing to keep (a board that
+// sent no header line and no acknowledgement) leaves the file as it was.
 int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock,
                      std::string* failure = nullptr, UploadOutcome* outcome = nullptr);
 

@@ -3,6 +3,7 @@
 #include "core/link/board_commands.h"
 #include "core/link/serial_link.h"
 #include "core/platform/file_paths.h"
+#include "core/platform/output_file.h"
 
 namespace doraviz {
 
@@ -25,6 +26,12 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
   if (std::optional<std::string> problem = UploadPathProblem(path)) {
     reporter.showMessage(*problem, kFileOpenErrorCaption);
     if (error) *error = *problem;
+    return std::nullopt;
+  }
+  // A folder can never take the records: said before the board is asked for anything.
+  if (IsFolder(path)) {
+    reporter.showMessage(kUnableToCreateFileText, kFileOpenErrorCaption);
+    if (error) *error = path + " is a folder";
     return std::nullopt;
   }
   PortHandle port = OpenBoardPort(env.serial, portName, error);

@@ -138,11 +138,12 @@ RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& 
 }
 
 // The closing message of an upload whose records were all received.
-int ReportUpload(const UploadJob& job, const RecordsEnd& end, bool saved, Reporter& reporter) {
+int ReportUpload(const UploadJob& job, const RecordsEnd& end, const CsvFile& file, bool saved,
+                 Reporter& reporter) {
   const std::string count = std::to_string(RecordsCounted(end.recordNumber));
   if (!saved) {
     reporter.showMessage("Unable to write output file " + job.path +
-                             "; what could be saved is in " + PartFilePath(job.path),
+                             "; what could be saved is in " + file.writtenTo(),
                          kUploadAbortedCaption);
     return 1;
   }
@@ -170,12 +171,14 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   const Exchanged header = AskHeader(exchange, reply);
   if (!header) return GiveUp(failure, HeaderFailure(header.error));
 
-  // The file is created only now, so a board that fails the header leaves an existing file alone.
-  // Its bytes go to the partial file beside it, which takes its name when the worker ends.
+  // The file is opened only now, so a board that fails the header leaves an existing file alone.
+  // Its bytes normally go to the partial file beside it, which takes its name when the worker
+  // ends. A second upload into the same file while this one runs is refused here, before its
+  // records command.
   CsvFile file;
   if (!file.create(job.path)) {
     job.port.reset();
-    reporter.showMessage("Unable to create output file", kFileOpenErrorCaption);
+    reporter.showMessage(kUnableToCreateFileText, kFileOpenErrorCaption);
     return GiveUp(failure, "");
   }
   // Closes the file, giving the partial file its name. False when that failed.
@@ -213,7 +216,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   const bool saved = finishFile();
   job.port.reset();
   clock.sleepMs(board::kUploadFinishPauseMs);
-  return ReportUpload(job, end, saved, reporter) == 0 ? 0 : GiveUp(failure, "");
+  return ReportUpload(job, end, file, saved, reporter) == 0 ? 0 : GiveUp(failure, "");
 }
 
 }  // namespace doraviz

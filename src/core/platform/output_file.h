@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace doraviz {
+
+// A file written the way careful editors and package tools write one. Which way is decided when
+// it is opened, from what the path names at that moment:
+//  - Replace: the bytes go into "<file>.part" beside the file (beside the file a symbolic link
+//    points to, so the link stays a link), which has the file's mode (and, for root, its owner
+//    and group) and takes the file's name when finished. Until then the file keeps its content,
+//    and a process that dies leaves every byte written in the partial file.
+//  - InPlace: the bytes go into the file itself, emptied by the first write. Taken for a file
+//    with more than one hard link (a new file would break them), and for a writable file in a
+//    folder where no partial file can be made.
+//  - Direct: the bytes go into something that is not a regular file (a device such as /dev/null,
+//    a FIFO with a reader) as it is, with no partial file.
+// Replace and InPlace hold a lock that dies with the process, so a second writer of the same file
+// is refused while the first one runs, and a killed run blocks nobody. A folder is never opened.
+class OutputFile {
+ public:
+  enum class Way { Replace, InPlace, Direct };
+
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() { abandon(); }
+
+  // Opens `path` (UTF-8) for writing. Nothing at the path has changed yet. False when it cannot:
+  // a folder, no permission, a FIFO without a reader, or another writer holds the file.
+  bool open(const std::string& path);
+  bool isOpen() const { return fd_ >= 0; }
+  Way way() const { return way_; }
+
+  // Hands `size` bytes to the system at once. False when they did not all reach it.
+  bool write(const char* data, size_t size);
+
+  // Closes the file; a partial file takes the file's name. False when that, or closing, failed:
+  // the bytes written are then where writtenTo() says.
+  bool finish();
+
+  // Closes the file without finishing it, after a failed write: the bytes written stay where
+  // writtenTo() says, and the file keeps its content unless it was written in place.
+  void closeUnfinished();
+
+  // Closes the file and leaves the path as it was before open(): the partial file is removed,
+  // and a file written in place that has not been written to keeps its content.
+  void abandon();
+
+  // Where the bytes written so far are: the partial file, or the file itself.
+  const std::string& writtenTo() const { return way_ == Way::Replace ? partial_ : target_; }
+
+ private:
+  int fd_ = -1;
+  Way way_ = Way::Replace;
+  std::string target_;       // the file the bytes are for, links resolved
+  std::string partial_;      // "<target>.part" for Replace
+  bool emptyFirst_ = false;  // InPlace: the old content goes at the first write
+};
+
+// True when `path` (UTF-8) names a folder, directly or through links.
+bool IsFolder(const std::string& path);
+
+}  // namespace doraviz
