@@ -12,6 +12,9 @@
 #     files, the Start-menu shortcut and the Add/Remove Programs entry, the installed
 #     doraviz-cli.exe, an upgrade over an older build of the same product, the refusal of that
 #     older build over the newer one, and an uninstall that leaves nothing behind.
+#  4. Starts doraviz.exe under Wine, Xvfb and a window manager against board-sim mapped as COM5:
+#     Find... finds the board, choosing it asks its status, About opens from the system menu, and
+#     a screenshot of the main window goes to build/wine-ui/doraviz-main-window.png.
 #
 # Usage: scripts/windows-ui.sh [--build-qt]
 set -euo pipefail
@@ -27,7 +30,7 @@ case "${1:-}" in
 esac
 
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 \
-  fonts-dejavu-core wixl msitools
+  fonts-dejavu-core fonts-wine wixl msitools xvfb openbox xdotool imagemagick
 
 if $build_qt; then
   qt=$(bash scripts/qt-windows.sh | tail -n 1)
@@ -233,5 +236,116 @@ for key in "$uninstall_key\\$new_code" "$uninstall_key\\$old_code" \
 done
 echo "uninstalled: no file, shortcut or registry key left"
 wineserver -k 2>/dev/null || true
+
+echo "== doraviz.exe under Wine and a window manager, against board-sim on COM5"
+if [ ! -f build/release/CMakeCache.txt ]; then
+  source scripts/release-config.sh
+  bash scripts/install-deps.sh "${release_packages[@]}"
+  configure_release build/release -DDORAVIZ_WERROR=ON
+fi
+cmake --build build/release -j "$jobs" --target board-sim
+export WINEPREFIX=$root/build/wine-ui-prefix
+e2e=$work/e2e
+rm -rf "$e2e"
+mkdir -p "$e2e/runtime"
+# COM5 is a link that is pointed at the board's pseudo-terminal, as in scripts/windows.sh.
+ln -sfn "$e2e/no-board-yet" "$e2e/com5"
+"$wine" reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$e2e/com5" /f </dev/null >/dev/null 2>&1
+wineserver -k 2>/dev/null || true  # the ports are read when the server starts
+wineserver -w
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+# A server of this session's, with no pipe of ours, as scripts/windows.sh explains.
+wineserver -f -p </dev/null >"$e2e/wineserver.log" 2>&1 &
+pids+=($!)
+exec 5>"$e2e/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp </dev/null >"$e2e/xvfb.log" 2>&1 &
+pids+=($!)
+exec 5>&-
+for _ in $(seq 100); do [ -s "$e2e/display" ] && break; sleep 0.1; done
+DISPLAY=:$(cat "$e2e/display")
+export DISPLAY
+# A window manager for the title bars, with no key bindings of its own, so that Alt+Space and
+# Alt+F4 reach the program as on Windows.
+cat >"$e2e/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard></keyboard></openbox_config>
+XML
+openbox --sm-disable --config-file "$e2e/openbox.xml" </dev/null >"$e2e/openbox.log" 2>&1 &
+pids+=($!)
+
+XDG_RUNTIME_DIR=$e2e/runtime build/release/sim/board-sim --type 1Q --records 3 \
+  --dump-received "$e2e/board-received" </dev/null >"$e2e/sim.out" 2>"$e2e/sim.err" &
+sim=$!
+pids+=("$sim")
+for _ in $(seq 200); do [ -s "$e2e/sim.out" ] && break; sleep 0.05; done
+read -r _ sim_pty <"$e2e/sim.out"
+ln -sfn "$sim_pty" "$e2e/com5"
+
+(cd "$e2e" && exec "$wine" "$build/src/ui/doraviz.exe" </dev/null >doraviz.out 2>doraviz.err) &
+app=$!
+pids+=("$app")
+# Waits until the command succeeds. Bounded, so a program that never gets there fails the stage
+# instead of holding it.
+await() {  # what is awaited, command...
+  local what=$1
+  shift
+  for _ in $(seq 600); do
+    "$@" && return 0
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "doraviz.exe: $what never came; it said:"
+  grep -v ':fixme:\|EnableNonClientDpiScaling' "$e2e/doraviz.err" || true
+  exit 1
+}
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+hidden() { ! shown "$1"; }
+# A menu is a window of the program's with no title.
+menu_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^doraviz\.exe$' 2>/dev/null || true); do
+    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || return 0
+  done
+  return 1
+}
+await "the main window" shown '^Doduvazur'
+main=$(xdotool search --onlyvisible --name '^Doduvazur' | head -n1)
+xdotool windowactivate --sync "$main"
+# Find... (the key after the port list, which has the focus); the probe runs before its window
+# shows. OK fills the port list with COM5 and asks the board for its status line.
+xdotool key Tab space
+await "Find Boards" shown '^Find Boards$'
+xdotool key Return
+await "Find Boards closed" hidden '^Find Boards$'
+xdotool windowactivate --sync "$main"
+# The About entry, last in the window's system menu, which the program added to Windows' own.
+# The menu opens once the status exchange has ended (both run on the window's thread); keys sent
+# before it shows would go to the window.
+xdotool key alt+space
+await "the system menu" menu_shown
+xdotool key Up Return
+await "the About box" shown '^About Doduvazur$'
+xdotool key Return
+await "the About box closed" hidden '^About Doduvazur$'
+sleep 1  # let the main window repaint where the box was
+import -frame -window "$main" "$work/doraviz-main-window.png"
+xdotool key alt+F4
+gone() { ! kill -0 "$app" 2>/dev/null; }
+await "the end of the program after Alt+F4" gone
+kill -TERM "$sim"
+wait "$sim" || true
+# The probe of Find Boards, then the status query of the chosen port.
+[ "$(cat "$e2e/board-received")" = 'a#b#' ] ||
+  { echo "the board received: $(od -c "$e2e/board-received")"; exit 1; }
+echo "main window shown; Find found COM5, the status was asked, About opened from the system menu"
+echo "screenshot: $work/doraviz-main-window.png"
+cleanup
+pids=()
 
 echo "== Windows stage of the windows passed in $(($(date +%s) - stage_start)) s"
