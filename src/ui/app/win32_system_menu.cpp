@@ -5,11 +5,16 @@
 #endif
 #include <windows.h>
 
+#include <QGuiApplication>
+
 #include "ui/app/main_dialog.h"
 
 namespace doraviz::ui {
 
 void CDoravizDlg::installSystemMenu(const QString& aboutText) {
+  // Only the windows platform's windows are Windows' own: offscreen (the window tests), winId() is
+  // a number of Qt's, which may name some other window.
+  if (QGuiApplication::platformName() != QLatin1String("windows")) return;
   HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
   if (!menu || aboutText.isEmpty()) return;
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
