@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds warning-free and runs every test: once in a release build, once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the worker tests under ThreadSanitizer,
-# then the Windows stage, the Debian package made from the release build, and the fuzz targets.
+# then the Windows stages (the command line, then the windows and the installer), the Debian package
+# made from the release build, and the fuzz targets.
 # Prints the time of every stage and the total at its end, also when a stage fails.
 #
 #   scripts/test.sh           everything, as CI runs it
@@ -75,6 +76,12 @@ TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
 
 stage "Windows: cross build, unit and end-to-end tests under Wine"
 bash scripts/windows.sh
+
+stage "Qt for Windows: built once on a machine, then taken from its cache"
+bash scripts/qt-windows.sh >/dev/null
+
+stage "Windows: doraviz.exe, the window tests and the installer under Wine"
+bash scripts/windows-ui.sh
 
 stage "Debian package from the release build: validate, install, run, remove"
 bash scripts/package-check.sh build/release

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows stage of the windows, run by hand (CI does not run it: a machine without the cached
-# Qt for Windows would spend over an hour building it). Needs the static Qt that
-# scripts/qt-windows.sh builds; without it, it stops and says so, unless given --build-qt.
+# The Windows build of the windows, the last part of the Windows stage (scripts/windows.sh).
+# Takes the static Qt for Windows from scripts/qt-windows.sh, which builds it the first time on a
+# machine (some 70 CPU-minutes) and reuses its cache after that.
 #
 #  1. Cross-builds doraviz.exe, doraviz-cli.exe and the window tests against that Qt (MinGW-w64,
 #     warnings as errors) in build/windows-ui, and checks that the programs import only Windows'
@@ -13,32 +13,22 @@
 #     doraviz-cli.exe, an upgrade over an older build of the same product, the refusal of that
 #     older build over the newer one, and an uninstall that leaves nothing behind.
 #  4. Starts doraviz.exe under Wine, Xvfb and a window manager against board-sim mapped as COM5:
-#     Find... finds the board, choosing it asks its status, About opens from the system menu, and
-#     a screenshot of the main window goes to build/wine-ui/doraviz-main-window.png.
+#     Find... finds the board, choosing it asks its status, Retrieve Data writes through Windows'
+#     save dialog the same bytes as the Linux doraviz-cli from the same board, Manage... opens,
+#     About opens from the system menu; screenshots of the main window and of Manage Board go to
+#     build/wine-ui/.
 #
-# Usage: scripts/windows-ui.sh [--build-qt]
+# Usage: scripts/windows-ui.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 stage_start=$(date +%s)
 
-build_qt=false
-case "${1:-}" in
-  "") ;;
-  --build-qt) build_qt=true ;;
-  *) echo "usage: $0 [--build-qt]"; exit 2 ;;
-esac
+[ $# -eq 0 ] || { echo "usage: $0"; exit 2; }
 
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 \
-  fonts-dejavu-core fonts-wine wixl msitools xvfb openbox xdotool imagemagick
-
-if $build_qt; then
-  qt=$(bash scripts/qt-windows.sh | tail -n 1)
-elif ! qt=$(bash scripts/qt-windows.sh --print-prefix 2>/dev/null); then
-  echo "No Qt for Windows in ${qt:-the cache} yet. Build it once with $0 --build-qt"
-  echo "(or scripts/qt-windows.sh): about 70 CPU-minutes and 2.5 GB of build space."
-  exit 1
-fi
+  fonts-dejavu-core fonts-wine wixl msitools xvfb openbox x11-utils xdotool imagemagick
+qt=$(bash scripts/qt-windows.sh | tail -n 1)
 
 jobs=$(nproc)
 version=$(sed -n 's/^project(Doraviz VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -278,6 +268,12 @@ cat >"$e2e/openbox.xml" <<'XML'
 XML
 openbox --sm-disable --config-file "$e2e/openbox.xml" </dev/null >"$e2e/openbox.log" 2>&1 &
 pids+=($!)
+# The window manager is ready once it names itself on the root window; before that, windows
+# cannot be activated.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 
 XDG_RUNTIME_DIR=$e2e/runtime build/release/sim/board-sim --type 1Q --records 3 \
   --dump-received "$e2e/board-received" </dev/null >"$e2e/sim.out" 2>"$e2e/sim.err" &
@@ -302,12 +298,18 @@ await() {  # what is awaited, command...
   done
   echo "doraviz.exe: $what never came; it said:"
   grep -v ':fixme:\|EnableNonClientDpiScaling' "$e2e/doraviz.err" || true
+  echo "windows shown:"
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
+    echo "  '$(xdotool getwindowname "$id" 2>/dev/null)'"
+  done
+  import -window root "$work/screen-at-failure.png" 2>/dev/null &&
+    echo "the screen: $work/screen-at-failure.png"
   exit 1
 }
 shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 hidden() { ! shown "$1"; }
-# A menu is a window of the program's with no title.
-menu_shown() {
+# A menu is a window of the program's with no title, and so is Wine's save dialog.
+untitled_shown() {
   local id
   for id in $(xdotool search --onlyvisible --classname '^doraviz\.exe$' 2>/dev/null || true); do
     [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || return 0
@@ -324,11 +326,36 @@ await "Find Boards" shown '^Find Boards$'
 xdotool key Return
 await "Find Boards closed" hidden '^Find Boards$'
 xdotool windowactivate --sync "$main"
+
+# Retrieve Data: Windows' own save dialog (Wine's) takes the file's name, the upload runs on the
+# worker and ends in the "Upload complete" box.
+windows_csv=$e2e/records-from-windows.csv
+xdotool key alt+r
+await "the save dialog" untitled_shown
+# The dialog opens with the keys in its file name box.
+xdotool type --delay 20 "$(winepath -w "$windows_csv")"
+xdotool key Return
+await "Upload complete" shown '^Upload complete$'
+xdotool key Return
+await "the Upload complete box closed" hidden '^Upload complete$'
+xdotool windowactivate --sync "$main"
+
+# Manage...: the window shows the status line the main window holds.
+xdotool key alt+m
+await "Manage Board" shown '^Manage Board$'
+manage=$(xdotool search --onlyvisible --name '^Manage Board$' | head -n1)
+xdotool windowactivate --sync "$manage"
+sleep 1  # the status exchange has ended once the window takes keys; let it paint
+import -frame -window "$manage" "$work/doraviz-manage-board.png"
+xdotool key Escape
+await "Manage Board closed" hidden '^Manage Board$'
+xdotool windowactivate --sync "$main"
+
 # The About entry, last in the window's system menu, which the program added to Windows' own.
 # The menu opens once the status exchange has ended (both run on the window's thread); keys sent
 # before it shows would go to the window.
 xdotool key alt+space
-await "the system menu" menu_shown
+await "the system menu" untitled_shown
 xdotool key Up Return
 await "the About box" shown '^About Doduvazur$'
 xdotool key Return
@@ -340,11 +367,32 @@ gone() { ! kill -0 "$app" 2>/dev/null; }
 await "the end of the program after Alt+F4" gone
 kill -TERM "$sim"
 wait "$sim" || true
-# The probe of Find Boards, then the status query of the chosen port.
-[ "$(cat "$e2e/board-received")" = 'a#b#' ] ||
-  { echo "the board received: $(od -c "$e2e/board-received")"; exit 1; }
-echo "main window shown; Find found COM5, the status was asked, About opened from the system menu"
-echo "screenshot: $work/doraviz-main-window.png"
+windows_received=$(cat "$e2e/board-received")
+
+# The same board, the same upload from the Linux command line: the file's bytes must agree.
+linux_csv=$e2e/records-from-linux.csv
+XDG_RUNTIME_DIR=$e2e/runtime build/release/sim/board-sim --type 1Q --records 3 \
+  --dump-received "$e2e/board-received-linux" </dev/null >"$e2e/sim-linux.out" 2>"$e2e/sim-linux.err" &
+sim=$!
+pids+=("$sim")
+for _ in $(seq 200); do [ -s "$e2e/sim-linux.out" ] && break; sleep 0.05; done
+read -r _ linux_pty <"$e2e/sim-linux.out"
+build/release/src/cli/doraviz-cli retrieve "$linux_pty" "$linux_csv" >"$e2e/cli-linux.out"
+kill -TERM "$sim"
+wait "$sim" || true
+cmp "$windows_csv" "$linux_csv" ||
+  { echo "doraviz.exe wrote other bytes than the Linux doraviz-cli:"; diff <(od -c "$windows_csv") \
+      <(od -c "$linux_csv") | head -n 20; exit 1; }
+linux_received=$(cat "$e2e/board-received-linux")
+# The probe of Find Boards, the status query of the chosen port, then the upload, byte for byte
+# what the Linux command line sent.
+[ "$windows_received" = "a#b#${linux_received}" ] ||
+  { echo "the board received: $(od -c <<<"$windows_received"), Linux sent $(od -c <<<"$linux_received")"
+    exit 1; }
+echo "main window shown; Find found COM5, the status was asked; Retrieve Data wrote the bytes the"
+echo "Linux doraviz-cli writes ($(wc -c <"$windows_csv") bytes); Manage Board opened; About opened"
+echo "from the system menu"
+echo "screenshots: $work/doraviz-main-window.png, $work/doraviz-manage-board.png"
 cleanup
 pids=()
 
