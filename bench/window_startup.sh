@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Time from starting the program to its main window shown on the screen: the Linux doraviz and
+# doraviz.exe under Wine, side by side on one Xvfb display with openbox, each started RUNS times in
+# turn (so a busy moment of the machine falls on both). Prints each one's minimum, median and
+# maximum in milliseconds and the ratio of the medians. A started Wine server is kept between runs,
+# as it is on a desktop where Wine has run once.
+#
+# Usage: bench/window_startup.sh [RUNS]   (after scripts/test.sh or scripts/windows-ui.sh built both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+runs=${1:-7}
+linux=$root/build/release/src/ui/doraviz
+windows=$root/build/windows-ui/src/ui/doraviz.exe
+for program in "$linux" "$windows"; do
+  [ -x "$program" ] || { echo "$program is not built"; exit 1; }
+done
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$root/build/wine-ui-prefix
+wine=$(command -v wine64 || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+pids+=($!)
+exec 5>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+openbox --sm-disable </dev/null >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+wineserver -k 2>/dev/null || true  # a server left by another run would keep its own settings
+wineserver -p </dev/null >/dev/null 2>&1
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+elapsed=0
+shown_after() {  # command...: $elapsed, the milliseconds until the main window is shown
+  local start end app
+  start=$(date +%s%N)
+  "$@" </dev/null >/dev/null 2>&1 &
+  app=$!
+  xdotool search --sync --onlyvisible --name '^Doduvazur' >/dev/null
+  end=$(date +%s%N)
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  # The window goes with its process; the next run must not find it.
+  while xdotool search --onlyvisible --name '^Doduvazur' >/dev/null 2>&1; do sleep 0.05; done
+  elapsed=$(((end - start) / 1000000))
+}
+
+linux_times=() windows_times=()
+for _ in $(seq "$runs"); do
+  shown_after "$linux"
+  linux_times+=("$elapsed")
+  shown_after "$wine" "$windows"
+  windows_times+=("$elapsed")
+done
+stats() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+  printf "min %5d  median %5d  max %5d ms", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+echo "main window shown after start, $runs runs each (load $(cut -d' ' -f1-3 /proc/loadavg)):"
+echo "  Linux doraviz (Xvfb)        $(stats "${linux_times[@]}")"
+echo "  doraviz.exe under Wine      $(stats "${windows_times[@]}")"
+awk -v w="$(median "${windows_times[@]}")" -v l="$(median "${linux_times[@]}")" \
+  'BEGIN { printf "  Wine / Linux, medians: %.1f\n", w / l }'
