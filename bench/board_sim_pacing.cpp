@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "board_sim_launch.h"
 #include "core/platform/posix_port.h"
+#include "support/process.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   std::printf("%8s %10s %10s %10s %8s\n", "records", "bytes", "wire s", "took s", "took/wire");
   for (int records : sizes) {
     const std::string name = "pacing-bench-" + std::to_string(getpid());
-    doraviz::bench::BoardSim sim(DORAVIZ_BOARD_SIM,
-                                 {"--name", name, "--records", std::to_string(records)});
+    doraviz::test::BoardSimProcess sim(DORAVIZ_BOARD_SIM, "",
+                                       {"--name", name, "--records", std::to_string(records)});
     std::string error;
     auto port = doraviz::PosixPort::Open(sim.link(), &error);
     if (!port) {
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       last = Steady::now();
     }
     port.reset();
-    sim.stop();
+    sim.terminate();
     // The clock starts when "d#" has been written, and the board only answers once both bytes
     // have crossed the wire: count them too.
     const double wire = double(bytes + 2) * 10 / 115200;

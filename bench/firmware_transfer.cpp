@@ -29,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "board_sim_launch.h"
 #include "core/manage/firmware_update.h"
 #include "core/platform/system_serial.h"
+#include "support/process.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
@@ -143,7 +143,8 @@ class Silent final : public Reporter {
 // only collected, the exchange on a plain thread).
 std::optional<Figures> Measure(const std::string& imagePath, bool window,
                                const QString& screenshot) {
-  bench::BoardSim sim(DORAVIZ_BOARD_SIM, {"--name", "firmware-bench-" + std::to_string(getpid())});
+  test::BoardSimProcess sim(DORAVIZ_BOARD_SIM, "",
+                            {"--name", "firmware-bench-" + std::to_string(getpid())});
   if (sim.link().empty()) {
     std::fprintf(stderr, "board-sim did not start\n");
     return std::nullopt;
@@ -227,7 +228,7 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
   figures.messages = window ? boxes.shown : silent.shown;
 
   if (window && !screenshot.isEmpty()) dialog.grab().save(screenshot);
-  sim.stop();
+  sim.terminate();
 
   // The writes: download command, trigger, load command, size, the image in chunks, burn.
   std::vector<Io> chunks;

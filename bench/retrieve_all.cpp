@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
-#include "board_sim_launch.h"
 #include "core/discovery/probe_boards.h"
 #include "core/link/serial_link.h"
 #include "core/parallel/probe_at_once.h"
 #include "core/platform/system_serial.h"
+#include "support/process.h"
 
 namespace {
 
@@ -110,11 +110,12 @@ void PrintRun(const char* what, const Run& run) {
 
 void ManyBoards(const std::string& boardSim, const std::string& cli, int boards, int records) {
   const std::string folder = FreshRuntime("boards");
-  std::vector<std::unique_ptr<bench::BoardSim>> sims;
+  std::vector<std::unique_ptr<test::BoardSimProcess>> sims;
   for (int i = 1; i <= boards; ++i)
-    sims.push_back(std::make_unique<bench::BoardSim>(
-        boardSim, std::vector<std::string>{"--name", "board" + std::to_string(i), "--records",
-                                           std::to_string(records)}));
+    sims.push_back(std::make_unique<test::BoardSimProcess>(
+        boardSim, "",
+        std::vector<std::string>{"--name", "board" + std::to_string(i), "--records",
+                                 std::to_string(records)}));
   for (const auto& sim : sims)
     if (sim->link().empty()) {
       std::fprintf(stderr, "board-sim did not start (%s)\n", boardSim.c_str());
@@ -140,13 +141,13 @@ void ManyBoards(const std::string& boardSim, const std::string& cli, int boards,
 
 void ManyPorts(const std::string& boardSim, int ports, bool sequential) {
   const std::string folder = FreshRuntime("ports");
-  std::vector<std::unique_ptr<bench::BoardSim>> sims;
+  std::vector<std::unique_ptr<test::BoardSimProcess>> sims;
   for (int i = 1; i < ports; ++i)
-    sims.push_back(std::make_unique<bench::BoardSim>(
-        boardSim,
+    sims.push_back(std::make_unique<test::BoardSimProcess>(
+        boardSim, "",
         std::vector<std::string>{"--name", "silent" + std::to_string(i), "--silent", "a#"}));
-  sims.push_back(
-      std::make_unique<bench::BoardSim>(boardSim, std::vector<std::string>{"--name", "answers"}));
+  sims.push_back(std::make_unique<test::BoardSimProcess>(
+      boardSim, "", std::vector<std::string>{"--name", "answers"}));
 
   auto serial = MakeSystemSerial();
   Environment env{*serial, SystemClock()};

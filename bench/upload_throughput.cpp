@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "board_config.h"
-#include "board_sim_launch.h"
 #include "core/platform/system_serial.h"
 #include "core/retrieval/upload.h"
 #include "sim_serial_system.h"
+#include "support/process.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -89,8 +89,9 @@ void PacedRun(int count) {
   std::filesystem::create_directories(folder);
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 
-  bench::BoardSim sim(g_boardSim, {"--records", std::to_string(count), "--record-width",
-                                   std::to_string(g_width), "--name", "bench"});
+  test::BoardSimProcess sim(g_boardSim, "",
+                            {"--records", std::to_string(count), "--record-width",
+                             std::to_string(g_width), "--name", "bench"});
   const std::string port = sim.link();
   if (port.empty()) {
     std::fprintf(stderr, "board-sim did not start (%s)\n", g_boardSim.c_str());
@@ -106,7 +107,7 @@ void PacedRun(int count) {
   int code = job ? UploadThreadProc(std::move(*job), reporter, env.clock) : -1;
   const auto end = Clock::now();
   const double cpu = CpuSeconds() - cpuBefore;
-  sim.stop();
+  sim.terminate();
   std::filesystem::remove_all(folder);
 
   const auto records = sim::MakeRecords(count, g_width);

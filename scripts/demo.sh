@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORAVIZ_BUILD_TESTS=OFF \
-  -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
+cmake --preset demo >/dev/null
 cmake --build build/demo -j "$(nproc)" --target doraviz board-sim doraviz-cli
 
 build/demo/sim/board-sim --name demo-board --records 250 &

@@ -9,12 +9,16 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 
 seconds=${DORAVIZ_FUZZ_SECONDS:-20}
-targets=(status_reply status_line shortcut_file record_number exchanges)
+# A target for each tests/fuzz/NAME_fuzz.cpp, seeded from tests/fuzz/corpus/NAME.
+targets=()
+for source in tests/fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" _fuzz.cpp)
+  [ -d "tests/fuzz/corpus/$name" ] || { echo "$source has no seeds in tests/fuzz/corpus/$name"; exit 1; }
+  targets+=("$name")
+done
 
 echo "== fuzz build (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DDORAVIZ_WERROR=ON -DDORAVIZ_BUILD_FUZZ=ON -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF \
-  -DDORAVIZ_BUILD_TESTS=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 artifacts=build/fuzz/artifacts

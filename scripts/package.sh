@@ -3,7 +3,8 @@
 # build installed under /usr, then checks it: nothing outside /usr, no lintian error, a valid
 # desktop entry and valid AppStream metadata.
 #
-#   scripts/package.sh              makes its own release build, without the tests
+#   scripts/package.sh              makes its own release build (build/package-build), without
+#                                   the tests
 #   scripts/package.sh BUILD_DIR    packages that build (configured by scripts/release-config.sh,
 #                                   as scripts/test.sh does for its release stage)
 set -euo pipefail
@@ -19,7 +20,7 @@ if [ $# -eq 0 ]; then
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
   fi
   echo "== package: release build for /usr"
-  configure_release "$build" -DDORAVIZ_BUILD_TESTS=OFF -DDORAVIZ_BUILD_BENCH=OFF
+  configure_release package-build
 else
   prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
   [ "$prefix" = /usr ] || { echo "$build is not a release build for /usr" >&2; exit 1; }

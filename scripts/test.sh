@@ -56,21 +56,19 @@ summary() {
 trap summary EXIT
 
 stage "release build, warnings as errors"
-configure_release build/release -DDORAVIZ_WERROR=ON
+configure_release release
 cmake --build build/release -j "$jobs"
 run_suite build/release
 $quick && exit 0
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
-  -DDORAVIZ_SANITIZE=address,undefined -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
+cmake --preset asan >/dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/asan
 
 stage "ThreadSanitizer (the core and its workers)"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORAVIZ_WERROR=ON \
-  -DDORAVIZ_SANITIZE=thread -DDORAVIZ_BUILD_UI=OFF -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
+cmake --preset tsan >/dev/null
 cmake --build build/tsan -j "$jobs" --target unit_tests
 TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
 

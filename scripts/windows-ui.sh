@@ -55,10 +55,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 [ -f "$WINEPREFIX/system.reg" ] || new_prefix
 
 echo "== Windows cross build of the windows (MinGW-w64, static Qt), warnings as errors"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORAVIZ_WERROR=ON -DDORAVIZ_BUILD_UI=ON \
-  -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
+DORAVIZ_QT_WINDOWS=$qt cmake --preset windows-ui >/dev/null
 window_tests=()
 for source in tests/ui/*_test.cpp; do window_tests+=("$(basename "$source" .cpp)"); done
 cmake --build "$build" -j "$jobs" --target doraviz doraviz-cli "${window_tests[@]}"
@@ -231,7 +228,7 @@ echo "== doraviz.exe under Wine and a window manager, against board-sim on COM5"
 if [ ! -f build/release/CMakeCache.txt ]; then
   source scripts/release-config.sh
   bash scripts/install-deps.sh "${release_packages[@]}"
-  configure_release build/release -DDORAVIZ_WERROR=ON
+  configure_release release
 fi
 cmake --build build/release -j "$jobs" --target board-sim
 export WINEPREFIX=$root/build/wine-ui-prefix

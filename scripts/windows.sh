@@ -59,14 +59,12 @@ echo "== Linux doraviz-cli and board-sim, to compare with"
 if [ ! -f build/release/CMakeCache.txt ]; then
   source scripts/release-config.sh
   bash scripts/install-deps.sh "${release_packages[@]}"
-  configure_release build/release -DDORAVIZ_WERROR=ON
+  configure_release release
 fi
 cmake --build build/release -j "$jobs" --target doraviz-cli board-sim
 
 echo "== Windows cross build (MinGW-w64), warnings as errors"
-cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORAVIZ_WERROR=ON -DDORAVIZ_BUILD_UI=OFF \
-  -DDORAVIZ_BUILD_BENCH=OFF >/dev/null
+cmake --preset windows >/dev/null
 cmake --build build/windows -j "$jobs"
 cli=build/windows/src/cli/doraviz-cli.exe
 # The program needs only Windows' own DLLs, and carries its icon and version.

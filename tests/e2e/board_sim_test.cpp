@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/platform/posix_port.h"
-#include "process.h"
+#include "support/process.h"
 #include "unit/pty_fixture.h"
 
 namespace doraviz {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doraviz_version.h"
-#include "process.h"
+#include "support/process.h"
 #include "unit/pty_fixture.h"
 
 namespace doraviz {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/manage/firmware_update.h"
-#include "process.h"
+#include "support/process.h"
 #include "trace_text.h"
 #include "unit/pty_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "board_config.h"
 #include "board_files.h"
 #include "core/link/board_commands.h"
-#include "process.h"
+#include "support/process.h"
 #include "trace_text.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"

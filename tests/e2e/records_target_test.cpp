@@ -16,7 +16,7 @@
 #include <string>
 
 #include "board_files.h"
-#include "process.h"
+#include "support/process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"
 

@@ -8,7 +8,7 @@
 
 #include "board_config.h"
 #include "core/platform/posix_port.h"
-#include "process.h"
+#include "support/process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"
 

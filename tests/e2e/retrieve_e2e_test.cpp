@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "board_config.h"
-#include "process.h"
+#include "support/process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"
 

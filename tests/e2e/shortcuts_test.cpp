@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "process.h"
+#include "support/process.h"
 #include "unit/pty_fixture.h"
 
 namespace doraviz {

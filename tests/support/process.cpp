@@ -1,4 +1,4 @@
-#include "process.h"
+#include "support/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,12 +18,14 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// Starts argv with the given runtime directory and stdout/stderr on the given descriptors.
+// Starts argv with the given runtime directory (the inherited one when empty) and stdout/stderr
+// on the given descriptors.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& runtimeDir, int out, int err) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry)
-    if (std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0) env.emplace_back(*entry);
-  env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
+    if (runtimeDir.empty() || std::strncmp(*entry, "XDG_RUNTIME_DIR=", 16) != 0)
+      env.emplace_back(*entry);
+  if (!runtimeDir.empty()) env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
   std::vector<char*> args, envp;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -146,10 +148,14 @@ Finished RunningProgram::wait(std::chrono::seconds limit) {
 }
 
 BoardSimProcess::BoardSimProcess(const std::string& runtimeDir,
+                                 const std::vector<std::string>& options)
+    : BoardSimProcess(DORAVIZ_BOARD_SIM, runtimeDir, options) {}
+
+BoardSimProcess::BoardSimProcess(const std::string& program, const std::string& runtimeDir,
                                  const std::vector<std::string>& options) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
-  std::vector<std::string> argv = {DORAVIZ_BOARD_SIM};
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), options.begin(), options.end());
   pid_ = Spawn(argv, runtimeDir, out[1], STDERR_FILENO);
   close(out[1]);

@@ -18,6 +18,9 @@ struct Finished {
   std::string err;
 };
 
+// Running programs for the end-to-end tests and the benchmarks: a test's own runtime directory, its
+// output collected, never left running.
+
 // Runs a program to its end with XDG_RUNTIME_DIR set to `runtimeDir`. A program that runs past
 // `limit` is killed, so a test never hangs.
 Finished RunProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
@@ -55,10 +58,14 @@ class RunningProgram {
 };
 
 // board-sim running in the background, with its published link and pty read from its first line.
-// Stopped with SIGTERM at the end of the test at the latest.
+// Stopped with SIGTERM at the end of the test at the latest. The board-sim of this build, or
+// `program`; it publishes its port under `runtimeDir`, or under the inherited XDG_RUNTIME_DIR when
+// that is empty.
 class BoardSimProcess {
  public:
   BoardSimProcess(const std::string& runtimeDir, const std::vector<std::string>& options);
+  BoardSimProcess(const std::string& program, const std::string& runtimeDir,
+                  const std::vector<std::string>& options);
   ~BoardSimProcess();
   BoardSimProcess(const BoardSimProcess&) = delete;
   BoardSimProcess& operator=(const BoardSimProcess&) = delete;
