@@ -20,20 +20,17 @@ bool StderrIsTerminal() {
 #endif
 }
 
-CliReporter::CliReporter(std::vector<std::string> successCaptions)
-    : successCaptions_(std::move(successCaptions)) {}
-
-void CliReporter::showMessage(const std::string& text, const std::string& caption) {
+void CliReporter::showMessage(MessageKind kind, const std::string& text,
+                              const std::string& caption) {
   const std::string shown = caption.empty() ? kProgramName : caption;
-  bool success = false;
-  for (const std::string& c : successCaptions_)
-    if (shown == c) success = true;
+  const bool success = kind == MessageKind::Success;
   if (progressShown_) {
     std::fputc('\n', stderr);
     progressShown_ = false;
   }
-  if (!success) failed_ = true;
-  // Once a stop signal came, the failure it caused is told by the one interrupted line instead.
+  if (kind == MessageKind::Failure) failed_ = true;
+  // Once a stop signal came, the failure it caused is told by the one interrupted line instead;
+  // only a success is still shown.
   if (!success && Interrupted()) return;
   std::fprintf(success ? stdout : stderr, "%s: %s\n", shown.c_str(), text.c_str());
 }

@@ -15,7 +15,7 @@ int RunRetrieve(Environment& env, const CommandArgs& args) {
   if (args.size() != 2) return kUsage;
   const std::string& portName = args[0];
   const std::string& path = args[1];
-  CliReporter reporter({kUploadCompleteCaption});
+  CliReporter reporter;
 
   // As in the window, the status query before the upload gives the progress its range. It is
   // only needed for the progress shown on a terminal.

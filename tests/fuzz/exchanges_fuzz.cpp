@@ -28,7 +28,7 @@ using namespace doraviz;
 class ScriptedReporter final : public Reporter {
  public:
   explicit ScriptedReporter(bool yes) : yes_(yes) {}
-  void showMessage(const std::string&, const std::string&) override {}
+  void showMessage(MessageKind, const std::string&, const std::string&) override {}
   bool askYesNo(const std::string&, const std::string&) override { return yes_; }
 
  private:

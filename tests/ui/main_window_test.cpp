@@ -533,7 +533,8 @@ class MainWindowTest : public QObject {
     dialog.workers().start([&reporter, released] {
       released.wait();
       reporter.setProgressPosition(5);
-      reporter.showMessage("1 records uploaded to out.csv", "Upload complete");
+      reporter.showMessage(doraviz::MessageKind::Success, "1 records uploaded to out.csv",
+                           "Upload complete");
     });
 
     bool openWhileWaiting = false, noteShown = false;

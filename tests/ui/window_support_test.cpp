@@ -18,6 +18,7 @@
 #include "ui/common/worker_tracker.h"
 #include "ui/ui_test_support.h"
 
+using doraviz::MessageKind;
 using doraviz::test::ScriptedMessageBoxes;
 using doraviz::test::WhenModalOpens;
 using namespace doraviz::ui;
@@ -54,7 +55,8 @@ class WindowSupportTest : public QObject {
 
     std::atomic<bool> returned{false};
     workers.start([&] {
-      reporter.showMessage("Unable to create output file", caption.toStdString());
+      reporter.showMessage(MessageKind::Failure, "Unable to create output file",
+                           caption.toStdString());
       returned = true;
     });
     ServeNoEventsForAMoment();
@@ -103,7 +105,8 @@ class WindowSupportTest : public QObject {
       format = box.textFormat();
       box.button(QMessageBox::Ok)->click();
     });
-    reporter.showMessage("3 records uploaded to <b>C:\\data.csv</b>", "Upload complete");
+    reporter.showMessage(MessageKind::Success, "3 records uploaded to <b>C:\\data.csv</b>",
+                         "Upload complete");
     QCOMPARE(caption, QString("Upload complete"));
     QCOMPARE(text, QString("3 records uploaded to <b>C:\\data.csv</b>"));
     QCOMPARE(format, Qt::PlainText);
@@ -121,7 +124,7 @@ class WindowSupportTest : public QObject {
         width = dialog.width();
         static_cast<QMessageBox&>(dialog).button(QMessageBox::Ok)->click();
       });
-      reporter.showMessage(text, caption);
+      reporter.showMessage(MessageKind::Note, text, caption);
       return width;
     };
     QFont bold = QApplication::font("QMdiSubWindowTitleBar");
