@@ -36,9 +36,9 @@ class ScriptedReporter final : public Reporter {
 };
 
 void StatusQuery(Environment& env) {
-  if (std::optional<std::string> line = QueryBoardStatusLine(env, "ttyF0")) {
+  if (std::optional<StatusAnswer> answer = AskBoardStatus(env, "ttyF0")) {
     StatusLineFields fields;
-    ParseStatusLine(*line, fields);
+    ParseStatusLine(answer->line, fields);
   }
 }
 
