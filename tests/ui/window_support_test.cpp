@@ -112,6 +112,30 @@ class WindowSupportTest : public QObject {
     QCOMPARE(format, Qt::PlainText);
   }
 
+  // The kind of a message is for the command line: a window shows the same box for every kind.
+  void realMessageBoxIsTheSameForEveryKind() {
+    QWidget owner;
+    DesktopMessageBoxes boxes;
+    WindowReporter reporter(&owner, boxes);
+    QStringList seen;
+    for (MessageKind kind : {MessageKind::Success, MessageKind::Failure, MessageKind::Note}) {
+      WhenModalOpens([&](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        seen << QString("%1|%2|%3|%4|%5")
+                    .arg(box.windowTitle(), box.text())
+                    .arg(int(box.icon()))
+                    .arg(int(box.standardButtons()))
+                    .arg(box.width());
+        box.button(QMessageBox::Ok)->click();
+      });
+      reporter.showMessage(kind, "Download complete", "Species Download");
+    }
+    QCOMPARE(seen.size(), qsizetype(3));
+    QVERIFY(seen[0].startsWith("Species Download|Download complete|"));
+    QCOMPARE(seen[1], seen[0]);
+    QCOMPARE(seen[2], seen[0]);
+  }
+
   // The real box is as wide as its caption needs in a bold title font with room for the frame's
   // buttons, however short its text; a text wider than that sets the width alone.
   void realMessageBoxFitsItsCaption() {
