@@ -132,7 +132,7 @@ struct Figures {
 // A quiet reporter for the run without a window.
 class Silent final : public Reporter {
  public:
-  void showMessage(const std::string& text, const std::string& caption) override {
+  void showMessage(MessageKind, const std::string& text, const std::string& caption) override {
     shown << QString::fromStdString(caption + ": " + text);
   }
   QStringList shown;

@@ -163,7 +163,7 @@ void ManyPorts(const std::string& boardSim, int ports, bool sequential) {
   std::string log;
   std::vector<std::string> found;
   auto start = Steady::now();
-  ProbeBoardsAtOnce(env.serial, listed, log, found);
+  ProbeBoardsAtOnce(env, listed, log, found);
   std::printf("%-34s %8.3f %6zu   (goal under 2 s)\n", "all ports at once",
               Seconds(Steady::now() - start), found.size());
   if (sequential) {

@@ -54,7 +54,7 @@ long PeakKb() {
 // last one.
 class TimingReporter final : public Reporter {
  public:
-  void showMessage(const std::string& text, const std::string& caption) override {
+  void showMessage(MessageKind, const std::string& text, const std::string& caption) override {
     message = caption + ": " + text;
   }
   void setProgressPosition(int32_t position) override {

@@ -2,38 +2,22 @@
 
 #include <cstdio>
 
+#include "cli/console.h"
 #include "cli/stop_signals.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace doraviz::cli {
 
-bool StderrIsTerminal() {
-#if defined(_WIN32)
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(fileno(stderr)) != 0;
-#endif
-}
-
-CliReporter::CliReporter(std::vector<std::string> successCaptions)
-    : successCaptions_(std::move(successCaptions)) {}
-
-void CliReporter::showMessage(const std::string& text, const std::string& caption) {
+void CliReporter::showMessage(MessageKind kind, const std::string& text,
+                              const std::string& caption) {
   const std::string shown = caption.empty() ? kProgramName : caption;
-  bool success = false;
-  for (const std::string& c : successCaptions_)
-    if (shown == c) success = true;
+  const bool success = kind == MessageKind::Success;
   if (progressShown_) {
     std::fputc('\n', stderr);
     progressShown_ = false;
   }
-  if (!success) failed_ = true;
-  // Once a stop signal came, the failure it caused is told by the one interrupted line instead.
+  if (kind == MessageKind::Failure) failed_ = true;
+  // Once a stop signal came, the failure it caused is told by the one interrupted line instead;
+  // only a success is still shown.
   if (!success && Interrupted()) return;
   std::fprintf(success ? stdout : stderr, "%s: %s\n", shown.c_str(), text.c_str());
 }

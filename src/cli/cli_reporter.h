@@ -2,23 +2,16 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "core/report/reporter.h"
 
 namespace doraviz::cli {
 
-// Progress is drawn only for a person watching stderr, never into a log file or a pipe.
-bool StderrIsTerminal();
-
-// Messages as "Caption: text", on stdout for success and on stderr for failure; progress on
-// stderr, and only when stderr is a terminal.
+// Messages as "Caption: text", by their kind: a success on stdout, a failure or a note on stderr;
+// progress on stderr, and only when stderr is a terminal.
 class CliReporter final : public Reporter {
  public:
-  // Captions whose messages report success; every other message is a failure.
-  explicit CliReporter(std::vector<std::string> successCaptions = {});
-
-  void showMessage(const std::string& text, const std::string& caption) override;
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
   void setProgressRange(int32_t low, int32_t high) override;
   void setProgressPosition(int32_t position) override;
@@ -29,7 +22,6 @@ class CliReporter final : public Reporter {
   bool failed() const { return failed_; }
 
  private:
-  std::vector<std::string> successCaptions_;
   bool assumeYes_ = false;
   bool failed_ = false;
   bool progressShown_ = false;

@@ -1,5 +1,7 @@
 // find: the probe of every listed port, and its log.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "core/discovery/probe_boards.h"
@@ -11,10 +13,10 @@ namespace {
 int RunFind(Environment& env, const CommandArgs& args) {
   if (!args.empty()) return kUsage;
   std::string log;
-  g_foundBoards.clear();
-  ProbeBoards(env, log, g_foundBoards);
+  std::vector<std::string> found;
+  ProbeBoards(env, log, found);
   std::fwrite(log.data(), 1, log.size(), stdout);
-  return g_foundBoards.empty() ? kFailure : kSuccess;
+  return found.empty() ? kFailure : kSuccess;
 }
 
 }  // namespace

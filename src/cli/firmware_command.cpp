@@ -14,29 +14,6 @@ namespace doraviz::cli {
 
 namespace {
 
-// Messages as the windows word them; the closing success message on stdout, everything else
-// (failures, the checksum note, the question) on stderr.
-class FirmwareReporter final : public Reporter {
- public:
-  explicit FirmwareReporter(bool assumeYes) { inner_.assumeYes(assumeYes); }
-
-  void showMessage(const std::string& text, const std::string& caption) override {
-    if (text == kFirmwareDownloadedText && caption == kFirmwareCaption) {
-      std::fprintf(stdout, "%s: %s\n", caption.c_str(), text.c_str());
-      return;
-    }
-    inner_.showMessage(text, caption);
-  }
-  bool askYesNo(const std::string& text, const std::string& caption) override {
-    return inner_.askYesNo(text, caption);
-  }
-  void setProgressRange(int32_t low, int32_t high) override { inner_.setProgressRange(low, high); }
-  void setProgressPosition(int32_t position) override { inner_.setProgressPosition(position); }
-
- private:
-  CliReporter inner_;
-};
-
 // The link log written to the trace file entry by entry, each handed to the system as it is
 // made and in one write, so an update that is killed leaves the exchange up to that moment in
 // whole entries. Closed on every way out.
@@ -92,7 +69,10 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   if (positional.size() != 2 || (!tracePath.empty() && tracePath == positional[1])) return kUsage;
 
   std::string portName = positional[0];
-  FirmwareReporter reporter(assumeYes);
+  // Messages as the windows word them: the closing success on stdout, everything else (failures,
+  // the checksum note, the question) on stderr.
+  CliReporter reporter;
+  reporter.assumeYes(assumeYes);
   std::string portError;
   uint32_t baudRate = 0;
   std::ifstream imageFile;

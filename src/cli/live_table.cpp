@@ -4,17 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX  // std::max below, not the macro
-#endif
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
-#include "cli/cli_reporter.h"
+#include "cli/console.h"
 #include "core/link/byte_text.h"
 
 namespace doraviz::cli {
@@ -25,16 +15,9 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);  // ten times a
 constexpr size_t kDefaultColumns = 80;
 
 // Columns of the terminal on stderr.
-size_t TerminalColumns() {
-#if defined(_WIN32)
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
-    return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
-#else
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
-  return kDefaultColumns;
+size_t ColumnsOfStderr() {
+  const size_t columns = TerminalColumns();
+  return columns > 0 ? columns : kDefaultColumns;
 }
 
 // The first `columns` characters of a UTF-8 line: a line as wide as the terminal or wider would
@@ -62,16 +45,7 @@ std::string Progress(const BoardRow& row) {
 }  // namespace
 
 bool LiveTable::CanRedraw() {
-  if (!StderrIsTerminal()) return false;
-#if defined(_WIN32)
-  // The console moves the cursor on escape sequences only when asked to (Windows 10 on).
-  HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  return GetConsoleMode(console, &mode) &&
-         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-#else
-  return true;
-#endif
+  return StderrIsTerminal() && EnableCursorMovement();
 }
 
 LiveTable::LiveTable(std::vector<BoardRow> rows, bool live) : live_(live), rows_(std::move(rows)) {
@@ -158,7 +132,7 @@ std::string LiveTable::eraseSequenceLocked() {
 
 void LiveTable::drawLocked() {
   // One write for the whole table, so the terminal never shows it half drawn.
-  const size_t columns = std::max<size_t>(TerminalColumns(), 2) - 1;
+  const size_t columns = std::max<size_t>(ColumnsOfStderr(), 2) - 1;
   std::string screen = eraseSequenceLocked();
   size_t lines = 0;
   for (const BoardRow& row : rows_) {

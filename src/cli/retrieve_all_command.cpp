@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/command.h"
+#include "cli/console.h"
 #include "cli/live_table.h"
 #include "cli/row_reporter.h"
 #include "cli/stop_signals.h"
@@ -47,17 +48,6 @@ bool MakeFolder(const std::string& folder) {
   std::fprintf(stderr, "%s: the folder cannot be created: %s\n", folder.c_str(),
                error ? error.message().c_str() : "a file of that name is in the way");
   return false;
-}
-
-std::tm LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {

@@ -3,6 +3,7 @@
 
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
+#include "cli/console.h"
 #include "cli/stop_signals.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
@@ -15,15 +16,19 @@ int RunRetrieve(Environment& env, const CommandArgs& args) {
   if (args.size() != 2) return kUsage;
   const std::string& portName = args[0];
   const std::string& path = args[1];
-  CliReporter reporter({kUploadCompleteCaption});
+  CliReporter reporter;
 
-  // As in the window, the status query before the upload gives the progress its range. It is
-  // only needed for the progress shown on a terminal.
-  if (StderrIsTerminal()) QueryBoardStatusLine(env, portName);
+  // As in the window, the status query before the upload gives the progress its range: the
+  // board's record count, or 1 without an answer. It is only needed for the progress shown on a
+  // terminal.
+  int32_t progressHigh = 1;
+  if (StderrIsTerminal()) {
+    if (std::optional<StatusAnswer> answer = AskBoardStatus(env, portName))
+      progressHigh = answer->recordCount();
+  }
 
   std::string error;
-  std::optional<UploadJob> job =
-      PrepareUpload(env, portName, path, g_boardRecordCount, reporter, &error);
+  std::optional<UploadJob> job = PrepareUpload(env, portName, path, progressHigh, reporter, &error);
   UploadOutcome outcome;
   std::string failure;
   const int code =

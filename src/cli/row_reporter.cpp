@@ -4,9 +4,10 @@
 
 namespace doraviz::cli {
 
-void RowReporter::showMessage(const std::string& text, const std::string& caption) {
+void RowReporter::showMessage(MessageKind kind, const std::string& text,
+                              const std::string& caption) {
   const std::string shown = caption.empty() ? kProgramName : caption;
-  const bool complete = shown == kUploadCompleteCaption;
+  const bool complete = kind == MessageKind::Success;
   {
     std::lock_guard lock(mutex_);
     if (outcome_) return;  // the first word on the upload is its outcome

@@ -16,7 +16,7 @@ class RowReporter final : public Reporter {
  public:
   RowReporter(LiveTable& table, size_t row) : table_(table), row_(row) {}
 
-  void showMessage(const std::string& text, const std::string& caption) override;
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
   void setProgressPosition(int32_t position) override;
 
   // Ends the row without a message: the upload failed where the windows stay silent, or never
@@ -26,6 +26,7 @@ class RowReporter final : public Reporter {
   // The outcome as `retrieve` prints it ("Upload complete: ...", "Upload aborted: ..."), once the
   // upload has ended.
   std::string outcomeLine() const;
+  // True when the upload's outcome was a success.
   bool complete() const;
 
  private:

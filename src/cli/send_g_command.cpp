@@ -18,7 +18,7 @@ int RunSendG(Environment& env, const CommandArgs& args) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;
   }
-  if (!SendG(*port)) {
+  if (!SendG(*port, env.clock)) {
     std::fprintf(stderr, "%s: the byte \"g\" could not be sent\n", name.c_str());
     return kFailure;
   }

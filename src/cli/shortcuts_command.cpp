@@ -12,18 +12,6 @@ namespace doraviz::cli {
 
 namespace {
 
-// The download tells success and failure under the same caption: only "Download complete" is a
-// success, so it alone goes to stdout.
-class DownloadReporter final : public Reporter {
- public:
-  void showMessage(const std::string& text, const std::string& caption) override {
-    const bool success = text == kSpeciesDownloadComplete;
-    if (!success && Interrupted()) return;  // the interrupted line says it instead
-    std::fprintf(success ? stdout : stderr, "%s: %s\n",
-                 caption.empty() ? kProgramName : caption.c_str(), text.c_str());
-  }
-};
-
 int RunShortcuts(Environment& env, const CommandArgs& args) {
   if (args.size() != 2) return kUsage;
   std::string portName = args[0];
@@ -42,7 +30,7 @@ int RunShortcuts(Environment& env, const CommandArgs& args) {
   }
   std::fflush(stdout);
 
-  DownloadReporter reporter;
+  CliReporter reporter;
   std::span<ShortcutEntry> entries(table.data(), static_cast<size_t>(count));
   std::string openError;
   if (DownloadSpeciesTable(env, portName, entries, reporter, &openError)) return kSuccess;

@@ -12,15 +12,16 @@ namespace {
 int RunStatus(Environment& env, const CommandArgs& args) {
   if (args.size() != 1) return kUsage;
   std::string error;
-  auto line = QueryBoardStatusLine(env, args[0], &error);
-  if (!line) {
+  const std::optional<StatusAnswer> answer = AskBoardStatus(env, args[0], &error);
+  if (!answer) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;
   }
   // The line is what the window would show; a script learns from the exit status that it is
   // the fallback of a board that did not answer.
-  std::printf("%s\n", line->c_str());
-  if (*line != kFallbackStatusLine) return kSuccess;
+  const std::string& line = answer->line;
+  std::printf("%s\n", line.c_str());
+  if (line != kFallbackStatusLine) return kSuccess;
   std::fprintf(stderr, "%s: no board answered the status query\n", args[0].c_str());
   return kFailure;
 }

@@ -28,7 +28,7 @@ using namespace doraviz;
 class ScriptedReporter final : public Reporter {
  public:
   explicit ScriptedReporter(bool yes) : yes_(yes) {}
-  void showMessage(const std::string&, const std::string&) override {}
+  void showMessage(MessageKind, const std::string&, const std::string&) override {}
   bool askYesNo(const std::string&, const std::string&) override { return yes_; }
 
  private:
@@ -36,9 +36,9 @@ class ScriptedReporter final : public Reporter {
 };
 
 void StatusQuery(Environment& env) {
-  if (std::optional<std::string> line = QueryBoardStatusLine(env, "ttyF0")) {
+  if (std::optional<StatusAnswer> answer = AskBoardStatus(env, "ttyF0")) {
     StatusLineFields fields;
-    ParseStatusLine(*line, fields);
+    ParseStatusLine(answer->line, fields);
   }
 }
 

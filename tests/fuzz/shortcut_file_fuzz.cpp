@@ -11,7 +11,9 @@ namespace {
 
 class SilentReporter final : public doraviz::Reporter {
  public:
-  void showMessage(const std::string&, const std::string&) override { ++messages; }
+  void showMessage(doraviz::MessageKind, const std::string&, const std::string&) override {
+    ++messages;
+  }
   int messages = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "core/discovery/probe_boards.h"
 #include "core/status/status_query.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
@@ -13,8 +14,6 @@
 #include "unit/sim_fixture.h"
 #include "unit/upload_files.h"
 
-using doraviz::g_boardRecordCount;
-using doraviz::g_foundBoards;
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;
 using doraviz::test::RecordingEditorLauncher;
@@ -25,6 +24,8 @@ using doraviz::test::WhenModalOpens;
 using doraviz::ui::CDoravizDlg;
 using doraviz::ui::ControlById;
 using doraviz::ui::FindControl;
+using doraviz::ui::g_boardRecordCount;
+using doraviz::ui::g_foundBoards;
 namespace res = doraviz::ui::res;
 namespace test = doraviz::test;
 

@@ -13,6 +13,7 @@
 #include "ui/app/about_dialog.h"
 #include "ui/app/doraviz_app.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
@@ -20,7 +21,6 @@
 #include "ui/ui_test_support.h"
 #include "unit/sim_fixture.h"
 
-using doraviz::g_boardRecordCount;
 using doraviz::kFallbackStatusLine;
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;
@@ -32,6 +32,7 @@ using doraviz::ui::CAboutDlg;
 using doraviz::ui::CDoravizDlg;
 using doraviz::ui::ControlById;
 using doraviz::ui::FindControl;
+using doraviz::ui::g_boardRecordCount;
 namespace res = doraviz::ui::res;
 
 namespace {
@@ -533,7 +534,8 @@ class MainWindowTest : public QObject {
     dialog.workers().start([&reporter, released] {
       released.wait();
       reporter.setProgressPosition(5);
-      reporter.showMessage("1 records uploaded to out.csv", "Upload complete");
+      reporter.showMessage(doraviz::MessageKind::Success, "1 records uploaded to out.csv",
+                           "Upload complete");
     });
 
     bool openWhileWaiting = false, noteShown = false;

@@ -45,7 +45,7 @@ QString ExpectedLog(const std::string& imagePath) {
   SimWorld world;
   world.serial.addBoard(kPort);
   struct : Reporter {
-    void showMessage(const std::string&, const std::string&) override {}
+    void showMessage(MessageKind, const std::string&, const std::string&) override {}
   } reporter;
   uint32_t baudRate = 0;
   std::ifstream imageFile;

@@ -18,6 +18,7 @@
 #include "ui/common/worker_tracker.h"
 #include "ui/ui_test_support.h"
 
+using doraviz::MessageKind;
 using doraviz::test::ScriptedMessageBoxes;
 using doraviz::test::WhenModalOpens;
 using namespace doraviz::ui;
@@ -54,7 +55,8 @@ class WindowSupportTest : public QObject {
 
     std::atomic<bool> returned{false};
     workers.start([&] {
-      reporter.showMessage("Unable to create output file", caption.toStdString());
+      reporter.showMessage(MessageKind::Failure, "Unable to create output file",
+                           caption.toStdString());
       returned = true;
     });
     ServeNoEventsForAMoment();
@@ -103,10 +105,35 @@ class WindowSupportTest : public QObject {
       format = box.textFormat();
       box.button(QMessageBox::Ok)->click();
     });
-    reporter.showMessage("3 records uploaded to <b>C:\\data.csv</b>", "Upload complete");
+    reporter.showMessage(MessageKind::Success, "3 records uploaded to <b>C:\\data.csv</b>",
+                         "Upload complete");
     QCOMPARE(caption, QString("Upload complete"));
     QCOMPARE(text, QString("3 records uploaded to <b>C:\\data.csv</b>"));
     QCOMPARE(format, Qt::PlainText);
+  }
+
+  // The kind of a message is for the command line: a window shows the same box for every kind.
+  void realMessageBoxIsTheSameForEveryKind() {
+    QWidget owner;
+    DesktopMessageBoxes boxes;
+    WindowReporter reporter(&owner, boxes);
+    QStringList seen;
+    for (MessageKind kind : {MessageKind::Success, MessageKind::Failure, MessageKind::Note}) {
+      WhenModalOpens([&](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        seen << QString("%1|%2|%3|%4|%5")
+                    .arg(box.windowTitle(), box.text())
+                    .arg(int(box.icon()))
+                    .arg(int(box.standardButtons()))
+                    .arg(box.width());
+        box.button(QMessageBox::Ok)->click();
+      });
+      reporter.showMessage(kind, "Download complete", "Species Download");
+    }
+    QCOMPARE(seen.size(), qsizetype(3));
+    QVERIFY(seen[0].startsWith("Species Download|Download complete|"));
+    QCOMPARE(seen[1], seen[0]);
+    QCOMPARE(seen[2], seen[0]);
   }
 
   // The real box is as wide as its caption needs in a bold title font with room for the frame's
@@ -121,7 +148,7 @@ class WindowSupportTest : public QObject {
         width = dialog.width();
         static_cast<QMessageBox&>(dialog).button(QMessageBox::Ok)->click();
       });
-      reporter.showMessage(text, caption);
+      reporter.showMessage(MessageKind::Note, text, caption);
       return width;
     };
     QFont bold = QApplication::font("QMdiSubWindowTitleBar");

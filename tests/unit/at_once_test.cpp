@@ -1,5 +1,5 @@
 // Operations on several ports at the same time, on the in-memory boards: the same results as one
-// port after the other, and no program-wide variable touched.
+// port after the other.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -42,20 +42,18 @@ TEST(ProbeBoardsAtOnce, SameLogAndBoardsAsOneAfterTheOther) {
   SimWorld oneByOne(true), atOnce(true);
   AddMixedPorts(oneByOne.serial);
   AddMixedPorts(atOnce.serial);
-  g_foundBoards = {"untouched"};
 
   std::string expectedLog, log = "before\r\n";
   std::vector<std::string> expectedFound, found{"earlier"};
   ProbeBoards(oneByOne.env, expectedLog, expectedFound);
   std::vector<std::string> ports;
   atOnce.serial.listPorts(ports);
-  ProbeBoardsAtOnce(atOnce.serial, ports, log, found);
+  ProbeBoardsAtOnce(atOnce.env, ports, log, found);
 
   EXPECT_EQ(log, "before\r\n" + expectedLog);
   expectedFound.insert(expectedFound.begin(), "earlier");
   EXPECT_EQ(found, expectedFound);
   EXPECT_EQ(expectedFound.size(), 4u);  // COM3, \\.\COM12 and COM7 answered
-  EXPECT_EQ(g_foundBoards, std::vector<std::string>{"untouched"});
   for (const std::string& port : ports) EXPECT_FALSE(atOnce.serial.isOpen(port)) << port;
 }
 
@@ -135,8 +133,6 @@ TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   world.serial.listPorts(ports);
   test::ScratchFolder folder;
   RecordingObserver observer(ports.size(), folder);
-  g_foundBoards = {"untouched"};
-  g_boardRecordCount = 1;
 
   const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, ports, observer);
 
@@ -174,8 +170,6 @@ TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   EXPECT_EQ(results[7].probe.outcome, ProbeOutcome::NoBoard);
   EXPECT_EQ(observer.calls(7), std::vector<std::string>{"probed"});
   EXPECT_FALSE(test::ReadBytes(folder.file("5.csv")));
-  EXPECT_EQ(g_foundBoards, std::vector<std::string>{"untouched"});
-  EXPECT_EQ(g_boardRecordCount, 1);
 }
 
 TEST(RetrieveAtOnce, AStopRequestStartsNothingFurther) {

@@ -42,6 +42,7 @@ struct Message {
   bool portOpen;  // the board's port was still held when the message was shown
   int portOpens;  // how often the port had been opened by then
   nanoseconds at;
+  std::optional<MessageKind> kind;  // what a message tells; a question has none
 
   bool operator==(const std::pair<std::string, std::string>& expected) const {
     return text == expected.first && caption == expected.second;
@@ -53,8 +54,8 @@ class RecordingReporter final : public Reporter {
  public:
   RecordingReporter(SimWorld& world) : world_(world) {}
 
-  void showMessage(const std::string& text, const std::string& caption) override {
-    messages.push_back(Record(text, caption));
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
+    messages.push_back(Record(text, caption, kind));
   }
   bool askYesNo(const std::string& text, const std::string& caption) override {
     questions.push_back(Record(text, caption));
@@ -70,9 +71,14 @@ class RecordingReporter final : public Reporter {
   std::vector<int32_t> positions;
 
  private:
-  Message Record(const std::string& text, const std::string& caption) const {
-    return {text, caption, world_.serial.isOpen(kPort), world_.serial.openCount(kPort),
-            world_.clock.now()};
+  Message Record(const std::string& text, const std::string& caption,
+                 std::optional<MessageKind> kind = std::nullopt) const {
+    return {text,
+            caption,
+            world_.serial.isOpen(kPort),
+            world_.serial.openCount(kPort),
+            world_.clock.now(),
+            kind};
   }
   SimWorld& world_;
 };
@@ -151,6 +157,11 @@ class FirmwareUpdateTest : public ::testing::Test {
     for (const Message& m : reporter.messages) texts.emplace_back(m.text, m.caption);
     return texts;
   }
+  std::vector<MessageKind> Kinds() const {
+    std::vector<MessageKind> kinds;
+    for (const Message& m : reporter.messages) kinds.push_back(m.kind.value());
+    return kinds;
+  }
 
   SimWorld world;
   RecordingReporter reporter;
@@ -198,6 +209,7 @@ TEST_P(FirmwareImageSizeTest, SendsTheImageInChunksAndBurnsIt) {
   EXPECT_EQ(reporter.ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, int32_t(c.size)}}));
   EXPECT_EQ(reporter.positions, c.positions);
   EXPECT_EQ(Messages(), std::vector{kDone});
+  EXPECT_EQ(Kinds(), std::vector{MessageKind::Success});
   EXPECT_FALSE(reporter.messages.back().portOpen);
   EXPECT_TRUE(reporter.questions.empty());
 
@@ -276,6 +288,7 @@ TEST_F(FirmwareUpdateTest, BadChecksumConfirmedSendsAllAndAddsTheNote) {
   EXPECT_EQ(reporter.questions[0].portOpens, 0) << "asked before the port is opened";
   EXPECT_EQ(reporter.positions, (std::vector<int32_t>{0, 256, 300}));
   EXPECT_EQ(Messages(), (std::vector{kNote, kDone}));
+  EXPECT_EQ(Kinds(), (std::vector{MessageKind::Note, MessageKind::Success}));
   // The board took the burn command and, seeing the sum, kept its firmware.
   EXPECT_EQ(board->state().burnCount, 1);
   EXPECT_EQ(board->state().refusedBurns, 1);
@@ -320,6 +333,7 @@ TEST_P(FirmwareRefusalTest, ShowsWhyAndLeavesNothingOpen) {
   std::string text = c.text;
   if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, imagePath);
   EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{{text, c.caption}}));
+  EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(world.serial.openCount(kPort), c.portHeld ? 1 : 0);
   EXPECT_TRUE(reporter.ranges.empty());
   EXPECT_TRUE(board->state().received.empty());
@@ -351,6 +365,7 @@ TEST_P(FirmwareSpecialPathTest, CannotOpenTellsThePathAndSendsNothing) {
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_EQ(Messages(),
             (std::vector<std::pair<std::string, std::string>>{{"Can't open " + imagePath, ""}}));
+  EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(world.serial.openCount(kPort), 0);
   EXPECT_FALSE(imageFile.is_open());
   EXPECT_TRUE(reporter.ranges.empty());
@@ -399,6 +414,7 @@ TEST_P(FirmwareFailureTest, StopsWithItsMessage) {
             1u);
   EXPECT_EQ(Messages(),
             (std::vector<std::pair<std::string, std::string>>{{c.text, kFirmwareCaption}}));
+  EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(reporter.messages[0].portOpen, c.portOpenAtMessage);
   EXPECT_EQ(reporter.positions, c.positions);
   EXPECT_EQ(board->state().burnCount, 0);
@@ -497,6 +513,7 @@ TEST_F(FirmwareUpdateTest, FailedBurnCommandIsNeverReportedAsDone) {
   EXPECT_EQ(
       Messages(),
       (std::vector<std::pair<std::string, std::string>>{{kBurnSendFailedText, kFirmwareCaption}}));
+  EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_FALSE(reporter.messages[0].portOpen);
   EXPECT_NE(log.text.find(">>23 aa 55 \r\n(previous send failed)\r\n"), std::string::npos);
 }
@@ -508,6 +525,7 @@ TEST_F(FirmwareUpdateTest, ImageThatShrankAfterItsChecksumStopsWithReadError) {
   EXPECT_EQ(
       Messages(),
       (std::vector<std::pair<std::string, std::string>>{{"File read error", kFirmwareCaption}}));
+  EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_TRUE(reporter.messages[0].portOpen);
   EXPECT_EQ(reporter.positions, (std::vector<int32_t>{0, 256, 300}));
   EXPECT_EQ(board->state().burnCount, 0);

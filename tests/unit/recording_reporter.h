@@ -18,13 +18,14 @@ class RecordingReporter final : public Reporter {
   struct Message {
     std::string caption;
     std::string text;
+    MessageKind kind;
     bool operator==(const Message&) const = default;
   };
 
-  void showMessage(const std::string& text, const std::string& caption) override {
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
     {
       std::lock_guard lock(mutex_);
-      messages_.push_back({caption, text});
+      messages_.push_back({caption, text, kind});
     }
     if (onMessage) onMessage();
   }

@@ -176,8 +176,8 @@ TEST_P(ShortcutFileSpecialPathTest, CannotOpenTellsThePathAndKeepsTheTable) {
   EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
-  EXPECT_THAT(messages.messages(),
-              ::testing::ElementsAre(test::RecordingReporter::Message{"", "Can't open " + path}));
+  EXPECT_THAT(messages.messages(), ::testing::ElementsAre(test::RecordingReporter::Message{
+                                       "", "Can't open " + path, MessageKind::Failure}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ShortcutFileSpecialPathTest,

@@ -79,9 +79,12 @@ TEST_P(SpeciesDownloadTest, SendsTheTableLockStep) {
 
   EXPECT_EQ(Bytes(board.state().received), c.received);
   EXPECT_EQ(board.state().speciesLines, c.kept);
+  const bool expectComplete = c.message == "Download complete";
   EXPECT_THAT(recorder.messages(),
-              ::testing::ElementsAre(RecordingReporter::Message{"Species Download", c.message}));
-  EXPECT_EQ(complete, c.message == "Download complete");
+              ::testing::ElementsAre(RecordingReporter::Message{
+                  "Species Download", c.message,
+                  expectComplete ? MessageKind::Success : MessageKind::Failure}));
+  EXPECT_EQ(complete, expectComplete);
   EXPECT_FALSE(portOpenAtMessage);
   if (c.messageAtMs) {
     EXPECT_NEAR(messageAtMs, *c.messageAtMs, 0.01);
@@ -259,8 +262,9 @@ TEST(SpeciesDownload, PortThatCannotBeOpened) {
   std::vector<ShortcutEntry> table = Table({{"AB", "Salmon"}});
   std::string port = "ttyS0";
   EXPECT_FALSE(DownloadSpeciesTable(world.env, port, table, recorder));
-  EXPECT_THAT(recorder.messages(), ::testing::ElementsAre(RecordingReporter::Message{
-                                       "Species Download", "Could not open COM port"}));
+  EXPECT_THAT(recorder.messages(),
+              ::testing::ElementsAre(RecordingReporter::Message{
+                  "Species Download", "Could not open COM port", MessageKind::Failure}));
 }
 
 // Ports whose n-th write (counted from 1) fails, as when the adapter is pulled between two steps.
@@ -299,8 +303,8 @@ TEST(SpeciesDownload, EachFailedWriteHasItsMessage) {
     std::vector<ShortcutEntry> table = Table({{"AB", "Salmon"}, {"CD", "Trout"}});
     std::string port = "ttyS0";
     EXPECT_FALSE(DownloadSpeciesTable(env, port, table, recorder));
-    EXPECT_THAT(recorder.messages(),
-                ::testing::ElementsAre(RecordingReporter::Message{"Species Download", message}));
+    EXPECT_THAT(recorder.messages(), ::testing::ElementsAre(RecordingReporter::Message{
+                                         "Species Download", message, MessageKind::Failure}));
     EXPECT_FALSE(portOpenAtMessage);
   }
 }

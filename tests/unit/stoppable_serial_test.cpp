@@ -23,7 +23,7 @@ using test::SimWorld;
 // A reporter that runs `onPosition` at each progress position and keeps the messages.
 class HookedReporter final : public Reporter {
  public:
-  void showMessage(const std::string& text, const std::string& caption) override {
+  void showMessage(MessageKind, const std::string& text, const std::string& caption) override {
     messages.push_back(caption + ": " + text);
   }
   bool askYesNo(const std::string&, const std::string&) override { return false; }

@@ -74,7 +74,8 @@ TEST_P(UploadTest, WritesTheFile) {
   EXPECT_EQ(test::ReadBytes(path), c.file);
   EXPECT_FALSE(test::ReadBytes(path + ".part")) << "the partial file was left behind";
   std::vector<Message> expected;
-  for (const Message& m : c.messages) expected.push_back({m.caption, WithPath(m.text, path)});
+  for (const Message& m : c.messages)
+    expected.push_back({m.caption, WithPath(m.text, path), m.kind});
   EXPECT_EQ(reporter.messages(), expected);
   EXPECT_EQ(reporter.positions(), c.progress);
   EXPECT_FALSE(world.serial.isOpen("ttyS0"));
@@ -82,7 +83,8 @@ TEST_P(UploadTest, WritesTheFile) {
 
 const std::string kHeaderLine = "Nr,Species\r";  // ends in a bare CR
 const std::string kRecordBytes = "0,a\r\r\n1,b\r\r\n2,c\r\r\n";
-const Message kThreeUploaded{"Upload complete", "3 records uploaded to {path}"};
+const Message kThreeUploaded{"Upload complete", "3 records uploaded to {path}",
+                             MessageKind::Success};
 constexpr size_t kHeaderReply = 14;
 constexpr size_t kAck = 3;
 
@@ -156,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& c) { c.records.clear(); },
                    kHeaderLine,
                    0,
-                   {{"Upload complete", "1 records uploaded to {path}"}},
+                   {{"Upload complete", "1 records uploaded to {path}", MessageKind::Success}},
                    {0, 0}},
         UploadCase{"LfAndCrInRecords",
                    [](auto& c) {
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kHeaderLine + "0,a\r\nb\r\r\n1,c\rd\r\r\n",
                    0,
-                   {{"Upload complete", "2 records uploaded to {path}"}},
+                   {{"Upload complete", "2 records uploaded to {path}", MessageKind::Success}},
                    {0, 2, 0}},
         // The record text ends at the first zero byte the board sends.
         UploadCase{"ZeroByteEndsTheRecordText",
@@ -173,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kHeaderLine + "0,a\r\r\n1,b",
                    0,
-                   {{"Upload complete", "1 records uploaded to {path}"}},
+                   {{"Upload complete", "1 records uploaded to {path}", MessageKind::Success}},
                    {0, 0}},
         // Bursts of 8 bytes, 300 ms apart: the first read takes "10,aa\r\n11,bb\r\n12" (only
         // three bytes after its last CR, so 11 is taken), the second ",cc\r\n".
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    kHeaderLine + "10,aa\r\r\n11,bb\r\r\n12,cc\r\r\n",
                    0,
-                   {{"Upload complete", "13 records uploaded to {path}"}},
+                   {{"Upload complete", "13 records uploaded to {path}", MessageKind::Success}},
                    {0, 12, 13, 0}},
         // Unplugged in the middle of record 2: every byte received is still saved, and the
         // upload is not reported complete.
@@ -198,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {{"Upload aborted",
                      "The upload ended on a link error after 2 records; the records received "
-                     "were written to {path}"}},
+                     "were written to {path}",
+                     MessageKind::Failure}},
                    {0, 2}},
         // Lost before the header ended: the file is not touched.
         UploadCase{
@@ -239,7 +242,8 @@ TEST(Upload, FileThatCannotBeCreatedIsReportedAndNoRecordsAreAskedFor) {
   ASSERT_TRUE(job);
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 1);
   EXPECT_EQ(reporter.messages(),
-            (std::vector<Message>{{"File Open Error", "Unable to create output file"}}));
+            (std::vector<Message>{
+                {"File Open Error", "Unable to create output file", MessageKind::Failure}}));
   EXPECT_EQ(board.state().commands, (std::vector<std::string>{"c#"}));
   EXPECT_FALSE(world.serial.isOpen("ttyS0"));
 }
@@ -284,7 +288,8 @@ TEST(Upload, NonAsciiFolderIsUsedAsItIs) {
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 0);
   EXPECT_EQ(test::ReadBytes(path), kHeaderLine + kRecordBytes);
   EXPECT_EQ(reporter.messages(),
-            (std::vector<Message>{{"Upload complete", "3 records uploaded to " + path}}));
+            (std::vector<Message>{
+                {"Upload complete", "3 records uploaded to " + path, MessageKind::Success}}));
 }
 
 // A program started while an upload runs does not inherit the records file: close-on-exec on
@@ -347,7 +352,7 @@ TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
   class Watcher final : public Reporter {
    public:
     explicit Watcher(std::function<void()> look) : look_(std::move(look)) {}
-    void showMessage(const std::string&, const std::string&) override {}
+    void showMessage(MessageKind, const std::string&, const std::string&) override {}
     void setProgressPosition(int32_t position) override {
       if (position > 0) look_();  // 0 comes once the upload has ended
     }
@@ -382,7 +387,8 @@ TEST(Upload, FolderIsRefusedBeforeThePortOpens) {
   std::string error;
   EXPECT_FALSE(PrepareUpload(world.env, "ttyS0", path, 3, reporter, &error));
   EXPECT_EQ(reporter.messages(),
-            (std::vector<Message>{{"File Open Error", "Unable to create output file"}}));
+            (std::vector<Message>{
+                {"File Open Error", "Unable to create output file", MessageKind::Failure}}));
   EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
   EXPECT_TRUE(board.state().received.empty());
   EXPECT_FALSE(test::ReadBytes(path + ".part"));
@@ -428,9 +434,10 @@ TEST(Upload, FullDiskKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), 1);
 
   EXPECT_EQ(reporter.messages(),
-            (std::vector<Message>{{"Upload aborted", "Unable to write output file " + path +
-                                                         "; what could be saved is in " + path +
-                                                         ".part"}}));
+            (std::vector<Message>{{"Upload aborted",
+                                   "Unable to write output file " + path +
+                                       "; what could be saved is in " + path + ".part",
+                                   MessageKind::Failure}}));
   EXPECT_EQ(test::ReadBytes(path), kPrevious);
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
@@ -483,9 +490,11 @@ TEST(Upload, TwoWorkersAtOnceEachWriteTheirOwnFile) {
   EXPECT_EQ(runs[0].code, 0);
   EXPECT_EQ(runs[1].code, 0);
   EXPECT_EQ(runs[0].reporter.messages(),
-            (std::vector<Message>{{"Upload complete", "300 records uploaded to " + runs[0].path}}));
+            (std::vector<Message>{{"Upload complete", "300 records uploaded to " + runs[0].path,
+                                   MessageKind::Success}}));
   EXPECT_EQ(runs[1].reporter.messages(),
-            (std::vector<Message>{{"Upload complete", "200 records uploaded to " + runs[1].path}}));
+            (std::vector<Message>{{"Upload complete", "200 records uploaded to " + runs[1].path,
+                                   MessageKind::Success}}));
 }
 
 }  // namespace

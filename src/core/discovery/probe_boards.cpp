@@ -8,8 +8,6 @@
 
 namespace doraviz {
 
-std::vector<std::string> g_foundBoards;
-
 namespace {
 
 // Sends the probe on an open port and judges the first byte of the answer: 'e', or '%' and more.
@@ -28,12 +26,11 @@ bool BoardAnswers(BoardExchange exchange) {
 
 }  // namespace
 
-PortProbe ProbePort(SerialSystem& serial, const std::string& listed) {
+PortProbe ProbePort(Environment& env, const std::string& listed) {
   std::string name = listed;  // the open may rewrite it into its device-path form
-  PortHandle port = OpenBoardPort(serial, name);
+  PortHandle port = OpenBoardPort(env.serial, name);
   if (!port) return {ProbeOutcome::CannotOpen, {}};
-  // The probe never pauses, so the clock it is handed is never waited on.
-  if (!BoardAnswers(BoardExchange(*port, SystemClock()))) return {ProbeOutcome::NoBoard, {}};
+  if (!BoardAnswers(BoardExchange(*port, env.clock))) return {ProbeOutcome::NoBoard, {}};
   return {ProbeOutcome::Found, name};
 }
 
@@ -49,7 +46,7 @@ void ProbeBoards(Environment& env, std::string& log, std::vector<std::string>& f
   EnumerateSerialPorts(env.serial, ports);  // an unreadable list probes nothing
   for (const std::string& listed : ports) {
     // Each port is closed again before the next one is opened.
-    const PortProbe probe = ProbePort(env.serial, listed);
+    const PortProbe probe = ProbePort(env, listed);
     log += ProbeLogLine(listed, probe.outcome);
     if (probe.outcome == ProbeOutcome::Found) found.push_back(probe.openedName);
   }

@@ -7,10 +7,6 @@
 
 namespace doraviz {
 
-// The ports where a board answered the last probe, in probe order, each in the form the port was
-// opened under (\\.\COM10 for COM10 on Windows). Emptied at the start of every "Find...".
-extern std::vector<std::string> g_foundBoards;
-
 // What the probe of one port found.
 enum class ProbeOutcome {
   CannotOpen,  // "(err)": the port is gone or held by another program
@@ -25,7 +21,7 @@ struct PortProbe {
 
 // Probes one port: opens it exclusively under the default time-outs, sends "a#" and judges the
 // answer, then closes it. Touches nothing but the port, so ports can be probed at the same time.
-PortProbe ProbePort(SerialSystem& serial, const std::string& listed);
+PortProbe ProbePort(Environment& env, const std::string& listed);
 
 // The probe log's line for one port: "Trying ", the name as listed, the outcome text, CR LF.
 std::string ProbeLogLine(const std::string& listed, ProbeOutcome outcome);

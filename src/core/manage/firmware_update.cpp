@@ -136,14 +136,14 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
   if (IsRegularFile(imagePath))
     transfer.imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
   if (!transfer.imageFile.is_open()) {
-    reporter.showMessage("Can't open " + imagePath, "");
+    reporter.showMessage(MessageKind::Failure, "Can't open " + imagePath, "");
     return false;
   }
   transfer.imageFile.seekg(0, std::ios::end);
   const std::streamoff size = transfer.imageFile.tellg();
   if (size < 0) {
     transfer.imageFile.close();
-    reporter.showMessage("File read error", kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
     return false;
   }
   // A longer image cannot be announced in the 16-bit size field: the board would take only part
@@ -154,7 +154,7 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
     std::snprintf(text, sizeof text,
                   "Image file too large: %lld bytes. The board takes at most %d. Nothing was sent.",
                   static_cast<long long>(size), kMaxImageSize);
-    reporter.showMessage(text, kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, text, kFirmwareCaption);
     return false;
   }
   transfer.imageSize = static_cast<int32_t>(size);
@@ -164,7 +164,7 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
   const std::optional<uint8_t> checksum = ImageChecksum(transfer.imageFile, transfer.imageSize);
   if (!checksum) {
     transfer.imageFile.close();
-    reporter.showMessage("File read error", kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
     return false;
   }
   if (*checksum != 0) {
@@ -182,7 +182,7 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
   transfer.port = OpenBoardPort(env.serial, portName, portError);
   if (!transfer.port) {
     transfer.imageFile.close();
-    reporter.showMessage("Could not open COM port", kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kFirmwareCaption);
     return false;
   }
   reporter.setProgressRange(0, transfer.imageSize & 0xFFFF);
@@ -202,12 +202,12 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   if (const char* failure = EnterLoader(exchange, transfer.baudRate)) {
     transfer.imageFile.close();
     transfer.port.reset();
-    reporter.showMessage(failure, kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, failure, kFirmwareCaption);
     return 1;
   }
   const Loaded loaded = LoadImage(exchange, transfer, reporter);
   if (loaded.failure) {
-    reporter.showMessage(loaded.failure, kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, loaded.failure, kFirmwareCaption);
     transfer.port.reset();
     transfer.imageFile.close();
     return 1;
@@ -217,11 +217,12 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   transfer.port.reset();
   transfer.imageFile.close();
   if (!burnSent) {
-    reporter.showMessage(kBurnSendFailedText, kFirmwareCaption);
+    reporter.showMessage(MessageKind::Failure, kBurnSendFailedText, kFirmwareCaption);
     return 1;
   }
-  if (loaded.checksum != 0) reporter.showMessage(kChecksumNoteText, kFirmwareCaption);
-  reporter.showMessage(kFirmwareDownloadedText, kFirmwareCaption);
+  if (loaded.checksum != 0)
+    reporter.showMessage(MessageKind::Note, kChecksumNoteText, kFirmwareCaption);
+  reporter.showMessage(MessageKind::Success, kFirmwareDownloadedText, kFirmwareCaption);
   return 0;
 }
 

@@ -70,7 +70,7 @@ int32_t ReadShortcutFile(const std::string& path, ShortcutTable& table, int32_t&
   // Only a regular file is a shortcut file: a folder reads as empty on some systems, a FIFO would
   // hold the program until something writes to it, and a device never ends.
   if (!IsRegularFile(path) || !bytes.open(file, std::ios::in | std::ios::binary)) {
-    reporter.showMessage("Can't open " + path, "");
+    reporter.showMessage(MessageKind::Failure, "Can't open " + path, "");
     return -1;
   }
 

@@ -100,21 +100,24 @@ bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<Sho
                           Reporter& reporter, std::string* openError) {
   for (size_t i = 0; i < entries.size(); ++i) {
     if (std::optional<std::string> refusal = RefusalOf(entries[i], i)) {
-      reporter.showMessage(*refusal, kSpeciesDownloadCaption);
+      reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
       return false;
     }
   }
 
   PortHandle port = OpenBoardPort(env.serial, portName, openError);
   if (!port) {
-    reporter.showMessage("Could not open COM port", kSpeciesDownloadCaption);
+    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kSpeciesDownloadCaption);
     return false;
   }
   BoardExchange exchange(*port, env.clock);
   const char* failure = SendTable(exchange, entries);
   // The port is closed before the message, so the operator may act on the board at once.
   port.reset();
-  reporter.showMessage(failure ? failure : kSpeciesDownloadComplete, kSpeciesDownloadCaption);
+  if (failure)
+    reporter.showMessage(MessageKind::Failure, failure, kSpeciesDownloadCaption);
+  else
+    reporter.showMessage(MessageKind::Success, kSpeciesDownloadComplete, kSpeciesDownloadCaption);
   return !failure;
 }
 

@@ -4,10 +4,10 @@
 
 namespace doraviz {
 
-void ProbeBoardsAtOnce(SerialSystem& serial, const std::vector<std::string>& ports,
-                       std::string& log, std::vector<std::string>& found) {
+void ProbeBoardsAtOnce(Environment& env, const std::vector<std::string>& ports, std::string& log,
+                       std::vector<std::string>& found) {
   const std::vector<PortProbe> probes =
-      RunAtOnce(ports.size(), [&](size_t i) { return ProbePort(serial, ports[i]); });
+      RunAtOnce(ports.size(), [&](size_t i) { return ProbePort(env, ports[i]); });
   for (size_t i = 0; i < ports.size(); ++i) {
     log += ProbeLogLine(ports[i], probes[i].outcome);
     if (probes[i].outcome == ProbeOutcome::Found) found.push_back(probes[i].openedName);

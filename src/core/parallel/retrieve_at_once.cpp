@@ -27,7 +27,7 @@ std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<st
                                           RetrieveObserver& observer) {
   return RunAtOnce(ports.size(), [&](size_t i) {
     PortRetrieval retrieval;
-    retrieval.probe = ProbePort(env.serial, ports[i]);
+    retrieval.probe = ProbePort(env, ports[i]);
     observer.probed(i, retrieval.probe);
     if (retrieval.probe.outcome != ProbeOutcome::Found || observer.stopRequested())
       return retrieval;

@@ -5,6 +5,15 @@
 
 namespace doraviz {
 
+// What a message tells: how the operation ended, or a remark on the way. Every message says which,
+// so a caller that acts on the outcome (the command line's stream and exit code) never reads it
+// from the wording.
+enum class MessageKind {
+  Success,  // the operation did what was asked
+  Failure,  // it did not, or not all of it
+  Note,     // a remark that decides nothing; the outcome comes in a message of its own
+};
+
 // How a board operation speaks to the operator. Windows implement it with message boxes and
 // progress bars; the command-line tool prints; tests record what they were asked.
 class Reporter {
@@ -13,7 +22,8 @@ class Reporter {
 
   // Shows a message with an OK button and returns when it was dismissed. An empty caption means
   // the program's own name.
-  virtual void showMessage(const std::string& text, const std::string& caption) = 0;
+  virtual void showMessage(MessageKind kind, const std::string& text,
+                           const std::string& caption) = 0;
 
   // Asks a yes/no question; the safe answer (No) is the default.
   virtual bool askYesNo(const std::string& /*text*/, const std::string& /*caption*/) {

@@ -24,13 +24,13 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
                                        Reporter& reporter, std::string* error) {
   // Refused before the port is opened: nothing is ever written to a shortened path.
   if (std::optional<std::string> problem = UploadPathProblem(path)) {
-    reporter.showMessage(*problem, kFileOpenErrorCaption);
+    reporter.showMessage(MessageKind::Failure, *problem, kFileOpenErrorCaption);
     if (error) *error = *problem;
     return std::nullopt;
   }
   // A folder can never take the records: said before the board is asked for anything.
   if (IsFolder(path)) {
-    reporter.showMessage(kUnableToCreateFileText, kFileOpenErrorCaption);
+    reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);
     if (error) *error = path + " is a folder";
     return std::nullopt;
   }

@@ -142,18 +142,21 @@ int ReportUpload(const UploadJob& job, const RecordsEnd& end, const CsvFile& fil
                  Reporter& reporter) {
   const std::string count = std::to_string(RecordsCounted(end.recordNumber));
   if (!saved) {
-    reporter.showMessage("Unable to write output file " + job.path +
+    reporter.showMessage(MessageKind::Failure,
+                         "Unable to write output file " + job.path +
                              "; what could be saved is in " + file.writtenTo(),
                          kUploadAbortedCaption);
     return 1;
   }
   if (end.linkLost) {
-    reporter.showMessage("The upload ended on a link error after " + count +
+    reporter.showMessage(MessageKind::Failure,
+                         "The upload ended on a link error after " + count +
                              " records; the records received were written to " + job.path,
                          kUploadAbortedCaption);
     return 1;
   }
-  reporter.showMessage(count + " records uploaded to " + job.path, kUploadCompleteCaption);
+  reporter.showMessage(MessageKind::Success, count + " records uploaded to " + job.path,
+                       kUploadCompleteCaption);
   reporter.setProgressPosition(0);
   return 0;
 }
@@ -178,7 +181,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   CsvFile file;
   if (!file.create(job.path)) {
     job.port.reset();
-    reporter.showMessage(kUnableToCreateFileText, kFileOpenErrorCaption);
+    reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);
     return GiveUp(failure, "");
   }
   // Closes the file, giving the partial file its name. False when that failed.
@@ -208,7 +211,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     // far is in the file.
     finishFile();
     job.port.reset();
-    reporter.showMessage("Memory allocation error", kUploadAbortedCaption);
+    reporter.showMessage(MessageKind::Failure, "Memory allocation error", kUploadAbortedCaption);
     return GiveUp(failure, "");
   }
 

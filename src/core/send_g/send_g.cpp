@@ -5,9 +5,8 @@
 
 namespace doraviz {
 
-bool SendG(Port& port) {
-  // Nothing is read and nothing waits, so the clock is never used.
-  return bool(BoardExchange(port, SystemClock()).sendWhole(board::kSendG));
+bool SendG(Port& port, Clock& clock) {
+  return bool(BoardExchange(port, clock).sendWhole(board::kSendG));
 }
 
 }  // namespace doraviz

@@ -8,8 +8,6 @@
 
 namespace doraviz {
 
-int32_t g_boardRecordCount = 1;
-
 namespace {
 
 // Why the status exchange stopped, in words for the operator.
@@ -43,14 +41,6 @@ std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portNam
   answer.status = ParseStatusReply(reply.data(), step.count);
   answer.line = FormatStatusLine(answer.status);
   return answer;
-}
-
-std::optional<std::string> QueryBoardStatusLine(Environment& env, std::string portName,
-                                                std::string* error) {
-  std::optional<StatusAnswer> answer = AskBoardStatus(env, std::move(portName), error);
-  if (!answer) return std::nullopt;
-  g_boardRecordCount = answer->recordCount();
-  return answer->line;
 }
 
 }  // namespace doraviz

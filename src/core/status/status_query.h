@@ -9,10 +9,6 @@
 
 namespace doraviz {
 
-// The record count of the last status query: 1 at start, the board's count after an accepted
-// reply, 0 after a rejected one. The record upload takes it as its progress range.
-extern int32_t g_boardRecordCount;
-
 // What the status exchange brought once it got as far as the read: the parsed reply (nothing when
 // it was rejected) and the status line to show for it.
 struct StatusAnswer {
@@ -28,11 +24,5 @@ struct StatusAnswer {
 // when the port cannot be opened or the write or the read fails; `error` then says why.
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
                                            std::string* error = nullptr);
-
-// The status query of the windows: AskBoardStatus, then g_boardRecordCount set from the answer.
-// Returns the status line to show. Returns nothing, changing nothing, when the exchange did not
-// get as far as the read; `error` then says why.
-std::optional<std::string> QueryBoardStatusLine(Environment& env, std::string portName,
-                                                std::string* error = nullptr);
 
 }  // namespace doraviz

@@ -10,6 +10,7 @@
 #include "core/send_g/send_g.h"
 #include "core/status/status_query.h"
 #include "ui/app/about_dialog.h"
+#include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/dialog_units.h"
@@ -153,9 +154,10 @@ void CDoravizDlg::QueryBoardStatus() {
   if (!port) return;
   // The exchange blocks this window for about half a second, more for a silent port.
   const WaitCursor waiting;
-  // A port that cannot be opened or a failed exchange leaves the line as it was.
-  if (std::optional<std::string> line = QueryBoardStatusLine(env_, *port)) {
-    m_statusLine->setText(QString::fromStdString(*line));
+  // A port that cannot be opened or a failed exchange leaves the line and the count as they were.
+  if (std::optional<StatusAnswer> answer = AskBoardStatus(env_, *port)) {
+    g_boardRecordCount = answer->recordCount();
+    m_statusLine->setText(QString::fromStdString(answer->line));
     m_statusLine->setCursorPosition(0);  // a line longer than the box shows its start
   }
 }
@@ -165,7 +167,7 @@ void CDoravizDlg::OnSendG() {
   if (!port) return;
   m_boardPort = OpenBoardPort(env_.serial, *port);
   if (!m_boardPort) return;
-  SendG(*m_boardPort);  // nothing is shown, whatever the outcome
+  SendG(*m_boardPort, env_.clock);  // nothing is shown, whatever the outcome
   m_boardPort.reset();
 }
 

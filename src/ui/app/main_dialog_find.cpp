@@ -1,6 +1,6 @@
 // "Find...": probes every listed port and refills the port list with the boards that answered.
-#include "core/discovery/probe_boards.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/board_globals.h"
 #include "ui/discovery/find_boards_dialog.h"
 
 namespace doraviz::ui {

@@ -4,8 +4,8 @@
 
 #include "core/platform/file_paths.h"
 #include "core/retrieval/upload.h"
-#include "core/status/status_query.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/board_globals.h"
 #include "ui/common/file_dialogs.h"
 #include "ui/common/window_reporter.h"
 

@@ -19,7 +19,8 @@ QObject* WindowReporter::Context() const {
   return owner_ ? static_cast<QObject*>(owner_) : QCoreApplication::instance();
 }
 
-void WindowReporter::showMessage(const std::string& text, const std::string& caption) {
+void WindowReporter::showMessage(MessageKind /*kind*/, const std::string& text,
+                                 const std::string& caption) {
   QWidget* owner = owner_;
   MessageBoxes& boxes = boxes_;
   CallOnUiThread(Context(), Delivery::Sent, [owner, &boxes, &text, &caption] {

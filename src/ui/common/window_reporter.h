@@ -20,7 +20,8 @@ class WindowReporter final : public Reporter {
   WindowReporter(QWidget* owner, MessageBoxes& boxes, QProgressBar* progress = nullptr,
                  Delivery progressDelivery = Delivery::Posted);
 
-  void showMessage(const std::string& text, const std::string& caption) override;
+  // The box is the same whatever the message's kind.
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
   void setProgressRange(int32_t low, int32_t high) override;
   void setProgressPosition(int32_t position) override;

@@ -2,8 +2,10 @@
 
 #include <QPushButton>
 #include <QScrollBar>
+#include <vector>
 
 #include "core/discovery/probe_boards.h"
+#include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/resource_ids.h"
@@ -50,10 +52,12 @@ void cFindBoards::accept() {
 void cFindBoards::DoDataExchange() {
   if (m_probeDone) return;
   std::string log;
+  std::vector<std::string> found;
   {
     const WaitCursor busy;
-    ProbeBoards(env_, log, g_foundBoards);
+    ProbeBoards(env_, log, found);
   }
+  g_foundBoards.insert(g_foundBoards.end(), found.begin(), found.end());
   // The log's lines end in CR LF; the text box takes LF alone as its line break.
   QString text = QString::fromStdString(log);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -20,9 +20,9 @@ class WaitCursorReporter final : public Reporter {
   WaitCursorReporter(const WaitCursorReporter&) = delete;
   WaitCursorReporter& operator=(const WaitCursorReporter&) = delete;
 
-  void showMessage(const std::string& text, const std::string& caption) override {
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
     restore();
-    inner_.showMessage(text, caption);
+    inner_.showMessage(kind, text, caption);
   }
 
  private:

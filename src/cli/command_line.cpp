@@ -1,27 +1,19 @@
 // doraviz-cli: the board operations of the windows, for scripts and laptops without a desktop.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <cwchar>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#endif
-
 #include "cli/command_table.h"
+#include "cli/console.h"
 #include "cli/stop_signals.h"
 #include "core/link/stoppable_serial.h"
 #include "core/platform/system_serial.h"
 #include "doraviz_version.h"
 
-namespace {
+namespace doraviz::cli {
 
-using namespace doraviz;
-using namespace doraviz::cli;
+namespace {
 
 // The usage goes to stdout when asked for, and to stderr after a mistake.
 int Usage(std::FILE* out, int code) {
@@ -34,8 +26,9 @@ bool AsksForHelp(const std::string& arg) {
   return arg == "--help" || arg == "-h";
 }
 
-// `args` are the words after the program's name, in UTF-8.
-int Run(const std::vector<std::string>& args) {
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return Usage(stderr, kUsage);
   if (AsksForHelp(args[0])) return Usage(stdout, kSuccess);
   if (args == std::vector<std::string>{"--version"}) {
@@ -60,30 +53,4 @@ int Run(const std::vector<std::string>& args) {
   return Usage(stderr, kUsage);
 }
 
-}  // namespace
-
-#ifdef _WIN32
-// Windows hands narrow programs their arguments in the ANSI code page; the core takes UTF-8, so
-// paths and names with any character arrive whole, and the console is told to show UTF-8. Output
-// is binary, as elsewhere: the probe log's CR LF would otherwise reach a file as CR CR LF.
-int wmain(int argc, wchar_t** argv) {
-  SetConsoleOutputCP(CP_UTF8);
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const int wideLength = static_cast<int>(std::wcslen(argv[i]));
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-      WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, arg.data(), length, nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
-  return Run(args);
-}
-#else
-int main(int argc, char** argv) {
-  return Run(std::vector<std::string>(argv + 1, argv + argc));
-}
-#endif
+}  // namespace doraviz::cli

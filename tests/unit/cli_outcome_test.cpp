@@ -1,0 +1,92 @@
+// The command line's reporters: the stream a message goes to, whether the command has failed and
+// whether a board's upload counts as complete follow the kind of the message, never its words or
+// its caption.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_reporter.h"
+#include "cli/live_table.h"
+#include "cli/row_reporter.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/species_download.h"
+#include "core/retrieval/upload.h"
+
+namespace doraviz::cli {
+namespace {
+
+struct KindCase {
+  const char* name;
+  MessageKind kind;
+  std::string text;
+  std::string caption;
+  bool onStdout;  // else on stderr
+  bool failed;    // CliReporter::failed() afterwards
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CliReporterKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(CliReporterKindTest, StreamAndFailureFollowTheKind) {
+  const KindCase& c = GetParam();
+  CliReporter reporter;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  reporter.showMessage(c.kind, c.text, c.caption);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  const std::string line = (c.caption.empty() ? kProgramName : c.caption) + ": " + c.text + "\n";
+  EXPECT_EQ(out, c.onStdout ? line : "");
+  EXPECT_EQ(err, c.onStdout ? "" : line);
+  EXPECT_EQ(reporter.failed(), c.failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliReporterKindTest,
+    ::testing::Values(
+        KindCase{"SuccessInWordsNeverUsed", MessageKind::Success, "All 7 boards are happy",
+                 "Something New", true, false},
+        KindCase{"SuccessWithoutCaption", MessageKind::Success, "done", "", true, false},
+        KindCase{"FailureUnderTheUploadsSuccessCaption", MessageKind::Failure,
+                 "3 records uploaded to records.csv", kUploadCompleteCaption, false, true},
+        KindCase{"FailureInTheDownloadsSuccessWords", MessageKind::Failure,
+                 kSpeciesDownloadComplete, kSpeciesDownloadCaption, false, true},
+        KindCase{"FailureInTheFirmwaresSuccessWords", MessageKind::Failure, kFirmwareDownloadedText,
+                 kFirmwareCaption, false, true},
+        // A note goes beside the failures but decides nothing.
+        KindCase{"NoteIsNoFailure", MessageKind::Note, kChecksumNoteText, kFirmwareCaption, false,
+                 false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// retrieve-all counts a board as uploaded, and exits with success, by its reporter's complete().
+TEST(RowReporterKind, CompleteFollowsTheKind) {
+  LiveTable table(
+      {{"ttyS0", "1Q", 0, 3, "uploading", true}, {"ttyS1", "1Q", 0, 3, "uploading", true}}, false);
+  RowReporter unusual(table, 0), misleading(table, 1);
+
+  ::testing::internal::CaptureStderr();  // the table prints each row as it finishes
+  unusual.showMessage(MessageKind::Success, "3 records are safe; see records.csv", "Something New");
+  misleading.showMessage(MessageKind::Failure, "3 records uploaded to records.csv",
+                         kUploadCompleteCaption);
+  const std::string rows = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(unusual.complete());
+  EXPECT_EQ(unusual.outcomeLine(), "Something New: 3 records are safe; see records.csv");
+  EXPECT_FALSE(misleading.complete());
+  EXPECT_EQ(misleading.outcomeLine(), "Upload complete: 3 records uploaded to records.csv");
+  EXPECT_NE(rows.find("ttyS0  1Q  0/3  done\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("ttyS1  1Q  0/3  failed: 3 records uploaded to records.csv\n"),
+            std::string::npos)
+      << rows;
+
+  // The first word on an upload is its outcome: a later success changes nothing.
+  misleading.showMessage(MessageKind::Success, "done after all", "Something New");
+  EXPECT_FALSE(misleading.complete());
+}
+
+}  // namespace
+}  // namespace doraviz::cli
