@@ -192,8 +192,7 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
 
 uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log) {
-  g_traceStartTick = env.clock.tickCount();
-  const LinkTrace trace{env.clock, log};
+  const LinkTrace trace(env.clock, log);
   BoardExchange exchange(*transfer.port, env.clock, &trace);
 
   // Each failure closes and tells in the order its step has always had: before the board has
