@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,9 @@
 #include "cli/stop_signals.h"
 #include "core/link/stoppable_serial.h"
 #include "core/platform/system_serial.h"
+#ifdef _WIN32
+#include "core/platform/win32_wide_text.h"
+#endif
 #include "doraviz_version.h"
 
 namespace {
@@ -71,15 +73,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const int wideLength = static_cast<int>(std::wcslen(argv[i]));
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-      WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, arg.data(), length, nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
+  for (int i = 1; i < argc; ++i) args.push_back(WideToUtf8(argv[i]));
   return Run(args);
 }
 #else

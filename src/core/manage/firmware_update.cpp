@@ -17,11 +17,6 @@ namespace {
 
 using PromptBuffer = std::array<uint8_t, board::kLoaderPromptSize + 1>;  // + 1 for the NUL
 
-std::filesystem::path PathFromUtf8(const std::string& path) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
-
 // The 8-bit sum of the first `size` bytes of the image; nothing when fewer can be read.
 std::optional<uint8_t> ImageChecksum(std::ifstream& image, int32_t size) {
   image.clear();

@@ -2,19 +2,9 @@
 
 #include <limits>
 
+#include "core/link/char_classes.h"
+
 namespace doraviz {
-
-namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 void RecordNumberScan::feed(char c) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
@@ -58,9 +48,9 @@ std::optional<int32_t> ScanRecordNumber(std::string_view text) {
   return scan.number();
 }
 
-std::optional<int32_t> RecordNumberTracker::update(std::string_view text) {
-  for (size_t i = scanned_; i < text.size(); ++i) {
-    const char c = text[i];
+std::optional<int32_t> RecordNumberTracker::update(std::string_view added) {
+  size_t at = scanned_;  // where `c` stands in the whole text
+  for (const char c : added) {
     if (c == '\r') {
       if (onlySpaceSinceLastCr_) {
         lastRunHasEarlierCr_ = true;
@@ -72,16 +62,17 @@ std::optional<int32_t> RecordNumberTracker::update(std::string_view text) {
         lastRunHasEarlierCr_ = false;
         onlySpaceSinceLastCr_ = true;
       }
-      lastCr_ = i;
+      lastCr_ = at;
     } else if (!IsSpace(c)) {
       onlySpaceSinceLastCr_ = false;
     }
     afterLastRun_.feed(c);
+    ++at;
   }
-  scanned_ = text.size();
+  scanned_ = at;
   if (lastCr_ == kNone) return std::nullopt;
 
-  if (text.size() - lastCr_ - 1 >= kCompleteAfter) return afterLastRun_.number();
+  if (scanned_ - lastCr_ - 1 >= kCompleteAfter) return afterLastRun_.number();
   // The number after the last CR may be incomplete: the nearest earlier CR that gives a number
   // wins. A CR before it in the same run reads that same number as it stands.
   if (lastRunHasEarlierCr_)
