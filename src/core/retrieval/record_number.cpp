@@ -49,27 +49,30 @@ std::optional<int32_t> ScanRecordNumber(std::string_view text) {
 }
 
 std::optional<int32_t> RecordNumberTracker::update(std::string_view added) {
-  size_t at = scanned_;  // where `c` stands in the whole text
-  for (const char c : added) {
+  // The last CR among the added bytes, held as a pointer while they are walked: its place in the
+  // whole text is worked out once, after the walk, which keeps the walk as cheap as one over the
+  // whole text.
+  const char* lastCrAdded = nullptr;
+  for (const char& c : added) {
     if (c == '\r') {
       if (onlySpaceSinceLastCr_) {
         lastRunHasEarlierCr_ = true;
       } else {
-        // A new run: the one before it has its number for good.
-        if (lastCr_ != kNone)
+        // A new run: the one before it, if a CR came before, has its number for good.
+        if (lastCrAdded || lastCr_ != kNone)
           if (auto number = afterLastRun_.number()) earlierNumber_ = number;
         afterLastRun_ = RecordNumberScan();
         lastRunHasEarlierCr_ = false;
         onlySpaceSinceLastCr_ = true;
       }
-      lastCr_ = at;
+      lastCrAdded = &c;
     } else if (!IsSpace(c)) {
       onlySpaceSinceLastCr_ = false;
     }
     afterLastRun_.feed(c);
-    ++at;
   }
-  scanned_ = at;
+  if (lastCrAdded) lastCr_ = scanned_ + static_cast<size_t>(lastCrAdded - added.data());
+  scanned_ += added.size();
   if (lastCr_ == kNone) return std::nullopt;
 
   if (scanned_ - lastCr_ - 1 >= kCompleteAfter) return afterLastRun_.number();
