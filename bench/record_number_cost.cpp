@@ -62,16 +62,14 @@ std::string WhiteSpace(size_t bytes) {
 }
 
 // Nanoseconds per byte for following the numbers through `text`, chunk by chunk. The tracker is
-// handed ever longer views of the whole text, as the upload hands it its growing buffer; the
-// text is in memory before the clock starts, so only the tracker's own cost is measured.
+// handed each chunk as it is added, as the upload hands it each read; the text is in memory
+// before the clock starts, so only the tracker's own cost is measured.
 double NsPerByte(const std::string& text, int32_t& last) {
   const std::string_view whole(text);
   RecordNumberTracker tracker;
   const double start = CpuNs();
-  for (size_t end = std::min(kChunk, text.size());; end = std::min(end + kChunk, text.size())) {
-    if (auto number = tracker.update(whole.substr(0, end))) last = *number;
-    if (end == text.size()) break;
-  }
+  for (size_t at = 0; at < text.size(); at += kChunk)
+    if (auto number = tracker.update(whole.substr(at, kChunk))) last = *number;
   return (CpuNs() - start) / static_cast<double>(text.size());
 }
 

@@ -100,7 +100,7 @@ class Loader final : public BoardSession {
 // "%h,1,<baud>#": the board answers and waits for the trigger.
 std::unique_ptr<BoardSession> StartLoader(BoardModel& board, const std::string& command,
                                           BoardOutput& out) {
-  if (command.rfind("%h,1,", 0) != 0) return nullptr;
+  if (!command.starts_with(board::kLoaderCommandStart)) return nullptr;
   out.send(board.config().loaderReply);
   return std::make_unique<Loader>(board);
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
+
+#include "core/link/board_commands.h"
 
 namespace doraviz::sim {
 
@@ -41,8 +45,80 @@ class CountingOutput final : public BoardOutput {
   bool& hungUp_;
 };
 
-bool IsCommandLetter(uint8_t byte) {
-  return byte >= 'a' && byte <= 'd';
+void AnswerProbe(BoardModel& board, BoardOutput& out) {
+  const BoardConfig& config = board.config();
+  out.send(std::string(1, config.probeAnswer));
+  if (config.probeAnswer == '%') out.send(config.probeExtra);
+}
+
+void AnswerStatus(BoardModel& board, BoardOutput& out) {
+  out.send(board.statusReply());
+}
+
+void CountG(BoardModel& board, BoardOutput&) {
+  ++board.state().gCount;
+}
+
+using Handler = std::unique_ptr<BoardSession> (*)(BoardModel& board, const std::string& command,
+                                                  BoardOutput& out);
+
+// A command answered at once, with no exchange after it.
+template <void (*answer)(BoardModel&, BoardOutput&)>
+std::unique_ptr<BoardSession> Answer(BoardModel& board, const std::string&, BoardOutput& out) {
+  answer(board, out);
+  return nullptr;
+}
+
+// A command that starts an exchange of its own.
+template <std::unique_ptr<BoardSession> (*start)(BoardModel&, BoardOutput&)>
+std::unique_ptr<BoardSession> Start(BoardModel& board, const std::string&, BoardOutput& out) {
+  return start(board, out);
+}
+
+// How the board takes a command at its prompt.
+enum class Form {
+  kWhole,   // exactly its bytes; a command of one byte is taken as it comes
+  kFramed,  // its first byte, then anything up to its end byte, its handler judging the rest
+};
+
+constexpr size_t kMaxFramedCommand = 32;  // a framed command that runs longer is line noise
+
+// A command the board knows: its bytes from board_commands.h (the start of a framed one), how it
+// is taken, the name its faults are set under in BoardConfig (silentTo, rawReplies; none for a
+// command the board never answers), and its handler. The first byte picks the row, so this table
+// is also the gate at the prompt: any other byte there is line noise.
+struct CommandRow {
+  std::string_view bytes;
+  Form form;
+  char end;  // the end byte of a framed command
+  std::string_view faultName;
+  Handler run;
+};
+
+constexpr CommandRow kCommands[] = {
+    {board::kProbe, Form::kWhole, 0, board::kProbe, Answer<AnswerProbe>},
+    {board::kStatus, Form::kWhole, 0, board::kStatus, Answer<AnswerStatus>},
+    {board::kHeader, Form::kWhole, 0, board::kHeader, Answer<AnswerHeader>},
+    {board::kRecords, Form::kWhole, 0, board::kRecords, Answer<AnswerRecords>},
+    {board::kSendG, Form::kWhole, 0, {}, Answer<CountG>},
+    {board::kSpeciesDownload, Form::kWhole, 0, board::kSpeciesDownload,
+     Start<StartSpeciesDownload>},
+    // The loader command's faults go by "%h", the name board-sim's --silent takes.
+    {board::kLoaderCommandStart, Form::kFramed, board::kLoaderCommandEnd, "%h", StartLoader},
+};
+
+constexpr bool FirstBytesDiffer() {
+  for (size_t i = 0; i < std::size(kCommands); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (kCommands[i].bytes.front() == kCommands[j].bytes.front()) return false;
+  return true;
+}
+static_assert(FirstBytesDiffer(), "the prompt tells the commands apart by their first byte");
+
+const CommandRow* CommandStartingWith(char first) {
+  for (const CommandRow& row : kCommands)
+    if (row.bytes.front() == first) return &row;
+  return nullptr;
 }
 
 }  // namespace
@@ -94,48 +170,26 @@ void BoardModel::receive(uint8_t byte, BoardOutput& line) {
     return;
   }
 
-  if (pending_.empty()) {
-    if (byte == 'g') {
-      ++state_.gCount;
-      state_.commands.emplace_back("g");
-      return;
-    }
-    if (byte == 'f') {
-      state_.commands.emplace_back("f");
-      if (beginAnswer("f", out)) session_ = StartSpeciesDownload(*this, out);
-      return;
-    }
-    if (IsCommandLetter(byte) || byte == '%') pending_.push_back(static_cast<char>(byte));
-    return;  // anything else at the prompt is line noise
-  }
-
-  pending_.push_back(static_cast<char>(byte));
-  if (byte == '#') {
+  const char c = static_cast<char>(byte);
+  const CommandRow* row = CommandStartingWith(pending_.empty() ? c : pending_.front());
+  if (!row) return;  // anything else at the prompt is line noise
+  pending_.push_back(c);
+  const bool taken = row->form == Form::kWhole ? pending_ == row->bytes : c == row->end;
+  if (taken) {
     std::string command;
     command.swap(pending_);
     runCommand(command, out);
-  } else if (pending_.front() != '%' || pending_.size() > 32) {
-    pending_.clear();  // a letter command is the letter and '#'; a loader command is short
+  } else if (row->form == Form::kWhole ? !row->bytes.starts_with(pending_)
+                                       : pending_.size() > kMaxFramedCommand) {
+    pending_.clear();
   }
 }
 
 void BoardModel::runCommand(const std::string& command, BoardOutput& out) {
+  const CommandRow& row = *CommandStartingWith(command.front());
   state_.commands.push_back(command);
-  if (command.front() == '%') {
-    if (beginAnswer("%h", out)) session_ = StartLoader(*this, command, out);
-    return;
-  }
-  if (!beginAnswer(command, out)) return;
-  if (command == "a#") {
-    out.send(std::string(1, config_.probeAnswer));
-    if (config_.probeAnswer == '%') out.send(config_.probeExtra);
-  } else if (command == "b#") {
-    out.send(statusReply());
-  } else if (command == "c#") {
-    AnswerHeader(*this, out);
-  } else if (command == "d#") {
-    AnswerRecords(*this, out);
-  }
+  if (!row.faultName.empty() && !beginAnswer(std::string(row.faultName), out)) return;
+  session_ = row.run(*this, command, out);
 }
 
 }  // namespace doraviz::sim

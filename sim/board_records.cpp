@@ -1,4 +1,5 @@
 #include "board_model.h"
+#include "core/link/board_commands.h"
 
 namespace doraviz::sim {
 
@@ -14,7 +15,7 @@ void AnswerHeader(BoardModel& board, BoardOutput& out) {
 // each CR; then silence. The text goes out record by record, or in bursts with quiet between.
 void AnswerRecords(BoardModel& board, BoardOutput& out) {
   const BoardConfig& config = board.config();
-  out.send("%d:");
+  out.send(board::kReplyAck);
   const size_t burst = config.recordBurstBytes;
   std::string pending;
   for (const std::string& record : config.records) {

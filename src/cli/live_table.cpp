@@ -20,17 +20,6 @@ size_t ColumnsOfStderr() {
   return columns > 0 ? columns : kDefaultColumns;
 }
 
-// The first `columns` characters of a UTF-8 line: a line as wide as the terminal or wider would
-// wrap, and the cursor would no longer go back up to the table's first line.
-std::string FitTo(const std::string& line, size_t columns) {
-  size_t characters = 0;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == columns) return line.substr(0, i);
-  }
-  return line;
-}
-
 std::string Padded(const std::string& text, size_t width, bool right = false) {
   const size_t length = Utf8Length(text);
   if (length >= width) return text;
@@ -137,7 +126,9 @@ void LiveTable::drawLocked() {
   size_t lines = 0;
   for (const BoardRow& row : rows_) {
     if (!row.shown) continue;
-    screen += FitTo(lineLocked(row), columns) + "\n";
+    // A line as wide as the terminal or wider would wrap, and the cursor would no longer go back
+    // up to the table's first line.
+    screen += Utf8Prefix(lineLocked(row), columns) + "\n";
     ++lines;
   }
   std::fwrite(screen.data(), 1, screen.size(), stderr);

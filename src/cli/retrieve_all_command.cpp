@@ -17,27 +17,14 @@
 #include "cli/stop_signals.h"
 #include "core/link/byte_text.h"
 #include "core/link/serial_link.h"
-#include "core/link/stop_request.h"
 #include "core/parallel/retrieve_at_once.h"
+#include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz::cli {
 
 namespace {
-
-// Once SIGINT, SIGTERM or SIGHUP has arrived: the exit code the other commands end with for it
-// (130, 143, 129). The ports fail at once after such a signal, so every upload stops by itself and
-// keeps what it received; this tells the workers to start nothing further and the command how to
-// exit.
-std::optional<int> InterruptedExitCode() {
-  if (!Interrupted()) return std::nullopt;
-  return 128 + ProcessStopRequest().signal();
-}
-
-std::filesystem::path PathFromUtf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
 
 // Creates the folder if it is missing. False, with a message, when it cannot be had.
 bool MakeFolder(const std::string& folder) {
@@ -126,6 +113,8 @@ class RetrieveAllRun final : public RetrieveObserver {
     if (result.code != 0) reporters_[index]->failSilently(result.failure);
   }
 
+  // After a stop signal the ports fail at once, so every upload stops by itself and keeps what it
+  // received; the workers start nothing further.
   bool stopRequested() override { return InterruptedExitCode().has_value(); }
 
   // After the workers: the table's last state, then one outcome line per board and the count.

@@ -37,10 +37,17 @@ void ReportInterrupted(const std::string& caption, const std::string& kept) {
                SignalName(ProcessStopRequest().signal()), kept.c_str());
 }
 
-int ExitCodeAfterStop(int code) {
-  if (code == kSuccess || !Interrupted()) return code;
-  if (!g_reported) ReportInterrupted(kProgramName, "the operation was stopped");
+std::optional<int> InterruptedExitCode() {
+  if (!Interrupted()) return std::nullopt;
   return 128 + ProcessStopRequest().signal();
+}
+
+int ExitCodeAfterStop(int code) {
+  if (code == kSuccess) return code;
+  const std::optional<int> stopped = InterruptedExitCode();
+  if (!stopped) return code;
+  if (!g_reported) ReportInterrupted(kProgramName, "the operation was stopped");
+  return *stopped;
 }
 
 }  // namespace doraviz::cli

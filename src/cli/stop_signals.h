@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace doraviz::cli {
@@ -23,6 +24,9 @@ bool Interrupted();
 // Prints the one line of an interrupted command on stderr, "Caption: Interrupted by SIGINT; "
 // followed by `kept`: what the command kept of its work.
 void ReportInterrupted(const std::string& caption, const std::string& kept);
+
+// Once a stop signal has come, the exit code for it, 128 + the signal's number (130, 143, 129).
+std::optional<int> InterruptedExitCode();
 
 // The exit code of a command that returned `code`: 128 + the signal's number once a stop
 // signal cut it short (a command that finished anyway keeps its own code). A command that did not

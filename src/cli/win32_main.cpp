@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "cli/console.h"
+#include "core/platform/win32_wide_text.h"
 
 // Windows hands narrow programs their arguments in the ANSI code page; the core takes UTF-8, so
 // paths and names with any character arrive whole, and the console is told to show UTF-8. Output
@@ -18,14 +18,6 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    const int wideLength = static_cast<int>(std::wcslen(argv[i]));
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, nullptr, 0, nullptr, nullptr);
-    std::string arg(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-      WideCharToMultiByte(CP_UTF8, 0, argv[i], wideLength, arg.data(), length, nullptr, nullptr);
-    args.push_back(std::move(arg));
-  }
+  for (int i = 1; i < argc; ++i) args.push_back(doraviz::WideToUtf8(argv[i]));
   return doraviz::cli::RunCommandLine(args);
 }

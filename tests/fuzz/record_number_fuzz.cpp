@@ -70,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text;
   for (size_t at = 0; at < stream.size();) {
     const size_t chunk = static_cast<uint8_t>(stream[at]) % spread + 1;
+    const size_t before = text.size();
     text.append(stream, at, chunk);
     at += chunk;
-    if (tracker.update(text) != WholeTextRecordNumber(text)) std::abort();
+    if (tracker.update(std::string_view(text).substr(before)) != WholeTextRecordNumber(text))
+      std::abort();
     if (ScanRecordNumber(text) != ScanLikeFormattedInput(text)) std::abort();
   }
 
@@ -84,11 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tiled.reserve(kLongText);
   while (tiled.size() < kLongText) tiled.append(stream, 0, kLongText - tiled.size());
   RecordNumberTracker longTracker;
-  std::string held;
-  held.reserve(kLongText);
-  for (size_t at = 0; at < tiled.size(); at += 255) {
-    held.append(tiled, at, 255);
-    longTracker.update(held);
-  }
+  for (size_t at = 0; at < tiled.size(); at += 255)
+    longTracker.update(std::string_view(tiled).substr(at, 255));
   return 0;
 }

@@ -6,8 +6,8 @@
 
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
+#include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
-#include "core/manage/link_trace.h"
 #include "failing_write_port.h"
 #include "sim_fixture.h"
 
@@ -127,9 +127,8 @@ TEST(BoardExchange, TracedStepsGoIntoTheLinkLog) {
   std::string name = "ttyS0";
   PortHandle port = OpenBoardPort(world.serial, name);
   ASSERT_TRUE(port);
-  g_traceStartTick = world.clock.tickCount();
   LinkLogText log;
-  const LinkTrace trace{world.clock, log};
+  const LinkTrace trace(world.clock, log);
   BoardExchange exchange(*port, world.clock, &trace);
 
   std::array<uint8_t, 3> reply;  // two bytes and the NUL a text read stores
@@ -145,10 +144,10 @@ TEST(BoardExchange, TracedStepsGoIntoTheLinkLog) {
             "(0 ms)>>b#\r\n"
             "(500 ms)<<(2 bytes): ok\r\n"
             "(" +
-                std::to_string(world.clock.tickCount() - g_traceStartTick) +
+                std::to_string(world.clock.tickCount() - trace.startTick()) +
                 " ms)>>a5 5a \r\n"
                 "(" +
-                std::to_string(world.clock.tickCount() - g_traceStartTick) +
+                std::to_string(world.clock.tickCount() - trace.startTick()) +
                 " ms)<<(previous receive failed)\r\n");
 }
 

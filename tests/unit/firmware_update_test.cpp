@@ -244,24 +244,65 @@ TEST_F(FirmwareUpdateTest, LargestImageEndsWithAShortChunk) {
 
 // The whole trace of the smallest exchange, time stamps from the virtual clock: the reply is taken
 // 200 ms after its last byte, the pauses of 500 and 750 ms follow, the prompt is already waiting.
+const std::string kEmptyImageTrace =
+    "(0 ms)>>%h,1,115200#\r\n"
+    "(0 ms)<<(5 bytes): %h:OK\r\n"
+    "(701 ms)>>\u00c4\u00cf\u00d2\u00c1\u00d6\u00c9\u00da\u00ad"
+    "\u00cc\u00cf\u00c1\u00c4\u00c5\u00d2\u00a1\u00a1\r\n"
+    "(1451 ms)<<(1 bytes): #\r\n"
+    "(1651 ms)>>23 a5 5a \r\n"
+    "(1651 ms)<<(3 bytes): SZ?\r\n"
+    "(1651 ms)>>00 00 \r\n"
+    "(1651 ms)<<(6 bytes): 4f 4b 00 00 0d 0a \r\n"
+    "(1652 ms)<<(1 bytes): #\r\n"
+    "(1852 ms)>>23 aa 55 \r\n";
+
 TEST_F(FirmwareUpdateTest, TracesEveryStepOfTheExchange) {
   AddBoard();
   WriteImage({});
   log.text = "kept\r\n";
   EXPECT_EQ(Run(), 0u);
-  EXPECT_EQ(log.text,
-            "kept\r\n"
-            "(0 ms)>>%h,1,115200#\r\n"
-            "(0 ms)<<(5 bytes): %h:OK\r\n"
-            "(701 ms)>>\u00c4\u00cf\u00d2\u00c1\u00d6\u00c9\u00da\u00ad"
-            "\u00cc\u00cf\u00c1\u00c4\u00c5\u00d2\u00a1\u00a1\r\n"
-            "(1451 ms)<<(1 bytes): #\r\n"
-            "(1651 ms)>>23 a5 5a \r\n"
-            "(1651 ms)<<(3 bytes): SZ?\r\n"
-            "(1651 ms)>>00 00 \r\n"
-            "(1651 ms)<<(6 bytes): 4f 4b 00 00 0d 0a \r\n"
-            "(1652 ms)<<(1 bytes): #\r\n"
-            "(1852 ms)>>23 aa 55 \r\n");
+  EXPECT_EQ(log.text, "kept\r\n" + kEmptyImageTrace);
+}
+
+// A second transfer, on its own port and log, runs whole while the first waits in the loader: each
+// trace stamps from its own start, the first's entries counting the time the second took.
+TEST_F(FirmwareUpdateTest, TransfersAtOnceEachStampFromTheirOwnStart) {
+  AddBoard();
+  WriteImage({});
+  world.serial.addBoard("ttyS1");
+  const auto tick = [](nanoseconds moment) {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(moment).count());
+  };
+  RecordingReporter secondReporter(world);
+  HookedLog secondLog;
+  uint32_t secondBaudRate = 0;
+  std::ifstream secondImageFile;
+  int32_t secondImageSize = 0;
+  PortHandle secondPort;
+  const FirmwareTransfer second{secondBaudRate, secondImageFile, secondImageSize, secondPort};
+  std::optional<uint32_t> secondResult;
+  std::string loadCommandEntry;  // the first transfer's next entry, stamped from its start
+  log.hook = [&](std::string_view entry) {
+    if (entry != "(1451 ms)<<(1 bytes): #\r\n") return;
+    // The second starts on a whole millisecond, as the first did, so its stamps match the trace of
+    // a transfer alone.
+    world.clock.advanceTo(std::chrono::ceil<std::chrono::milliseconds>(world.clock.now()));
+    std::string portName = "ttyS1";
+    ASSERT_TRUE(PrepareFirmwareTransfer(world.env, secondReporter, imagePath, portName, second));
+    secondResult = FirmwareThreadProc(second, world.env, secondReporter, secondLog);
+    loadCommandEntry =
+        "(" + std::to_string(tick(world.clock.now()) - tick(workerStart)) + " ms)>>23 a5 5a \r\n";
+  };
+
+  EXPECT_EQ(Run(), 0u);
+  EXPECT_EQ(secondResult, 0u);
+  EXPECT_EQ(secondLog.text, kEmptyImageTrace);
+  const size_t after = kEmptyImageTrace.find("(1651 ms)>>23 a5 5a \r\n");
+  EXPECT_EQ(log.text.substr(0, after), kEmptyImageTrace.substr(0, after));
+  ASSERT_GT(loadCommandEntry.size(), 0u);
+  EXPECT_EQ(log.text.substr(after, loadCommandEntry.size()), loadCommandEntry);
 }
 
 TEST_F(FirmwareUpdateTest, MissingSizePromptLetsTheExchangeGoOn) {

@@ -1,11 +1,12 @@
 // The link trace: hex dumps and the entries that traced sends and receives add to the link log.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
-#include "core/manage/link_trace.h"
 #include "sim_fixture.h"
 
 namespace doraviz {
@@ -128,8 +129,7 @@ TEST_P(TraceEntryTest, AddsOneEntry) {
 
   LinkLogText log;
   log.append("earlier entry\r\n");
-  const LinkTrace trace{world.clock, log};
-  g_traceStartTick = world.clock.tickCount() - 1250;
+  const LinkTrace trace(world.clock, log, world.clock.tickCount() - 1250);
 
   constexpr uint8_t kUntouched = 0xEE;
   std::vector<uint8_t> buffer(c.count + 1, kUntouched);
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TraceEntry, TimeStampCountsInUnsignedThirtyTwoBitsPrintedSigned) {
   struct Stamp {
-    uint32_t startOffset;  // g_traceStartTick = tick - offset, in 32-bit arithmetic
+    uint32_t startOffset;  // the trace starts at tick - offset, in 32-bit arithmetic
     const char* text;
   };
   for (const Stamp& stamp :
@@ -209,12 +209,40 @@ TEST(TraceEntry, TimeStampCountsInUnsignedThirtyTwoBitsPrintedSigned) {
     PortHandle port = OpenBoardPort(world.serial, name);
     ASSERT_TRUE(port);
     LinkLogText log;
-    g_traceStartTick = world.clock.tickCount() - stamp.startOffset;
     const uint8_t g = 'g';
     uint32_t written = 0;
-    SendTraced({world.clock, log}, *port, &g, 1, written, false);
+    SendTraced(LinkTrace(world.clock, log, world.clock.tickCount() - stamp.startOffset), *port, &g,
+               1, written, false);
     EXPECT_EQ(log.text(), std::string(stamp.text) + ">>g\r\n");
   }
+}
+
+TEST(TraceEntry, TracesAtTheSameTimeEachStampFromTheirOwnStart) {
+  SimWorld world;
+  world.serial.addBoard("ttyS0");
+  world.serial.addBoard("ttyS1");
+  std::string firstName = "ttyS0", secondName = "ttyS1";
+  PortHandle firstPort = OpenBoardPort(world.serial, firstName);
+  PortHandle secondPort = OpenBoardPort(world.serial, secondName);
+  ASSERT_TRUE(firstPort && secondPort);
+  LinkLogText firstLog, secondLog;
+  const uint8_t g = 'g';
+  uint32_t count = 0;
+
+  const LinkTrace first(world.clock, firstLog);
+  world.clock.sleepMs(300);
+  const LinkTrace second(world.clock, secondLog);  // made while the first runs
+  SendTraced(second, *secondPort, &g, 1, count, false);
+  world.clock.sleepMs(200);
+  SendTraced(first, *firstPort, &g, 1, count, false);
+  SendTraced(second, *secondPort, &g, 1, count, false);
+  world.clock.sleepMs(1000);
+  SendTraced(first, *firstPort, &g, 1, count, false);
+  std::array<uint8_t, 4> buffer;
+  ReceiveTraced(second, *secondPort, buffer.data(), 3, count, false);
+
+  EXPECT_EQ(firstLog.text(), "(500 ms)>>g\r\n(1500 ms)>>g\r\n");
+  EXPECT_EQ(secondLog.text(), "(0 ms)>>g\r\n(200 ms)>>g\r\n(1200 ms)<<(0 bytes): \r\n");
 }
 
 }  // namespace

@@ -22,12 +22,8 @@ class RecordNumberTest : public ::testing::TestWithParam<ChunkCase> {};
 
 TEST_P(RecordNumberTest, TakesTheNumbers) {
   RecordNumberTracker tracker;
-  std::string text;
   Numbers taken;
-  for (const std::string& chunk : GetParam().chunks) {
-    text += chunk;
-    taken.push_back(tracker.update(text));
-  }
+  for (const std::string& chunk : GetParam().chunks) taken.push_back(tracker.update(chunk));
   EXPECT_EQ(taken, GetParam().taken);
 }
 
@@ -83,6 +79,7 @@ TEST(RecordNumberTracker, AgreesWithTheWholeTextSearch) {
     RecordNumberTracker tracker;
     std::string text;
     for (int chunk = 0; chunk < 40; ++chunk) {
+      const size_t before = text.size();
       for (size_t n = chunkSize(random); n > 0; --n) {
         if (startsRun(random)) {
           const std::string& run = runs[pickRun(random)];
@@ -91,7 +88,7 @@ TEST(RecordNumberTracker, AgreesWithTheWholeTextSearch) {
           text += alphabet[pick(random)];
         }
       }
-      ASSERT_EQ(tracker.update(text), WholeTextRecordNumber(text))
+      ASSERT_EQ(tracker.update(std::string_view(text).substr(before)), WholeTextRecordNumber(text))
           << "seed " << seed << " after " << ::testing::PrintToString(text);
     }
   }

@@ -19,6 +19,7 @@ void ExpectSameNumbers(const std::string& bytes, size_t trimAbove, std::mt19937&
   RecordNumberTracker whole;
   std::string text, written;
   std::optional<int32_t> fromTail, fromWhole;
+  size_t handed = 0;  // bytes of the text up to its zero byte the whole-text tracker was handed
   std::uniform_int_distribution<size_t> chunkSize(1, 255);
   for (size_t at = 0; at < bytes.size();) {
     const std::string chunk = bytes.substr(at, chunkSize(random));
@@ -28,7 +29,8 @@ void ExpectSameNumbers(const std::string& bytes, size_t trimAbove, std::mt19937&
     written += *added;
     text += chunk;
     const std::string_view upToZero = std::string_view(text).substr(0, text.find('\0'));
-    if (auto number = whole.update(upToZero)) fromWhole = number;
+    if (auto number = whole.update(upToZero.substr(handed))) fromWhole = number;
+    handed = upToZero.size();
     if (auto number = tail.recordNumber()) fromTail = number;
     ASSERT_EQ(fromTail, fromWhole) << "after " << at << " bytes";
   }

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "core/link/board_commands.h"
+#include "core/link/link_trace.h"
 #include "core/link/stoppable_serial.h"
 #include "core/manage/firmware_update.h"
-#include "core/manage/link_trace.h"
 #include "core/retrieval/upload.h"
 #include "sim_fixture.h"
 #include "upload_files.h"

@@ -23,9 +23,23 @@ inline constexpr std::string_view kSpeciesFormatVersion = "1\n";
 inline constexpr const char* kSpeciesCountFormat = "%d\n";
 inline constexpr const char* kSpeciesEntryFormat = "%s,%s\n";
 
-// The firmware loader.
+// The firmware loader's download command: its start, the baud rate in decimal, and its end.
+inline constexpr std::string_view kLoaderCommandStart = "%h,1,";
+inline constexpr char kLoaderCommandEnd = '#';
 inline constexpr const char* kLoaderCommandFormat = "%%h,1,%u#";  // filled with the baud rate
-inline constexpr std::string_view kReplyAck = "%d:";              // acknowledgement of "d#"
+static_assert(
+    [] {
+      std::string_view format = kLoaderCommandFormat;
+      for (char c : kLoaderCommandStart) {
+        const size_t width = c == '%' ? 2 : 1;  // the format doubles a '%'
+        if (format.size() < width || format[0] != c || format[width - 1] != c) return false;
+        format.remove_prefix(width);
+      }
+      return format.size() == 3 && format.starts_with("%u") && format[2] == kLoaderCommandEnd;
+    }(),
+    "the format writes the loader command's start, the baud rate and its end");
+
+inline constexpr std::string_view kReplyAck = "%d:";  // acknowledgement of "d#"
 
 // The fixed phrase that switches the board into its loader; it goes out with bit 7 of every
 // character set. The board and the program must agree on it.

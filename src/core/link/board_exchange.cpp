@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/manage/link_trace.h"
+#include "core/link/link_trace.h"
 
 namespace doraviz {
 

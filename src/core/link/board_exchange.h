@@ -11,7 +11,7 @@
 
 namespace doraviz {
 
-struct LinkTrace;
+class LinkTrace;
 
 // Why an exchange with the board stopped.
 enum class ExchangeError {

@@ -45,4 +45,13 @@ size_t Utf8Length(std::string_view text) {
   return count;
 }
 
+std::string Utf8Prefix(std::string_view text, size_t chars) {
+  size_t seen = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const bool startsCharacter = (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80;
+    if (startsCharacter && seen++ == chars) return std::string(text.substr(0, at));
+  }
+  return std::string(text);
+}
+
 }  // namespace doraviz

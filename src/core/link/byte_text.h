@@ -17,4 +17,8 @@ std::optional<std::string> Utf8ToLatin1(std::string_view text);
 // Number of characters in a UTF-8 text (invalid bytes count one each).
 size_t Utf8Length(std::string_view text);
 
+// The first `chars` characters of a UTF-8 text, counted as Utf8Length counts them: the text is cut
+// only before a byte that starts a character, never inside one.
+std::string Utf8Prefix(std::string_view text, size_t chars);
+
 }  // namespace doraviz

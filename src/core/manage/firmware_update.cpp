@@ -17,11 +17,6 @@ namespace {
 
 using PromptBuffer = std::array<uint8_t, board::kLoaderPromptSize + 1>;  // + 1 for the NUL
 
-std::filesystem::path PathFromUtf8(const std::string& path) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-}
-
 // The 8-bit sum of the first `size` bytes of the image; nothing when fewer can be read.
 std::optional<uint8_t> ImageChecksum(std::ifstream& image, int32_t size) {
   image.clear();
@@ -192,8 +187,7 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
 
 uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log) {
-  g_traceStartTick = env.clock.tickCount();
-  const LinkTrace trace{env.clock, log};
+  const LinkTrace trace(env.clock, log);
   BoardExchange exchange(*transfer.port, env.clock, &trace);
 
   // Each failure closes and tells in the order its step has always had: before the board has

@@ -7,7 +7,7 @@
 
 #include "core/link/environment.h"
 #include "core/link/link_settings.h"
-#include "core/manage/link_trace.h"
+#include "core/link/link_trace.h"
 #include "core/report/reporter.h"
 
 namespace doraviz {
@@ -55,7 +55,7 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
 // The worker's part: the whole exchange with the board's loader (download command, trigger, load
 // command, size, image, burn), progress after each chunk of the image, and the closing messages.
 // Returns 0 after a completed transfer and 1 after any failure. The port and the image are closed
-// on every way out. Sets g_traceStartTick before its first traced operation.
+// on every way out. The trace in `log` starts with the worker: its stamps count from there.
 uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log);
 

@@ -57,10 +57,6 @@ ShortcutEntry EntryFromPiece(std::string_view piece, int32_t position) {
   return entry;
 }
 
-std::filesystem::path PathFromUtf8(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
 }  // namespace
 
 int32_t ReadShortcutFile(const std::string& path, ShortcutTable& table, int32_t& count,

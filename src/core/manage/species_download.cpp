@@ -15,16 +15,6 @@ namespace {
 // An entry line, LF included, must fit in 254 bytes: the board reads it into a buffer of 255.
 constexpr size_t kMaxEntryLineBytes = 254;
 
-// The first `chars` characters of a UTF-8 text.
-std::string Utf8Prefix(const std::string& text, size_t chars) {
-  size_t seen = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    const bool startsCharacter = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-    if (startsCharacter && seen++ == chars) return text.substr(0, at);
-  }
-  return text;
-}
-
 std::string ShortenedName(const std::string& name) {
   return Utf8Prefix(name, kSpeciesNameChars);
 }

@@ -1,6 +1,7 @@
 #include "core/manage/status_line_fields.h"
 
 #include "core/link/byte_text.h"
+#include "core/link/char_classes.h"
 
 namespace doraviz {
 
@@ -42,7 +43,7 @@ class LineScanner {
       negative = text_[at_++] == '-';
     const size_t digitsStart = at_;
     uint32_t magnitude = 0;
-    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+    while (at_ < text_.size() && IsDigit(text_[at_]))
       magnitude = magnitude * 10u + static_cast<uint32_t>(text_[at_++] - '0');
     if (at_ == digitsStart) return false;
     value = negative ? 0u - magnitude : magnitude;
@@ -50,10 +51,6 @@ class LineScanner {
   }
 
  private:
-  static bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-  }
-
   std::string_view text_;
   size_t at_ = 0;
 };

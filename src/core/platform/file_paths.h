@@ -1,10 +1,18 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace doraviz {
+
+// A UTF-8 path as the standard library's file calls take it, so that any path works on Windows
+// too. Each byte is converted to its char8_t, which reading the string's chars through a char8_t
+// pointer would not be allowed to do.
+inline std::filesystem::path PathFromUtf8(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
 
 // The form of a path that single-byte file calls take: on Windows the path in the ANSI code page,
 // elsewhere the path's own UTF-8 bytes. Nothing when a character of `path` has no single-byte

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/platform/port_list.h"
-#include "core/platform/win32_port.h"
+#include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
 

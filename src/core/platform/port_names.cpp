@@ -1,14 +1,9 @@
 #include <cstddef>
 
+#include "core/link/char_classes.h"
 #include "core/platform/port_list.h"
 
 namespace doraviz {
-
-namespace {
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-}  // namespace
 
 bool NaturalNameLess(const std::string& a, const std::string& b) {
   size_t i = 0, j = 0;

@@ -4,31 +4,12 @@
 #include <windows.h>
 
 #include "core/platform/file_paths.h"
-#include "core/platform/win32_wide_path.h"
+#include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
 
-std::optional<std::wstring> WidePath(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                 static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                      wide.data(), size);
-  return wide;
-}
-
-namespace {
-
-std::optional<std::wstring> Widen(const std::string& text) {
-  return WidePath(text);
-}
-
-}  // namespace
-
 std::optional<std::string> NarrowPathForm(const std::string& path) {
-  auto wide = Widen(path);
+  auto wide = Utf8ToWide(path);
   if (!wide) return std::nullopt;
   if (wide->empty()) return std::string();
   // Where the ANSI code page is UTF-8, the path's own bytes are its narrow form; the conversion
@@ -46,7 +27,7 @@ std::optional<std::string> NarrowPathForm(const std::string& path) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  auto wide = Widen(path);
+  auto wide = Utf8ToWide(path);
   if (!wide || wide->empty()) return false;
   // Device names (NUL, CON, COM1, also behind a folder or with an extension, on older systems) and
   // pipes live in the device namespace, which the full path shows; they are refused without being
@@ -72,7 +53,7 @@ bool IsRegularFile(const std::string& path) {
 }
 
 std::FILE* CreateFileForWriting(const std::string& path) {
-  auto wide = Widen(path);
+  auto wide = Utf8ToWide(path);
   if (!wide) return nullptr;
   // Not inheritable, as close-on-exec elsewhere: a program started while an upload runs (the
   // editor, say) must not keep the records file open.
@@ -85,14 +66,14 @@ std::FILE* CreateFileForWriting(const std::string& path) {
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {
-  auto wideFrom = Widen(from);
-  auto wideTo = Widen(to);
+  auto wideFrom = Utf8ToWide(from);
+  auto wideTo = Utf8ToWide(to);
   if (!wideFrom || !wideTo) return false;
   return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool RemoveFile(const std::string& path) {
-  auto wide = Widen(path);
+  auto wide = Utf8ToWide(path);
   return wide && DeleteFileW(wide->c_str()) != 0;
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/platform/file_paths.h"
 #include "core/platform/output_file.h"
-#include "core/platform/win32_wide_path.h"
+#include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
 
@@ -31,7 +31,7 @@ int OpenHeld(const std::wstring& path, int flags) {
 }  // namespace
 
 bool IsFolder(const std::string& path) {
-  auto wide = WidePath(path);
+  auto wide = Utf8ToWide(path);
   if (!wide || wide->empty()) return false;
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -42,8 +42,8 @@ bool OutputFile::open(const std::string& path) {
   target_ = path;
   partial_ = path + ".part";
   emptyFirst_ = false;
-  auto wideTarget = WidePath(target_);
-  auto widePartial = WidePath(partial_);
+  auto wideTarget = Utf8ToWide(target_);
+  auto widePartial = Utf8ToWide(partial_);
   if (!wideTarget || !widePartial || wideTarget->empty() || IsFolder(path)) return false;
   const bool exists = Exists(*wideTarget);
   if (exists && !IsRegularFile(path)) {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "core/platform/system_serial.h"
-#include "core/platform/win32_port.h"
+#include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
 
@@ -75,30 +75,10 @@ class Win32Port final : public Port {
 
 }  // namespace
 
-std::wstring Utf8ToWide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
-std::string WideToUtf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string narrow(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
-  return narrow;
-}
-
 // A Windows communications port (COM3, \\.\COM10), for synchronous reads and writes.
 PortHandle OpenSystemPort(const std::string& name, std::string* error) {
-  const std::wstring wide = Utf8ToWide(name);
+  // A name that is not UTF-8 names no port: it is refused as an invalid name.
+  const std::wstring wide = Utf8ToWide(name).value_or(std::wstring());
   // No sharing: the port is this opener's alone until it closes it. No flags: synchronous I/O.
   HANDLE handle = wide.empty() ? INVALID_HANDLE_VALUE
                                : CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "core/platform/single_byte_text.h"
+#include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
 
@@ -12,12 +13,7 @@ std::string SingleByteFileTextToUtf8(std::string_view bytes) {
   if (wideCount <= 0) return {};
   std::wstring wide(static_cast<size_t>(wideCount), L'\0');
   MultiByteToWideChar(CP_THREAD_ACP, 0, bytes.data(), byteCount, wide.data(), wideCount);
-  const int utf8Count =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideCount, nullptr, 0, nullptr, nullptr);
-  if (utf8Count <= 0) return {};
-  std::string text(static_cast<size_t>(utf8Count), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideCount, text.data(), utf8Count, nullptr, nullptr);
-  return text;
+  return WideToUtf8(wide);
 }
 
 }  // namespace doraviz

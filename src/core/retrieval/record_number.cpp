@@ -2,19 +2,9 @@
 
 #include <limits>
 
+#include "core/link/char_classes.h"
+
 namespace doraviz {
-
-namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 void RecordNumberScan::feed(char c) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
@@ -58,30 +48,34 @@ std::optional<int32_t> ScanRecordNumber(std::string_view text) {
   return scan.number();
 }
 
-std::optional<int32_t> RecordNumberTracker::update(std::string_view text) {
-  for (size_t i = scanned_; i < text.size(); ++i) {
-    const char c = text[i];
+std::optional<int32_t> RecordNumberTracker::update(std::string_view added) {
+  // The last CR among the added bytes, held as a pointer while they are walked: its place in the
+  // whole text is worked out once, after the walk, which keeps the walk as cheap as one over the
+  // whole text.
+  const char* lastCrAdded = nullptr;
+  for (const char& c : added) {
     if (c == '\r') {
       if (onlySpaceSinceLastCr_) {
         lastRunHasEarlierCr_ = true;
       } else {
-        // A new run: the one before it has its number for good.
-        if (lastCr_ != kNone)
+        // A new run: the one before it, if a CR came before, has its number for good.
+        if (lastCrAdded || lastCr_ != kNone)
           if (auto number = afterLastRun_.number()) earlierNumber_ = number;
         afterLastRun_ = RecordNumberScan();
         lastRunHasEarlierCr_ = false;
         onlySpaceSinceLastCr_ = true;
       }
-      lastCr_ = i;
+      lastCrAdded = &c;
     } else if (!IsSpace(c)) {
       onlySpaceSinceLastCr_ = false;
     }
     afterLastRun_.feed(c);
   }
-  scanned_ = text.size();
+  if (lastCrAdded) lastCr_ = scanned_ + static_cast<size_t>(lastCrAdded - added.data());
+  scanned_ += added.size();
   if (lastCr_ == kNone) return std::nullopt;
 
-  if (text.size() - lastCr_ - 1 >= kCompleteAfter) return afterLastRun_.number();
+  if (scanned_ - lastCr_ - 1 >= kCompleteAfter) return afterLastRun_.number();
   // The number after the last CR may be incomplete: the nearest earlier CR that gives a number
   // wins. A CR before it in the same run reads that same number as it stands.
   if (lastRunHasEarlierCr_)

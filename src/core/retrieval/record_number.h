@@ -34,19 +34,21 @@ class RecordNumberScan {
 // then the number may still be incomplete, and the number after the nearest earlier CR that gives
 // one is taken instead.
 //
-// Each call looks only at the bytes stored since the previous call, each of them once, so the cost
-// is linear in the length of the data whatever the text holds (long runs of blank lines too).
+// Each call is handed only the bytes added since the previous call and looks at each of them once,
+// never back, so the cost is linear in the length of the data whatever the text holds (long runs
+// of blank lines too), and the text need not be kept.
 class RecordNumberTracker {
  public:
-  // `text` is the record text held so far (it only ever grows). Returns the record number when
-  // one is taken from it.
-  std::optional<int32_t> update(std::string_view text);
+  static constexpr size_t kCompleteAfter = 5;  // bytes after a CR before its number is trusted
+
+  // `added` is the record text that came after what the previous calls were handed. Returns the
+  // record number when one is taken from the whole text so far.
+  std::optional<int32_t> update(std::string_view added);
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
-  static constexpr size_t kCompleteAfter = 5;  // bytes after a CR before its number is trusted
 
-  size_t scanned_ = 0;     // bytes already looked at
+  size_t scanned_ = 0;     // bytes of text so far
   size_t lastCr_ = kNone;  // position of the last CR
   // Every CR of one run of white space reads the same number: the one that follows the run. So
   // the CRs are followed run by run: the run that holds the last CR, and what came before it.

@@ -3,19 +3,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/link/char_classes.h"
+
 namespace doraviz {
 
 namespace {
-
-constexpr size_t kCompleteAfter = 5;  // bytes after a CR before its number is taken
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // True when an optional sign and at least one digit stand at `at`, and a byte other than a digit
 // follows them: a number that more text cannot change.
@@ -43,7 +35,9 @@ std::optional<std::string_view> RecordTextTail::append(std::string_view chunk) {
   } catch (const std::length_error&) {
     return std::nullopt;
   }
-  return std::string_view(held_).substr(held_.size() - chunk.size());
+  const std::string_view added = std::string_view(held_).substr(held_.size() - chunk.size());
+  recordNumber_ = tracker_.update(added);
+  return added;
 }
 
 void RecordTextTail::trim() {
@@ -58,7 +52,8 @@ void RecordTextTail::trim() {
       if (!IsSpace(held_[i])) word = i;
       continue;
     }
-    if (held_.size() - i - 1 < kCompleteAfter || word == held_.size()) continue;
+    if (held_.size() - i - 1 < RecordNumberTracker::kCompleteAfter || word == held_.size())
+      continue;
     if (word != judged) {
       judged = word;
       complete = CompleteNumberAt(held_, word);
@@ -68,10 +63,7 @@ void RecordTextTail::trim() {
       break;
     }
   }
-  if (cut != std::string::npos && cut > 0) {
-    held_.erase(0, cut);
-    tracker_ = RecordNumberTracker();
-  }
+  if (cut != std::string::npos && cut > 0) held_.erase(0, cut);
   // Text with no such CR is kept whole; the next try waits until it has doubled, so the walks
   // cost no more than the text itself.
   trimAt_ = std::max(trimAbove_, 2 * held_.size());

@@ -31,18 +31,29 @@ class LinkLogText final : public LinkLog {
   std::string text_;
 };
 
-// Millisecond tick count at the start of the current firmware transfer. Every trace entry is
-// stamped with the time since it. Set by the transfer's worker before its first traced operation.
-extern uint32_t g_traceStartTick;
-
 // Appends "%02x " for each byte, a line break after each byte whose index is a non-zero multiple
 // of 16 (so the first line holds 17 bytes, each later one 16), and one more line break at the end.
 void AppendHexDump(std::string& text, const uint8_t* data, uint32_t count);
 
-// Where traced input/output goes: the clock that stamps the entries and the log that takes them.
-struct LinkTrace {
-  Clock& clock;
-  LinkLog& log;
+// Where traced input/output goes: the log that takes the entries and the clock that stamps them,
+// each with the milliseconds since the trace's own start. Traces made at different moments, even
+// running at the same time, each count from their own start.
+class LinkTrace {
+ public:
+  // A trace that starts now.
+  LinkTrace(Clock& clock, LinkLog& log) : LinkTrace(clock, log, clock.tickCount()) {}
+  // A trace whose stamps count from `startTick`, a tick count of `clock`.
+  LinkTrace(Clock& clock, LinkLog& log, uint32_t startTick)
+      : clock_(clock), log_(log), startTick_(startTick) {}
+
+  Clock& clock() const { return clock_; }
+  LinkLog& log() const { return log_; }
+  uint32_t startTick() const { return startTick_; }
+
+ private:
+  Clock& clock_;
+  LinkLog& log_;
+  uint32_t startTick_;
 };
 
 // One blocking write of `count` bytes, traced as "(T ms)>>" and the bytes: as a hex dump in hex

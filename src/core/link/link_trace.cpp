@@ -1,4 +1,4 @@
-#include "core/manage/link_trace.h"
+#include "core/link/link_trace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,15 +7,14 @@
 
 namespace doraviz {
 
-uint32_t g_traceStartTick = 0;
-
 namespace {
 
-// "(T ms)" with T the ticks since the transfer began, in 32-bit unsigned arithmetic so that the
-// wrap of the tick counter does no harm, printed signed.
-std::string TimeStamp(uint32_t tick) {
+// "(T ms)" with T the ticks since the trace began, in 32-bit unsigned arithmetic so that the wrap
+// of the tick counter does no harm, printed signed.
+std::string TimeStamp(const LinkTrace& trace) {
   char text[32];
-  std::snprintf(text, sizeof text, "(%d ms)", static_cast<int32_t>(tick - g_traceStartTick));
+  const uint32_t tick = trace.clock().tickCount();
+  std::snprintf(text, sizeof text, "(%d ms)", static_cast<int32_t>(tick - trace.startTick()));
   return text;
 }
 
@@ -42,20 +41,20 @@ void AppendHexDump(std::string& text, const uint8_t* data, uint32_t count) {
 
 bool SendTraced(const LinkTrace& trace, Port& port, const uint8_t* data, uint32_t count,
                 uint32_t& written, bool hex) {
-  std::string entry = TimeStamp(trace.clock.tickCount()) + ">>";
+  std::string entry = TimeStamp(trace) + ">>";
   const bool ok = port.write(data, count, written);
   if (hex)
     AppendHexDump(entry, data, count);
   else
     AppendBytesAsText(entry, data, count);
   if (!ok) entry += "(previous send failed)\r\n";
-  trace.log.append(entry);
+  trace.log().append(entry);
   return ok;
 }
 
 bool ReceiveTraced(const LinkTrace& trace, Port& port, uint8_t* buffer, uint32_t count,
                    uint32_t& received, bool hex) {
-  std::string entry = TimeStamp(trace.clock.tickCount()) + "<<";
+  std::string entry = TimeStamp(trace) + "<<";
   const bool ok = port.read(buffer, count, received);
   if (ok) {
     char bytes[32];
@@ -70,7 +69,7 @@ bool ReceiveTraced(const LinkTrace& trace, Port& port, uint8_t* buffer, uint32_t
   } else {
     entry += "(previous receive failed)\r\n";
   }
-  trace.log.append(entry);
+  trace.log().append(entry);
   return ok;
 }
 
