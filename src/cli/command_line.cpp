@@ -9,9 +9,6 @@
 #include "cli/stop_signals.h"
 #include "core/link/stoppable_serial.h"
 #include "core/platform/system_serial.h"
-#ifdef _WIN32
-#include "core/platform/win32_wide_text.h"
-#endif
 #include "doraviz_version.h"
 
 namespace doraviz::cli {
