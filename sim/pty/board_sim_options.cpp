@@ -106,6 +106,13 @@ const ValueOption kValueOptions[] = {
        o.board.hangUpAfterBytesSent = bytes;
        return true;
      }},
+    {"--species-handshakes",
+     [](BoardSimOptions& o, std::string_view v) {
+       int32_t handshakes = 0;
+       if (!SetInt(v, 0, handshakes)) return false;
+       o.board.speciesHandshakeLimit = handshakes;
+       return true;
+     }},
     {"--reply-delay",
      [](BoardSimOptions& o, std::string_view v) {
        int32_t ms = 0;
@@ -190,6 +197,7 @@ Faults:
   --silent CMD          no answer to CMD (a#, b#, c#, d#, f, %h); may be repeated
   --hang-up-after N     drop off the line after sending N bytes in all
   --reply-delay MS      quiet time before every answer
+  --species-handshakes N  fall silent in the species download after N answers (1: "f" only)
 )";
 }
 

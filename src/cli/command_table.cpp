@@ -11,13 +11,15 @@ extern const Command kFindCommand;
 extern const Command kRetrieveCommand;
 extern const Command kRetrieveAllCommand;
 extern const Command kShortcutsCommand;
+extern const Command kShortcutsAllCommand;
 extern const Command kFirmwareCommand;
 
 namespace {
 
 const Command* const kCommands[] = {
-    &kPortsCommand,    &kStatusCommand,      &kSendGCommand,     &kFindCommand,
-    &kRetrieveCommand, &kRetrieveAllCommand, &kShortcutsCommand, &kFirmwareCommand,
+    &kPortsCommand,     &kStatusCommand,       &kSendGCommand,
+    &kFindCommand,      &kRetrieveCommand,     &kRetrieveAllCommand,
+    &kShortcutsCommand, &kShortcutsAllCommand, &kFirmwareCommand,
 };
 
 }  // namespace

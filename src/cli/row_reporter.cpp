@@ -1,7 +1,5 @@
 #include "cli/row_reporter.h"
 
-#include "core/retrieval/upload.h"
-
 namespace doraviz::cli {
 
 void RowReporter::showMessage(MessageKind kind, const std::string& text,
@@ -31,14 +29,14 @@ void RowReporter::failSilently(const std::string& cause) {
   {
     std::lock_guard lock(mutex_);
     if (outcome_) return;
-    outcome_ = std::string(kUploadAbortedCaption) + ": " + cause;
+    outcome_ = failureCaption_ + ": " + cause;
   }
   table_.finish(row_, "failed: " + cause);
 }
 
 std::string RowReporter::outcomeLine() const {
   std::lock_guard lock(mutex_);
-  return outcome_.value_or(std::string(kUploadAbortedCaption) + ": the upload did not end");
+  return outcome_.value_or(failureCaption_ + ": " + unended_);
 }
 
 bool RowReporter::complete() const {

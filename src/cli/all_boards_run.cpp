@@ -1,0 +1,108 @@
+#include "cli/all_boards_run.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "cli/command.h"
+#include "cli/stop_signals.h"
+#include "core/link/byte_text.h"
+#include "core/retrieval/records_file_name.h"
+
+namespace doraviz::cli {
+
+AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, AllBoardsWords words)
+    : ports_(ports),
+      words_(std::move(words)),
+      table_(ProbingRows(ports), LiveTable::CanRedraw()),
+      outcomes_(ports.size()),
+      statusLines_(ports.size()),
+      types_(ports.size()),
+      probesLeft_(ports.size()) {
+  for (size_t i = 0; i < ports.size(); ++i)
+    reporters_.push_back(
+        std::make_unique<RowReporter>(table_, i, words_.failureCaption, words_.unended));
+}
+
+void AllBoardsRun::probed(size_t index, const PortProbe& probe) {
+  if (probe.outcome != ProbeOutcome::Found) table_.hide(index);
+  std::lock_guard lock(mutex_);
+  outcomes_[index] = probe.outcome;
+  if (probe.outcome == ProbeOutcome::Found) ++statusesLeft_;
+  if (--probesLeft_ == 0) {
+    table_.printAbove([&] {
+      for (size_t i = 0; i < ports_.size(); ++i) {
+        const std::string line = ProbeLogLine(ports_[i], outcomes_[i]);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+      }
+    });
+    printStatusLinesWhenAllIn();
+  }
+}
+
+void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
+                               const std::string& error, int32_t count) {
+  if (answer) {
+    table_.setStatus(index, TypeName(*answer), count, words_.working);
+  } else {
+    reporters_[index]->failSilently(error);  // its operation never started: counts as failed
+  }
+  std::lock_guard lock(mutex_);
+  statusLines_[index] = answer ? answer->line : "no status (" + error + ")";
+  if (answer) types_[index] = TypeName(*answer);
+  --statusesLeft_;
+  printStatusLinesWhenAllIn();
+}
+
+int AllBoardsRun::finish(const std::vector<bool>& found, const std::vector<bool>& started) {
+  table_.stop();
+  size_t boards = 0, complete = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!found[i]) continue;
+    ++boards;
+    // Told already when its status exchange failed; otherwise a stop came first.
+    if (!started[i]) reporters_[i]->failSilently(ports_[i] + ": " + words_.notStarted);
+    std::string line = reporters_[i]->outcomeLine();
+    if (words_.namesBoards) {
+      std::lock_guard lock(mutex_);
+      line = ports_[i] + (types_[i].empty() ? "" : " " + types_[i]) + ": " + line;
+    }
+    std::printf("%s\n", line.c_str());
+    if (reporters_[i]->complete()) ++complete;
+  }
+  if (boards == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "No board was found on any port.\n");
+    return InterruptedExitCode().value_or(kFailure);
+  }
+  std::printf("%s of %s %s\n", std::to_string(complete).c_str(), std::to_string(boards).c_str(),
+              words_.summary.c_str());
+  std::fflush(stdout);
+  if (std::optional<int> code = InterruptedExitCode()) {
+    ReportInterrupted(words_.failureCaption, words_.kept);
+    return *code;
+  }
+  return complete == boards ? kSuccess : kFailure;
+}
+
+std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {
+  return answer.status ? Latin1ToUtf8(answer.status->typeName) : "????";
+}
+
+std::vector<BoardRow> AllBoardsRun::ProbingRows(const std::vector<std::string>& ports) {
+  std::vector<BoardRow> rows;
+  for (const std::string& port : ports)
+    rows.push_back({PortFileName(port), "", 0, std::nullopt, "probing", true});
+  return rows;
+}
+
+void AllBoardsRun::printStatusLinesWhenAllIn() {
+  if (probesLeft_ != 0 || statusesLeft_ != 0 || statusesPrinted_) return;
+  statusesPrinted_ = true;
+  table_.printAbove([&] {
+    for (size_t i = 0; i < ports_.size(); ++i)
+      if (outcomes_[i] == ProbeOutcome::Found)
+        std::printf("%s: %s\n", ports_[i].c_str(), statusLines_[i].c_str());
+  });
+}
+
+}  // namespace doraviz::cli
