@@ -1,14 +1,46 @@
 #include "cli/all_boards_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "cli/command.h"
 #include "cli/stop_signals.h"
 #include "core/link/byte_text.h"
+#include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
 
 namespace doraviz::cli {
+
+// Creates the folder if it is missing. False, with a message, when it cannot be had.
+bool MakeFolder(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path path = PathFromUtf8(folder);
+  std::filesystem::create_directories(path, error);
+  if (!error && std::filesystem::is_directory(path, error)) return true;
+  std::fprintf(stderr, "%s: the folder cannot be created: %s\n", folder.c_str(),
+               error ? error.message().c_str() : "a file of that name is in the way");
+  return false;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+  return folder + "/" + name;
+}
+
+std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
+  std::vector<std::string> labels;
+  for (const std::string& port : ports) {
+    const std::string safe = SafeFileNamePart(PortFileName(port));
+    std::string label = safe;
+    for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
+      label = safe + "-" + std::to_string(n);
+    labels.push_back(label);
+  }
+  return labels;
+}
 
 AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, AllBoardsWords words)
     : ports_(ports),

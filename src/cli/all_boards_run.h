@@ -14,6 +14,15 @@
 
 namespace doraviz::cli {
 
+// Creates the folder of a run's files if it is missing. False, with a message, when it cannot be
+// had.
+bool MakeFolder(const std::string& folder);
+// The UTF-8 path of the file `name` in `folder`.
+std::string InFolder(const std::string& folder, const std::string& name);
+// The port part of each port's file name, made safe; two ports whose parts would meet (ttyUSB0
+// in two folders) keep apart as "ttyUSB0" and "ttyUSB0-2".
+std::vector<std::string> PortLabels(const std::vector<std::string>& ports);
+
 // The words of one command that works every board at once.
 struct AllBoardsWords {
   std::string failureCaption;  // a failure told without a message: "Upload aborted"

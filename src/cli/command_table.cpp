@@ -13,13 +13,14 @@ extern const Command kRetrieveAllCommand;
 extern const Command kShortcutsCommand;
 extern const Command kShortcutsAllCommand;
 extern const Command kFirmwareCommand;
+extern const Command kFirmwareAllCommand;
 
 namespace {
 
 const Command* const kCommands[] = {
-    &kPortsCommand,     &kStatusCommand,       &kSendGCommand,
-    &kFindCommand,      &kRetrieveCommand,     &kRetrieveAllCommand,
-    &kShortcutsCommand, &kShortcutsAllCommand, &kFirmwareCommand,
+    &kPortsCommand,    &kStatusCommand,      &kSendGCommand,     &kFindCommand,
+    &kRetrieveCommand, &kRetrieveAllCommand, &kShortcutsCommand, &kShortcutsAllCommand,
+    &kFirmwareCommand, &kFirmwareAllCommand,
 };
 
 }  // namespace

@@ -1,12 +1,9 @@
 // retrieve-all: every board on every port, probed, asked and uploaded at the same time, each into
 // a file of its own.
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "cli/all_boards_run.h"
 #include "cli/command.h"
@@ -14,43 +11,12 @@
 #include "cli/stop_signals.h"
 #include "core/link/serial_link.h"
 #include "core/parallel/retrieve_at_once.h"
-#include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz::cli {
 
 namespace {
-
-// Creates the folder if it is missing. False, with a message, when it cannot be had.
-bool MakeFolder(const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::path path = PathFromUtf8(folder);
-  std::filesystem::create_directories(path, error);
-  if (!error && std::filesystem::is_directory(path, error)) return true;
-  std::fprintf(stderr, "%s: the folder cannot be created: %s\n", folder.c_str(),
-               error ? error.message().c_str() : "a file of that name is in the way");
-  return false;
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
-  return folder + "/" + name;
-}
-
-// The port part of each port's file name, made safe; two ports whose parts would meet (ttyUSB0
-// in two folders) keep apart as "ttyUSB0" and "ttyUSB0-2".
-std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
-  std::vector<std::string> labels;
-  for (const std::string& port : ports) {
-    const std::string safe = SafeFileNamePart(PortFileName(port));
-    std::string label = safe;
-    for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
-      label = safe + "-" + std::to_string(n);
-    labels.push_back(label);
-  }
-  return labels;
-}
 
 // One run of retrieve-all as its workers report it: the table, the probe log and the status lines
 // of AllBoardsRun, and each board's records file.

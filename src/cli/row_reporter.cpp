@@ -4,6 +4,7 @@ namespace doraviz::cli {
 
 void RowReporter::showMessage(MessageKind kind, const std::string& text,
                               const std::string& caption) {
+  if (kind == MessageKind::Note) return;  // decides nothing: the outcome comes after it
   const std::string shown = caption.empty() ? kProgramName : caption;
   const bool complete = kind == MessageKind::Success;
   {
@@ -23,6 +24,10 @@ void RowReporter::setProgressPosition(int32_t position) {
     if (outcome_) return;
   }
   table_.setReceived(row_, position);
+}
+
+bool RowReporter::askYesNo(const std::string& /*text*/, const std::string& /*caption*/) {
+  return yes_;
 }
 
 void RowReporter::failSilently(const std::string& cause) {

@@ -26,6 +26,9 @@ class RowReporter final : public Reporter {
 
   void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
   void setProgressPosition(int32_t position) override;
+  // The answer given once for every board (false unless told otherwise).
+  bool askYesNo(const std::string& text, const std::string& caption) override;
+  void answerYes(bool yes) { yes_ = yes; }
 
   // Ends the row without a message: the upload failed where the windows stay silent, or never
   // started. `cause` is told on the row and in the outcome line.
@@ -42,6 +45,7 @@ class RowReporter final : public Reporter {
   const size_t row_;
   const std::string failureCaption_;
   const std::string unended_;
+  bool yes_ = false;
   mutable std::mutex mutex_;
   std::optional<std::string> outcome_;
   bool complete_ = false;

@@ -72,7 +72,8 @@ TEST(CliConventions, HelpListsEveryCommand) {
   Finished help = RunCli(runtime.path(), {"--help"});
   for (const char* command :
        {"ports", "find", "status PORT", "send-g PORT", "retrieve PORT FILE", "retrieve-all DIR",
-        "shortcuts PORT FILE", "shortcuts-all FILE", "firmware PORT IMAGE [--trace FILE] [--yes]"})
+        "shortcuts PORT FILE", "shortcuts-all FILE", "firmware PORT IMAGE [--trace FILE] [--yes]",
+        "firmware-all IMAGE [--trace-dir DIR] [--yes]"})
     EXPECT_NE(help.out.find(std::string("\n  ") + command), std::string::npos) << command;
 }
 

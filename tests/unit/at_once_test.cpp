@@ -2,11 +2,15 @@
 // port after the other.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/discovery/probe_boards.h"
+#include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
+#include "core/parallel/firmware_at_once.h"
 #include "core/parallel/probe_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/run_at_once.h"
@@ -314,6 +318,115 @@ TEST(DownloadShortcutsAtOnce, AStopRequestStartsNothingFurther) {
   EXPECT_FALSE(results[0].result);
   EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
   EXPECT_EQ(board.state().speciesCount, -1);
+}
+
+// An image of `size` bytes whose 8-bit sum is 0, written to `path`.
+void WriteGoodImage(const std::string& path, size_t size) {
+  std::string image(size, '\0');
+  uint8_t sum = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>(i * 37 + 11);
+    sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - sum);
+  test::WriteBytes(path, image);
+}
+
+// The single-board path for `config` alone: the probe, the status query and the update, one after
+// the other, as the windows run them.
+struct SingleUpdate {
+  std::vector<uint8_t> received;
+  std::vector<RecordingReporter::Message> messages;
+  std::string trace;
+  uint32_t code = 1;
+};
+SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("alone", config);
+  RecordingReporter reporter;
+  SingleUpdate single;
+  ProbePort(world.env, "alone");
+  AskBoardStatus(world.env, "alone");
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle port;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+  std::string portName = "alone";
+  LinkLogText log;
+  if (PrepareFirmwareTransfer(world.env, reporter, imagePath, portName, transfer))
+    single.code = FirmwareThreadProc(transfer, world.env, reporter, log);
+  single.received = board.state().received;
+  single.messages = reporter.messages();
+  single.trace = log.text();
+  return single;
+}
+
+class RecordingFirmwareObserver final : public FirmwareObserver {
+ public:
+  explicit RecordingFirmwareObserver(size_t ports) : reporters(ports), logs(ports) {}
+
+  void probed(size_t, const PortProbe&) override {}
+  void statusEnded(size_t, const std::optional<StatusAnswer>&, const std::string&) override {}
+  Reporter& reporter(size_t index) override { return reporters[index]; }
+  LinkLog* traceLog(size_t index, const StatusAnswer&) override {
+    return refuseTrace.count(index) ? nullptr : &logs[index];
+  }
+  bool stopRequested() override { return stop; }
+
+  std::vector<RecordingReporter> reporters;
+  std::vector<LinkLogText> logs;
+  std::set<size_t> refuseTrace;
+  bool stop = false;
+};
+
+TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"].versionAfterBurn = 215;
+  configs["ttyS1"].hangUpAfterImageBytes = 300;  // unplugged in the middle of the image
+  configs["ttyS2"].silentTo.emplace("%h");       // no loader
+  configs["ttyS3"].versionAfterBurn = 215;       // its trace cannot be had: left alone
+  configs["ttyS4"].versionAfterBurn = 215;
+  SimWorld world;
+  std::map<std::string, sim::BoardModel*> boards;
+  for (const auto& [port, config] : configs) boards[port] = &world.serial.addBoard(port, config);
+  world.serial.addSilentPort("quiet");
+  std::vector<std::string> ports;
+  world.serial.listPorts(ports);
+  test::ScratchFolder folder;
+  const std::string image = folder.file("new.eeprom");
+  WriteGoodImage(image, 600);
+  RecordingFirmwareObserver observer(ports.size());
+  observer.refuseTrace.insert(3);
+
+  const std::vector<PortFirmware> results = UpdateFirmwareAtOnce(world.env, ports, image, observer);
+
+  ASSERT_EQ(results.size(), 6u);
+  for (size_t i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(ports[i]);
+    const SingleUpdate alone = UpdateAlone(configs[ports[i]], image);
+    ASSERT_TRUE(results[i].result);
+    EXPECT_EQ(results[i].result->code, alone.code);
+    EXPECT_EQ(boards[ports[i]]->state().received, alone.received);
+    EXPECT_EQ(observer.reporters[i].messages(), alone.messages);
+    // Traced into its own log (the stamps depend on the other workers' use of the shared clock).
+    EXPECT_EQ(observer.logs[i].text().empty(), alone.trace.empty());
+    EXPECT_FALSE(world.serial.isOpen(ports[i]));
+  }
+  EXPECT_EQ(results[0].result->code, 0u);
+  EXPECT_EQ(results[4].result->code, 0u);
+  EXPECT_EQ(boards["ttyS0"]->state().image.size(), 600u);
+  EXPECT_EQ(results[1].result->code, 1u);
+  EXPECT_EQ(observer.reporters[1].messages().back().text, kImageSendFailedText);
+  EXPECT_EQ(results[2].result->code, 1u);
+
+  // Without its trace the board hears nothing past the probe and the status query.
+  ASSERT_TRUE(results[3].result);
+  EXPECT_FALSE(results[3].result->traced);
+  EXPECT_EQ(results[3].result->code, 1u);
+  EXPECT_EQ(boards["ttyS3"]->state().received, (std::vector<uint8_t>{'a', '#', 'b', '#'}));
+  EXPECT_FALSE(world.serial.isOpen("ttyS3"));
+  EXPECT_EQ(results[5].probe.outcome, ProbeOutcome::NoBoard);
 }
 
 TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {
