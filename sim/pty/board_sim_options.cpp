@@ -106,6 +106,20 @@ const ValueOption kValueOptions[] = {
        o.board.hangUpAfterBytesSent = bytes;
        return true;
      }},
+    {"--species-handshakes",
+     [](BoardSimOptions& o, std::string_view v) {
+       int32_t handshakes = 0;
+       if (!SetInt(v, 0, handshakes)) return false;
+       o.board.speciesHandshakeLimit = handshakes;
+       return true;
+     }},
+    {"--hang-up-after-image",
+     [](BoardSimOptions& o, std::string_view v) {
+       size_t bytes = 0;
+       if (!ParseNumber<size_t>(v, 0, bytes)) return false;
+       o.board.hangUpAfterImageBytes = bytes;
+       return true;
+     }},
     {"--reply-delay",
      [](BoardSimOptions& o, std::string_view v) {
        int32_t ms = 0;
@@ -189,7 +203,9 @@ The board:
 Faults:
   --silent CMD          no answer to CMD (a#, b#, c#, d#, f, %h); may be repeated
   --hang-up-after N     drop off the line after sending N bytes in all
+  --hang-up-after-image N  drop off the line after taking N bytes of a firmware image
   --reply-delay MS      quiet time before every answer
+  --species-handshakes N  fall silent in the species download after N answers (1: "f" only)
 )";
 }
 

@@ -11,13 +11,16 @@ extern const Command kFindCommand;
 extern const Command kRetrieveCommand;
 extern const Command kRetrieveAllCommand;
 extern const Command kShortcutsCommand;
+extern const Command kShortcutsAllCommand;
 extern const Command kFirmwareCommand;
+extern const Command kFirmwareAllCommand;
 
 namespace {
 
 const Command* const kCommands[] = {
     &kPortsCommand,    &kStatusCommand,      &kSendGCommand,     &kFindCommand,
-    &kRetrieveCommand, &kRetrieveAllCommand, &kShortcutsCommand, &kFirmwareCommand,
+    &kRetrieveCommand, &kRetrieveAllCommand, &kShortcutsCommand, &kShortcutsAllCommand,
+    &kFirmwareCommand, &kFirmwareAllCommand,
 };
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "cli/row_reporter.h"
 
-#include "core/retrieval/upload.h"
-
 namespace doraviz::cli {
 
 void RowReporter::showMessage(MessageKind kind, const std::string& text,
                               const std::string& caption) {
+  if (kind == MessageKind::Note) return;  // decides nothing: the outcome comes after it
   const std::string shown = caption.empty() ? kProgramName : caption;
   const bool complete = kind == MessageKind::Success;
   {
@@ -27,18 +26,22 @@ void RowReporter::setProgressPosition(int32_t position) {
   table_.setReceived(row_, position);
 }
 
+bool RowReporter::askYesNo(const std::string& /*text*/, const std::string& /*caption*/) {
+  return yes_;
+}
+
 void RowReporter::failSilently(const std::string& cause) {
   {
     std::lock_guard lock(mutex_);
     if (outcome_) return;
-    outcome_ = std::string(kUploadAbortedCaption) + ": " + cause;
+    outcome_ = failureCaption_ + ": " + cause;
   }
   table_.finish(row_, "failed: " + cause);
 }
 
 std::string RowReporter::outcomeLine() const {
   std::lock_guard lock(mutex_);
-  return outcome_.value_or(std::string(kUploadAbortedCaption) + ": the upload did not end");
+  return outcome_.value_or(failureCaption_ + ": " + unended_);
 }
 
 bool RowReporter::complete() const {

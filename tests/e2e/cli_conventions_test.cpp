@@ -70,8 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliConventions, HelpListsEveryCommand) {
   TempDir runtime;
   Finished help = RunCli(runtime.path(), {"--help"});
-  for (const char* command : {"ports", "find", "status PORT", "send-g PORT", "retrieve PORT FILE",
-                              "shortcuts PORT FILE", "firmware PORT IMAGE [--trace FILE] [--yes]"})
+  for (const char* command :
+       {"ports", "find", "status PORT", "send-g PORT", "retrieve PORT FILE", "retrieve-all DIR",
+        "shortcuts PORT FILE", "shortcuts-all FILE", "firmware PORT IMAGE [--trace FILE] [--yes]",
+        "firmware-all IMAGE [--trace-dir DIR] [--yes]"})
     EXPECT_NE(help.out.find(std::string("\n  ") + command), std::string::npos) << command;
 }
 

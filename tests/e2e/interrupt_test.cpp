@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -198,6 +199,65 @@ TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
   EXPECT_LT(got.size(), beforeBurn.size());
   EXPECT_TRUE(got == beforeBurn.substr(0, got.size()))
       << "the board received other bytes than the exchange";
+}
+
+// True once `folder` holds `count` files of at least `bytes` each; false after 20 s.
+bool WaitForFiles(const std::string& folder, size_t count, off_t bytes) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    size_t big = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      if (entry.is_regular_file() && entry.file_size() >= static_cast<uintmax_t>(bytes)) ++big;
+    if (big >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string traces = runtime.path() + "/traces";
+  const std::string bytes = MakeImage(65535);
+  test::WriteBytes(image, bytes);
+  const std::string alphaReceived = runtime.path() + "/alpha.bin";
+  const std::string betaReceived = runtime.path() + "/beta.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-received", alphaReceived});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--dump-received", betaReceived});
+  ASSERT_TRUE(alpha.started());
+  ASSERT_TRUE(beta.started());
+
+  RunningProgram cli = StartCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces});
+  ASSERT_TRUE(WaitForFiles(traces, 2, kTraceWithSomeChunks));
+  cli.signal(SIGINT);
+  Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_NE(run.err.find("Firmware Download: Interrupted by SIGINT; no board was sent the burn "
+                         "command after it"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("0 of 2 boards burned the new firmware\n"), std::string::npos) << run.out;
+  for (const auto& entry : std::filesystem::directory_iterator(traces)) {
+    const std::string log = ReadFile(entry.path().string());
+    EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << entry.path();
+    EXPECT_EQ(log.find(">>23 aa 55 \r\n"), std::string::npos) << entry.path();
+  }
+
+  // Each board got the probe, the status query and a beginning of the exchange, stopped inside
+  // the image.
+  EXPECT_EQ(alpha.terminate(), 0);
+  EXPECT_EQ(beta.terminate(), 0);
+  const std::string beforeBurn =
+      std::string(board::kProbe) + std::string(board::kStatus) + ExchangeBeforeBurn(bytes);
+  for (const std::string& received : {alphaReceived, betaReceived}) {
+    const std::string got = ReadFile(received);
+    EXPECT_GT(got.size(), 20u) << received;
+    EXPECT_LT(got.size(), beforeBurn.size()) << received;
+    EXPECT_TRUE(got == beforeBurn.substr(0, got.size()))
+        << received << ": the board received other bytes than the exchange";
+  }
 }
 
 TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {

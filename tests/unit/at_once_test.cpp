@@ -2,13 +2,19 @@
 // port after the other.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/discovery/probe_boards.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/species_download.h"
+#include "core/parallel/firmware_at_once.h"
 #include "core/parallel/probe_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/run_at_once.h"
+#include "core/parallel/shortcuts_at_once.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 #include "recording_reporter.h"
@@ -185,6 +191,242 @@ TEST(RetrieveAtOnce, AStopRequestStartsNothingFurther) {
   EXPECT_FALSE(results[0].status);
   EXPECT_FALSE(results[0].upload);
   EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
+}
+
+// A table with a name the board shortens, so each board must get its own copy to shorten.
+std::vector<ShortcutEntry> SpeciesTable() {
+  return {{0, 0, "AB", "Salmon"},
+          {1, 0, "", "Brown Trout"},
+          {2, 0, "EF", "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"},
+          {3, 0, "GH", "Grayling"}};
+}
+
+// The single-board path for `config` alone: the probe, the status query and the download, one
+// after the other, as the windows run them.
+struct SingleDownload {
+  std::vector<uint8_t> received;
+  std::vector<RecordingReporter::Message> messages;
+  bool complete = false;
+};
+SingleDownload DownloadAlone(const sim::BoardConfig& config) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("alone", config);
+  RecordingReporter reporter;
+  SingleDownload single;
+  ProbePort(world.env, "alone");
+  AskBoardStatus(world.env, "alone");
+  std::vector<ShortcutEntry> table = SpeciesTable();
+  std::string port = "alone";
+  single.complete = DownloadSpeciesTable(world.env, port, table, reporter);
+  single.received = board.state().received;
+  single.messages = reporter.messages();
+  return single;
+}
+
+class RecordingShortcutsObserver final : public ShortcutsObserver {
+ public:
+  explicit RecordingShortcutsObserver(size_t ports) : reporters(ports) {}
+
+  void probed(size_t index, const PortProbe&) override { note(index, "probed"); }
+  void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
+    note(index, "status");
+  }
+  Reporter& reporter(size_t index) override { return reporters[index]; }
+  void entriesSent(size_t index, size_t sent) override { note(index, std::to_string(sent)); }
+  void downloadEnded(size_t index, const ShortcutsResult& result) override {
+    note(index, result.complete ? "complete" : "failed");
+  }
+  bool stopRequested() override { return stop; }
+
+  std::vector<std::string> calls(size_t index) {
+    std::lock_guard lock(mutex_);
+    return calls_[index];
+  }
+
+  std::vector<RecordingReporter> reporters;
+  bool stop = false;
+
+ private:
+  void note(size_t index, const std::string& call) {
+    std::lock_guard lock(mutex_);
+    calls_[index].push_back(call);
+  }
+  std::mutex mutex_;
+  std::map<size_t, std::vector<std::string>> calls_;
+};
+
+TEST(DownloadShortcutsAtOnce, EveryBoardGetsWhatItsOwnDownloadSends) {
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"];
+  configs["ttyS1"].rawReplies["b#"] = "?";     // a rejected status: downloaded all the same
+  configs["ttyS2"].speciesHandshakeLimit = 5;  // silent after the second entry
+  configs["ttyS3"].silentTo.emplace("f");      // never starts the download
+  configs["ttyS4"].hangUpAfterBytesSent = 4;   // gone while it answers "b#": not downloaded
+  configs["ttyS5"].replyDelay = std::chrono::milliseconds(30);  // slow, but in time
+  SimWorld world;
+  std::map<std::string, sim::BoardModel*> boards;
+  for (const auto& [port, config] : configs) boards[port] = &world.serial.addBoard(port, config);
+  world.serial.addSilentPort("quiet");
+  std::vector<std::string> ports;
+  world.serial.listPorts(ports);
+  RecordingShortcutsObserver observer(ports.size());
+  const std::vector<ShortcutEntry> table = SpeciesTable();
+
+  const std::vector<PortShortcuts> results =
+      DownloadShortcutsAtOnce(world.env, ports, table, observer);
+
+  EXPECT_EQ(table, SpeciesTable());  // each board shortened a copy of its own
+  ASSERT_EQ(results.size(), 7u);
+  for (size_t i : {0, 1, 2, 3, 5}) {
+    SCOPED_TRACE(ports[i]);
+    const SingleDownload alone = DownloadAlone(configs[ports[i]]);
+    ASSERT_TRUE(results[i].result);
+    EXPECT_EQ(results[i].result->complete, alone.complete);
+    EXPECT_EQ(boards[ports[i]]->state().received, alone.received);
+    EXPECT_EQ(observer.reporters[i].messages(), alone.messages);
+    EXPECT_FALSE(world.serial.isOpen(ports[i]));
+  }
+  const std::vector<std::string> whole{"probed", "status", "1", "2", "3", "4", "complete"};
+  EXPECT_EQ(observer.calls(0), whole);
+  EXPECT_EQ(observer.calls(1), whole);
+  EXPECT_EQ(observer.calls(5), whole);
+  EXPECT_EQ(boards["ttyS0"]->state().speciesLines,
+            (std::vector<std::string>{"AB,Salmon", ",Brown Trout", "EF,ABCDEFGHIJKLMNOPQRST",
+                                      "GH,Grayling"}));
+  EXPECT_EQ(observer.calls(2), (std::vector<std::string>{"probed", "status", "1", "2", "failed"}));
+  EXPECT_EQ(observer.reporters[2].messages().back().text, "Timeout waiting for handshake");
+  EXPECT_EQ(observer.calls(3), (std::vector<std::string>{"probed", "status", "failed"}));
+
+  EXPECT_EQ(results[4].probe.outcome, ProbeOutcome::Found);
+  EXPECT_FALSE(results[4].status);
+  EXPECT_FALSE(results[4].result);
+  EXPECT_EQ(observer.calls(4), (std::vector<std::string>{"probed", "status"}));
+  EXPECT_EQ(results[6].probe.outcome, ProbeOutcome::NoBoard);
+  EXPECT_EQ(observer.calls(6), std::vector<std::string>{"probed"});
+}
+
+TEST(DownloadShortcutsAtOnce, AStopRequestStartsNothingFurther) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("ttyS0");
+  RecordingShortcutsObserver observer(1);
+  observer.stop = true;
+
+  const std::vector<PortShortcuts> results =
+      DownloadShortcutsAtOnce(world.env, {"ttyS0"}, SpeciesTable(), observer);
+
+  EXPECT_FALSE(results[0].status);
+  EXPECT_FALSE(results[0].result);
+  EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
+  EXPECT_EQ(board.state().speciesCount, -1);
+}
+
+// An image of `size` bytes whose 8-bit sum is 0, written to `path`.
+void WriteGoodImage(const std::string& path, size_t size) {
+  std::string image(size, '\0');
+  uint8_t sum = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>(i * 37 + 11);
+    sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - sum);
+  test::WriteBytes(path, image);
+}
+
+// The single-board path for `config` alone: the probe, the status query and the update, one after
+// the other, as the windows run them.
+struct SingleUpdate {
+  std::vector<uint8_t> received;
+  std::vector<RecordingReporter::Message> messages;
+  std::string trace;
+  uint32_t code = 1;
+};
+SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("alone", config);
+  RecordingReporter reporter;
+  SingleUpdate single;
+  ProbePort(world.env, "alone");
+  AskBoardStatus(world.env, "alone");
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle port;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+  std::string portName = "alone";
+  LinkLogText log;
+  if (PrepareFirmwareTransfer(world.env, reporter, imagePath, portName, transfer))
+    single.code = FirmwareThreadProc(transfer, world.env, reporter, log);
+  single.received = board.state().received;
+  single.messages = reporter.messages();
+  single.trace = log.text();
+  return single;
+}
+
+class RecordingFirmwareObserver final : public FirmwareObserver {
+ public:
+  explicit RecordingFirmwareObserver(size_t ports) : reporters(ports), logs(ports) {}
+
+  void probed(size_t, const PortProbe&) override {}
+  void statusEnded(size_t, const std::optional<StatusAnswer>&, const std::string&) override {}
+  Reporter& reporter(size_t index) override { return reporters[index]; }
+  LinkLog* traceLog(size_t index, const StatusAnswer&) override {
+    return refuseTrace.count(index) ? nullptr : &logs[index];
+  }
+  bool stopRequested() override { return stop; }
+
+  std::vector<RecordingReporter> reporters;
+  std::vector<LinkLogText> logs;
+  std::set<size_t> refuseTrace;
+  bool stop = false;
+};
+
+TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"].versionAfterBurn = 215;
+  configs["ttyS1"].hangUpAfterImageBytes = 300;  // unplugged in the middle of the image
+  configs["ttyS2"].silentTo.emplace("%h");       // no loader
+  configs["ttyS3"].versionAfterBurn = 215;       // its trace cannot be had: left alone
+  configs["ttyS4"].versionAfterBurn = 215;
+  SimWorld world;
+  std::map<std::string, sim::BoardModel*> boards;
+  for (const auto& [port, config] : configs) boards[port] = &world.serial.addBoard(port, config);
+  world.serial.addSilentPort("quiet");
+  std::vector<std::string> ports;
+  world.serial.listPorts(ports);
+  test::ScratchFolder folder;
+  const std::string image = folder.file("new.eeprom");
+  WriteGoodImage(image, 600);
+  RecordingFirmwareObserver observer(ports.size());
+  observer.refuseTrace.insert(3);
+
+  const std::vector<PortFirmware> results = UpdateFirmwareAtOnce(world.env, ports, image, observer);
+
+  ASSERT_EQ(results.size(), 6u);
+  for (size_t i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(ports[i]);
+    const SingleUpdate alone = UpdateAlone(configs[ports[i]], image);
+    ASSERT_TRUE(results[i].result);
+    EXPECT_EQ(results[i].result->code, alone.code);
+    EXPECT_EQ(boards[ports[i]]->state().received, alone.received);
+    EXPECT_EQ(observer.reporters[i].messages(), alone.messages);
+    // Traced into its own log (the stamps depend on the other workers' use of the shared clock).
+    EXPECT_EQ(observer.logs[i].text().empty(), alone.trace.empty());
+    EXPECT_FALSE(world.serial.isOpen(ports[i]));
+  }
+  EXPECT_EQ(results[0].result->code, 0u);
+  EXPECT_EQ(results[4].result->code, 0u);
+  EXPECT_EQ(boards["ttyS0"]->state().image.size(), 600u);
+  EXPECT_EQ(results[1].result->code, 1u);
+  EXPECT_EQ(observer.reporters[1].messages().back().text, kImageSendFailedText);
+  EXPECT_EQ(results[2].result->code, 1u);
+
+  // Without its trace the board hears nothing past the probe and the status query.
+  ASSERT_TRUE(results[3].result);
+  EXPECT_FALSE(results[3].result->traced);
+  EXPECT_EQ(results[3].result->code, 1u);
+  EXPECT_EQ(boards["ttyS3"]->state().received, (std::vector<uint8_t>{'a', '#', 'b', '#'}));
+  EXPECT_FALSE(world.serial.isOpen("ttyS3"));
+  EXPECT_EQ(results[5].probe.outcome, ProbeOutcome::NoBoard);
 }
 
 TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {

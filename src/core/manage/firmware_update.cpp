@@ -119,13 +119,10 @@ Loaded LoadImage(BoardExchange& exchange, const FirmwareTransfer& transfer, Repo
 
 }  // namespace
 
-bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::string& imagePath,
-                             std::string& portName, const FirmwareTransfer& transfer,
-                             std::string* portError) {
+bool OpenFirmwareImage(Reporter& reporter, const std::string& imagePath,
+                       const FirmwareTransfer& transfer) {
   transfer.imageFile.close();
   transfer.imageFile.clear();
-  transfer.port.reset();
-  transfer.baudRate = kBoardBaudRate;
   // Only a regular file is an image: a FIFO would hold the program until something writes to it,
   // a device (/dev/zero) has no size, and a folder's size means nothing.
   if (IsRegularFile(imagePath))
@@ -173,6 +170,15 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
       return false;
     }
   }
+  return true;
+}
+
+bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::string& imagePath,
+                             std::string& portName, const FirmwareTransfer& transfer,
+                             std::string* portError) {
+  transfer.port.reset();
+  transfer.baudRate = kBoardBaudRate;
+  if (!OpenFirmwareImage(reporter, imagePath, transfer)) return false;
 
   transfer.port = OpenBoardPort(env.serial, portName, portError);
   if (!transfer.port) {

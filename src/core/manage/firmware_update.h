@@ -42,6 +42,13 @@ struct FirmwareTransfer {
   PortHandle& port;          // the board's port
 };
 
+// The image's part of PrepareFirmwareTransfer: opens and checks the image (its size, and its
+// checksum: a bad one asks the operator whether to send it all the same) and fills the transfer's
+// image and size. True when the image may go; false once the operator was told why not, or
+// declined, with the image closed.
+bool OpenFirmwareImage(Reporter& reporter, const std::string& imagePath,
+                       const FirmwareTransfer& transfer);
+
 // The UI thread's part, once the operator has chosen the image: opens and checks the image (its
 // size, and its checksum: a bad one asks the operator whether to send it all the same), opens the
 // board's port and sets the progress range to the image size. True when the transfer is ready for

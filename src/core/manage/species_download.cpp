@@ -70,7 +70,8 @@ const char* SendPiece(BoardExchange& exchange, std::string_view bytes, const cha
 
 // The download command, the format version, the count and each entry, each one answered.
 // Shortens each entry's name as it goes out. Nothing once the board took them all.
-const char* SendTable(BoardExchange& exchange, std::span<ShortcutEntry> entries) {
+const char* SendTable(BoardExchange& exchange, std::span<ShortcutEntry> entries,
+                      const std::function<void(size_t)>& entrySent) {
   const char* failure =
       SendPiece(exchange, board::kSpeciesDownload, "Could not send download command");
   if (!failure)
@@ -80,19 +81,25 @@ const char* SendTable(BoardExchange& exchange, std::span<ShortcutEntry> entries)
   for (auto entry = entries.begin(); !failure && entry != entries.end(); ++entry) {
     entry->name = ShortenedName(entry->name);
     failure = SendPiece(exchange, *EntryLine(entry->code, entry->name), "Error sending entries");
+    if (!failure && entrySent) entrySent(static_cast<size_t>(entry - entries.begin()) + 1);
   }
   return failure;
 }
 
 }  // namespace
 
+std::optional<std::string> SpeciesTableRefusal(std::span<const ShortcutEntry> entries) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (std::optional<std::string> refusal = RefusalOf(entries[i], i)) return refusal;
+  return std::nullopt;
+}
+
 bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<ShortcutEntry> entries,
-                          Reporter& reporter, std::string* openError) {
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (std::optional<std::string> refusal = RefusalOf(entries[i], i)) {
-      reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
-      return false;
-    }
+                          Reporter& reporter, std::string* openError,
+                          const std::function<void(size_t)>& entrySent) {
+  if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {
+    reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
+    return false;
   }
 
   PortHandle port = OpenBoardPort(env.serial, portName, openError);
@@ -101,7 +108,7 @@ bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<Sho
     return false;
   }
   BoardExchange exchange(*port, env.clock);
-  const char* failure = SendTable(exchange, entries);
+  const char* failure = SendTable(exchange, entries, entrySent);
   // The port is closed before the message, so the operator may act on the board at once.
   port.reset();
   if (failure)

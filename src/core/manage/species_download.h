@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +19,11 @@ inline constexpr const char* kSpeciesDownloadComplete = "Download complete";
 // The board keeps at most this many characters of a species name.
 inline constexpr size_t kSpeciesNameChars = 20;
 
+// Why the table cannot go to a board, as DownloadSpeciesTable tells it before it opens the port
+// (an entry that cannot go out as Latin-1 bytes, or whose line would not fit in 254 bytes), or
+// nothing when it can.
+std::optional<std::string> SpeciesTableRefusal(std::span<const ShortcutEntry> entries);
+
 // Writes the shortcut table to the board on `portName`, lock-step: "f", the format version "1\n",
 // the count as "%d\n", then one "code,name\n" line per entry, each answered by the board with at
 // least one byte before the next goes out. Names longer than 20 characters are shortened in the
@@ -25,7 +32,10 @@ inline constexpr size_t kSpeciesNameChars = 20;
 // OpenBoardPort (so a Windows name may take its device-path form in `portName`) and closed before
 // the one message that tells the outcome. Returns true when the board answered every step. When
 // the port cannot be opened, `openError` (if given) gets the reason behind the message.
+// `entrySent` (if given) is called with the number of entries the board has answered so far, after
+// each entry's answer.
 bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<ShortcutEntry> entries,
-                          Reporter& reporter, std::string* openError = nullptr);
+                          Reporter& reporter, std::string* openError = nullptr,
+                          const std::function<void(size_t)>& entrySent = {});
 
 }  // namespace doraviz

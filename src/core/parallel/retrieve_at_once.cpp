@@ -1,6 +1,5 @@
 #include "core/parallel/retrieve_at_once.h"
 
-#include "core/parallel/run_at_once.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz {
@@ -25,24 +24,20 @@ UploadResult UploadBoard(Environment& env, const std::string& port, const std::s
 
 std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<std::string>& ports,
                                           RetrieveObserver& observer) {
-  return RunAtOnce(ports.size(), [&](size_t i) {
-    PortRetrieval retrieval;
-    retrieval.probe = ProbePort(env, ports[i]);
-    observer.probed(i, retrieval.probe);
-    if (retrieval.probe.outcome != ProbeOutcome::Found || observer.stopRequested())
-      return retrieval;
-
-    const std::string& board = retrieval.probe.openedName;
-    retrieval.status = AskBoardStatus(env, board, &retrieval.statusError);
-    observer.statusEnded(i, retrieval.status, retrieval.statusError);
-    if (!retrieval.status || observer.stopRequested()) return retrieval;
-
-    const std::string path = observer.recordsPath(i, *retrieval.status);
-    retrieval.upload =
-        UploadBoard(env, board, path, retrieval.status->recordCount(), observer.reporter(i));
-    observer.uploadEnded(i, *retrieval.upload);
-    return retrieval;
-  });
+  std::vector<BoardAtOnce<UploadResult>> boards = OnEveryBoardAtOnce(
+      env, ports, observer, [&](size_t i, const std::string& board, const StatusAnswer& status) {
+        const std::string path = observer.recordsPath(i, status);
+        UploadResult upload =
+            UploadBoard(env, board, path, status.recordCount(), observer.reporter(i));
+        observer.uploadEnded(i, upload);
+        return upload;
+      });
+  std::vector<PortRetrieval> retrievals;
+  retrievals.reserve(boards.size());
+  for (BoardAtOnce<UploadResult>& board : boards)
+    retrievals.push_back({std::move(board.probe), std::move(board.status),
+                          std::move(board.statusError), std::move(board.result)});
+  return retrievals;
 }
 
 }  // namespace doraviz

@@ -6,6 +6,7 @@
 
 #include "core/discovery/probe_boards.h"
 #include "core/link/environment.h"
+#include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
 #include "core/status/status_query.h"
 
@@ -28,34 +29,23 @@ struct PortRetrieval {
   std::optional<UploadResult> upload;  // once an upload was started
 };
 
-// What a caller of RetrieveAtOnce gives every port's worker. Each call comes from the worker of
-// that port, so several come at the same time; an implementation keeps each port's things apart
-// or locks what they share.
-class RetrieveObserver {
+// What a caller of RetrieveAtOnce gives every port's worker, beside the probe and status of
+// BoardsObserver. Each call comes from the worker of that port.
+class RetrieveObserver : public BoardsObserver {
  public:
-  virtual ~RetrieveObserver() = default;
-
-  // The probe of port `index` has ended.
-  virtual void probed(size_t index, const PortProbe& probe) = 0;
-  // The status exchange with the board on port `index` has ended; `answer` is empty when it did
-  // not get as far as the read, with the reason in `error`.
-  virtual void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                           const std::string& error) = 0;
   // The records file (UTF-8 path) for the board on port `index`.
   virtual std::string recordsPath(size_t index, const StatusAnswer& answer) = 0;
   // The reporter of that board's upload: its own, called from its worker alone.
   virtual Reporter& reporter(size_t index) = 0;
   // The upload of port `index` has ended.
   virtual void uploadEnded(size_t index, const UploadResult& result) = 0;
-  // Asked before each next step: true stops a port's worker where it stands.
-  virtual bool stopRequested() { return false; }
 };
 
-// Every board on `ports`, at the same time: one worker per port runs the probe of Find Boards
-// (ProbePort), then, where a board answered, the status exchange (AskBoardStatus) and, when that
-// got an answer, exactly the single-board upload (PrepareUpload, UploadThreadProc) with the
-// status's record count as the progress range. No port waits for another: a board's upload starts
-// while silent ports are still being probed. No program-wide variable is touched; the serial
+// Every board on `ports`, at the same time (OnEveryBoardAtOnce): one worker per port runs the probe
+// of Find Boards (ProbePort), then, where a board answered, the status exchange (AskBoardStatus)
+// and, when that got an answer, exactly the single-board upload (PrepareUpload, UploadThreadProc)
+// with the status's record count as the progress range. No port waits for another: a board's upload
+// starts while silent ports are still being probed. No program-wide variable is touched; the serial
 // system and the clock are shared and safe to share, and each worker owns its port and its file.
 // Returns when every worker has ended, with what became of each port in the order of `ports`.
 std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<std::string>& ports,

@@ -43,12 +43,13 @@ std::string PortFileName(std::string_view port) {
   return std::string(slash == std::string_view::npos ? port : port.substr(slash + 1));
 }
 
-std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at) {
+std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
+                            std::string_view extension) {
   char stamp[80];  // room for any int, so the format is never cut short
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", at.tm_year + 1900, at.tm_mon + 1,
                 at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec);
   return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(PortFileName(port)) + "_" + stamp +
-         ".csv";
+         std::string(extension);
 }
 
 }  // namespace doraviz

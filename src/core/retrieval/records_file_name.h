@@ -15,7 +15,9 @@ std::string SafeFileNamePart(std::string_view text);
 std::string PortFileName(std::string_view port);
 
 // The records file of one board in an upload of several: "<type>_<port>_<YYYYMMDD-HHMMSS>.csv",
-// the board's type name, the port's file name and the local time `at`, each part made safe.
-std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at);
+// the board's type name, the port's file name and the local time `at`, each part made safe. Other
+// files of one board among several (the firmware trace) are named alike with their `extension`.
+std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
+                            std::string_view extension = ".csv");
 
 }  // namespace doraviz

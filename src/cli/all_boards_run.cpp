@@ -1,0 +1,140 @@
+#include "cli/all_boards_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "cli/command.h"
+#include "cli/stop_signals.h"
+#include "core/link/byte_text.h"
+#include "core/platform/file_paths.h"
+#include "core/retrieval/records_file_name.h"
+
+namespace doraviz::cli {
+
+// Creates the folder if it is missing. False, with a message, when it cannot be had.
+bool MakeFolder(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::path path = PathFromUtf8(folder);
+  std::filesystem::create_directories(path, error);
+  if (!error && std::filesystem::is_directory(path, error)) return true;
+  std::fprintf(stderr, "%s: the folder cannot be created: %s\n", folder.c_str(),
+               error ? error.message().c_str() : "a file of that name is in the way");
+  return false;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+  return folder + "/" + name;
+}
+
+std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
+  std::vector<std::string> labels;
+  for (const std::string& port : ports) {
+    const std::string safe = SafeFileNamePart(PortFileName(port));
+    std::string label = safe;
+    for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
+      label = safe + "-" + std::to_string(n);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, AllBoardsWords words)
+    : ports_(ports),
+      words_(std::move(words)),
+      table_(ProbingRows(ports), LiveTable::CanRedraw()),
+      outcomes_(ports.size()),
+      statusLines_(ports.size()),
+      types_(ports.size()),
+      probesLeft_(ports.size()) {
+  for (size_t i = 0; i < ports.size(); ++i)
+    reporters_.push_back(
+        std::make_unique<RowReporter>(table_, i, words_.failureCaption, words_.unended));
+}
+
+void AllBoardsRun::probed(size_t index, const PortProbe& probe) {
+  if (probe.outcome != ProbeOutcome::Found) table_.hide(index);
+  std::lock_guard lock(mutex_);
+  outcomes_[index] = probe.outcome;
+  if (probe.outcome == ProbeOutcome::Found) ++statusesLeft_;
+  if (--probesLeft_ == 0) {
+    table_.printAbove([&] {
+      for (size_t i = 0; i < ports_.size(); ++i) {
+        const std::string line = ProbeLogLine(ports_[i], outcomes_[i]);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+      }
+    });
+    printStatusLinesWhenAllIn();
+  }
+}
+
+void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
+                               const std::string& error, int32_t count) {
+  if (answer) {
+    table_.setStatus(index, TypeName(*answer), count, words_.working);
+  } else {
+    reporters_[index]->failSilently(error);  // its operation never started: counts as failed
+  }
+  std::lock_guard lock(mutex_);
+  statusLines_[index] = answer ? answer->line : "no status (" + error + ")";
+  if (answer) types_[index] = TypeName(*answer);
+  --statusesLeft_;
+  printStatusLinesWhenAllIn();
+}
+
+int AllBoardsRun::finish(const std::vector<bool>& found, const std::vector<bool>& started) {
+  table_.stop();
+  size_t boards = 0, complete = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!found[i]) continue;
+    ++boards;
+    // Told already when its status exchange failed; otherwise a stop came first.
+    if (!started[i]) reporters_[i]->failSilently(ports_[i] + ": " + words_.notStarted);
+    std::string line = reporters_[i]->outcomeLine();
+    if (words_.namesBoards) {
+      std::lock_guard lock(mutex_);
+      line = ports_[i] + (types_[i].empty() ? "" : " " + types_[i]) + ": " + line;
+    }
+    std::printf("%s\n", line.c_str());
+    if (reporters_[i]->complete()) ++complete;
+  }
+  if (boards == 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "No board was found on any port.\n");
+    return InterruptedExitCode().value_or(kFailure);
+  }
+  std::printf("%s of %s %s\n", std::to_string(complete).c_str(), std::to_string(boards).c_str(),
+              words_.summary.c_str());
+  std::fflush(stdout);
+  if (std::optional<int> code = InterruptedExitCode()) {
+    ReportInterrupted(words_.failureCaption, words_.kept);
+    return *code;
+  }
+  return complete == boards ? kSuccess : kFailure;
+}
+
+std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {
+  return answer.status ? Latin1ToUtf8(answer.status->typeName) : "????";
+}
+
+std::vector<BoardRow> AllBoardsRun::ProbingRows(const std::vector<std::string>& ports) {
+  std::vector<BoardRow> rows;
+  for (const std::string& port : ports)
+    rows.push_back({PortFileName(port), "", 0, std::nullopt, "probing", true});
+  return rows;
+}
+
+void AllBoardsRun::printStatusLinesWhenAllIn() {
+  if (probesLeft_ != 0 || statusesLeft_ != 0 || statusesPrinted_) return;
+  statusesPrinted_ = true;
+  table_.printAbove([&] {
+    for (size_t i = 0; i < ports_.size(); ++i)
+      if (outcomes_[i] == ProbeOutcome::Found)
+        std::printf("%s: %s\n", ports_[i].c_str(), statusLines_[i].c_str());
+  });
+}
+
+}  // namespace doraviz::cli

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/discovery/probe_boards.h"
+#include "core/link/environment.h"
+#include "core/parallel/run_at_once.h"
+#include "core/status/status_query.h"
+
+namespace doraviz {
+
+// What every operation on all boards at once tells its caller on the way. Each call comes from
+// the worker of that port, so several come at the same time; an implementation keeps each port's
+// things apart or locks what they share.
+class BoardsObserver {
+ public:
+  virtual ~BoardsObserver() = default;
+
+  // The probe of port `index` has ended.
+  virtual void probed(size_t index, const PortProbe& probe) = 0;
+  // The status exchange with the board on port `index` has ended; `answer` is empty when it did
+  // not get as far as the read, with the reason in `error`.
+  virtual void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
+                           const std::string& error) = 0;
+  // Asked before each next step: true stops a port's worker where it stands.
+  virtual bool stopRequested() { return false; }
+};
+
+// What became of one listed port: its probe, then where a board answered its status, then the
+// result of the operation run on it.
+template <typename Result>
+struct BoardAtOnce {
+  PortProbe probe;
+  std::optional<StatusAnswer> status;  // once a board was found and its status exchange ended
+  std::string statusError;             // why the status exchange did not get as far as the read
+  std::optional<Result> result;        // once the operation was run on the board
+};
+
+// Every board on `ports`, at the same time: one worker per port runs the probe of Find Boards
+// (ProbePort), then, where a board answered, the status exchange (AskBoardStatus) and, when that
+// got an answer, `operation(index, board, status)` with the name the board's port opened under.
+// No port waits for another. A stop asked for between two steps ends that port's worker there.
+// Returns when every worker has ended, with what became of each port in the order of `ports`.
+// `operation` runs on several workers at once: what it reaches must be its port's own or safe to
+// share.
+template <typename Operation>
+auto OnEveryBoardAtOnce(Environment& env, const std::vector<std::string>& ports,
+                        BoardsObserver& observer, const Operation& operation)
+    -> std::vector<BoardAtOnce<
+        std::invoke_result_t<const Operation&, size_t, const std::string&, const StatusAnswer&>>> {
+  using Result =
+      std::invoke_result_t<const Operation&, size_t, const std::string&, const StatusAnswer&>;
+  return RunAtOnce(ports.size(), [&](size_t i) {
+    BoardAtOnce<Result> port;
+    port.probe = ProbePort(env, ports[i]);
+    observer.probed(i, port.probe);
+    if (port.probe.outcome != ProbeOutcome::Found || observer.stopRequested()) return port;
+
+    const std::string& board = port.probe.openedName;
+    port.status = AskBoardStatus(env, board, &port.statusError);
+    observer.statusEnded(i, port.status, port.statusError);
+    if (!port.status || observer.stopRequested()) return port;
+
+    port.result.emplace(operation(i, board, *port.status));
+    return port;
+  });
+}
+
+}  // namespace doraviz

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/link/environment.h"
+#include "core/link/link_trace.h"
+#include "core/parallel/each_board_at_once.h"
+#include "core/report/reporter.h"
+
+namespace doraviz {
+
+// How one board's firmware update ended: FirmwareThreadProc's answer (0 burned, 1 any failure),
+// and when its port could not be opened, the reason behind the message.
+struct FirmwareResult {
+  uint32_t code = 1;
+  std::string portError;
+  bool traced = true;  // false when the board was left alone for want of its trace
+};
+
+using PortFirmware = BoardAtOnce<FirmwareResult>;
+
+// What a caller of UpdateFirmwareAtOnce gives every port's worker, beside the probe and status of
+// BoardsObserver. Each call comes from the worker of that port.
+class FirmwareObserver : public BoardsObserver {
+ public:
+  // The reporter of that board's update: its own, called from its worker alone. It answers the
+  // checksum question as the operator answered it once for every board.
+  virtual Reporter& reporter(size_t index) = 0;
+  // Where the exchange with the board on port `index` is traced, asked once its port is open and
+  // before the board hears a byte of the update; nothing leaves the board alone.
+  virtual LinkLog* traceLog(size_t index, const StatusAnswer& status) = 0;
+  // The update of port `index` has ended.
+  virtual void updateEnded(size_t /*index*/, const FirmwareResult& /*result*/) {}
+};
+
+// The image at `imagePath` to every board on `ports`, at the same time (OnEveryBoardAtOnce): the
+// probe, the status exchange and then exactly the single-board update (PrepareFirmwareTransfer,
+// FirmwareThreadProc), each board with its own image file, port and trace. A board whose update
+// fails stops no other. Returns when every worker has ended, with what became of each port in the
+// order of `ports`.
+std::vector<PortFirmware> UpdateFirmwareAtOnce(Environment& env,
+                                               const std::vector<std::string>& ports,
+                                               const std::string& imagePath,
+                                               FirmwareObserver& observer);
+
+}  // namespace doraviz

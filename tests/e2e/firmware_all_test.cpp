@@ -1,0 +1,189 @@
+// firmware-all end to end: doraviz-cli sends one image to several board-sim loaders at once, each
+// board taking exactly what firmware sends to it alone; a board that goes mid-image stops no other.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/link/board_commands.h"
+#include "core/manage/firmware_update.h"
+#include "support/process.h"
+#include "trace_text.h"
+#include "unit/pty_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunCli;
+using test::TempDir;
+
+// Bytes whose 8-bit sum is `sum`.
+std::string MakeImage(size_t size, uint8_t sum = 0) {
+  std::string image(size, '\0');
+  uint8_t total = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
+  return image;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> LastLines(const std::string& text, size_t count) {
+  const std::vector<std::string> lines = Lines(text);
+  if (lines.size() < count) return lines;
+  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
+}
+
+// The one file in `folder` named "<type>_<port>_<YYYYMMDD-HHMMSS>.trace"; empty when there is none
+// or more than one.
+std::string TraceOf(const std::string& folder, const std::string& type, const std::string& port) {
+  const std::regex name(type + "_" + port + "_[0-9]{8}-[0-9]{6}\\.trace");
+  std::vector<std::string> matches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), name))
+      matches.push_back(entry.path().string());
+  return matches.size() == 1 ? matches.front() : "";
+}
+
+// What a board on its own took from `firmware IMAGE --yes`: every byte, in order.
+std::string ReceivedFromFirmwareAlone(const std::string& runtime, const std::string& image,
+                                      const std::vector<std::string>& options) {
+  const std::string dump = runtime + "/alone.bin";
+  std::vector<std::string> withDump = options;
+  withDump.insert(withDump.end(), {"--name", "alone", "--dump-received", dump});
+  BoardSimProcess alone(runtime, withDump);
+  if (!alone.started()) return "(board-sim did not start)";
+  RunCli(runtime, {"firmware", alone.link(), image, "--yes"}, std::chrono::seconds(60));
+  if (alone.terminate() != 0) return "(board-sim failed)";
+  return test::ReadBytes(dump).value_or("(none)");
+}
+
+// The probe and the status query come before the update on every board.
+std::string ProbeAndStatus() {
+  return std::string(board::kProbe) + std::string(board::kStatus);
+}
+
+const std::string kBurned = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText;
+
+TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string bytes = MakeImage(6000);
+  test::WriteBytes(image, bytes);
+  const std::string traces = runtime.path() + "/traces";  // missing: created
+  const std::string alphaDump = runtime.path() + "/alpha.bin";
+  const std::string betaDump = runtime.path() + "/beta.bin";
+  const std::string gammaDump = runtime.path() + "/gamma.bin";
+  const std::vector<std::string> goneMidImage{"--hang-up-after-image", "3000"};
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--version-after-burn", "215",
+                                         "--dump-received", alphaDump});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--hang-up-after-image", "3000",
+                                        "--dump-received", betaDump});
+  BoardSimProcess gamma(runtime.path(), {"--name", "gamma", "--type", "1R", "--version-after-burn",
+                                         "215", "--dump-received", gammaDump});
+  BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
+  for (const BoardSimProcess* board : {&alpha, &beta, &gamma, &mute}) ASSERT_TRUE(board->started());
+
+  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces},
+                        std::chrono::seconds(90));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(LastLines(run.out, 4),
+            (std::vector<std::string>{
+                alpha.link() + " 1Q: " + kBurned,
+                beta.link() + " 1Q: " + kFirmwareCaption + ": " + kImageSendFailedText,
+                gamma.link() + " 1R: " + kBurned, "2 of 3 boards burned the new firmware"}))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("alpha +1Q +6000/6000 +done\n"))) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("beta +1Q +[0-9]+/6000 +failed: "))) << run.err;
+
+  for (const BoardSimProcess* board : {&alpha, &gamma}) {
+    Finished status = RunCli(runtime.path(), {"status", board->link()});
+    EXPECT_NE(status.out.find("ver 2.15"), std::string::npos) << status.out;
+  }
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(beta.waitForExit(std::chrono::seconds(10)), 0);  // gone with its line
+  ASSERT_EQ(gamma.terminate(), 0);
+
+  // Each board's own trace, the burn command last where the board burned.
+  const std::string alphaTrace = TraceOf(traces, "1Q", "alpha");
+  const std::string betaTrace = TraceOf(traces, "1Q", "beta");
+  const std::string gammaTrace = TraceOf(traces, "1R", "gamma");
+  ASSERT_NE(alphaTrace, "");
+  ASSERT_NE(betaTrace, "");
+  ASSERT_NE(gammaTrace, "");
+  for (const std::string& trace : {alphaTrace, betaTrace, gammaTrace}) {
+    const std::string log = test::ReadBytes(trace).value_or("");
+    EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << trace;
+    const bool burned = trace != betaTrace;
+    EXPECT_EQ(log.size() >= 13 && log.substr(log.size() - 13) == ">>23 aa 55 \r\n", burned)
+        << trace;
+  }
+
+  // Every board took what firmware sends such a board on its own.
+  const std::string alone = ReceivedFromFirmwareAlone(runtime.path(), image, {});
+  // Alpha and gamma were asked for their status once more afterwards.
+  const std::string laterStatus(board::kStatus);
+  EXPECT_TRUE(test::ReadBytes(alphaDump) == ProbeAndStatus() + alone + laterStatus);
+  EXPECT_TRUE(test::ReadBytes(gammaDump) == ProbeAndStatus() + alone + laterStatus);
+  EXPECT_TRUE(test::ReadBytes(betaDump) ==
+              ProbeAndStatus() + ReceivedFromFirmwareAlone(runtime.path(), image, goneMidImage));
+}
+
+TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/damaged.eeprom";
+  test::WriteBytes(image, MakeImage(300, 0x42));
+  const std::string alphaDump = runtime.path() + "/alpha.bin";
+  const std::string betaDump = runtime.path() + "/beta.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-image", alphaDump});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--dump-image", betaDump});
+  ASSERT_TRUE(alpha.started());
+  ASSERT_TRUE(beta.started());
+
+  // Declined: the question once, and no port touched.
+  Finished refused = RunCli(runtime.path(), {"firmware-all", image});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("0x42"), std::string::npos) << refused.err;
+
+  Finished confirmed = RunCli(runtime.path(), {"firmware-all", image, "--yes"});
+  EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
+  EXPECT_EQ(
+      LastLines(confirmed.out, 3),
+      (std::vector<std::string>{alpha.link() + " 1Q: " + kBurned, beta.link() + " 1Q: " + kBurned,
+                                "2 of 2 boards burned the new firmware"}))
+      << confirmed.out;
+  size_t questions = 0;
+  for (const std::string& line : Lines(confirmed.err))
+    questions += line.find("0x42") != std::string::npos;
+  EXPECT_EQ(questions, 1u) << confirmed.err;
+
+  Finished usage = RunCli(runtime.path(), {"firmware-all"});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.err.find("usage: doraviz-cli firmware-all IMAGE"), std::string::npos);
+
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(beta.terminate(), 0);
+  // Both loaders took the image whole (and, checking its sum, kept their firmware).
+  EXPECT_TRUE(test::ReadBytes(alphaDump) == test::ReadBytes(image));
+  EXPECT_TRUE(test::ReadBytes(betaDump) == test::ReadBytes(image));
+}
+
+}  // namespace
+}  // namespace doraviz

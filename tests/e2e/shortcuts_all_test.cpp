@@ -1,0 +1,182 @@
+// shortcuts-all end to end: doraviz-cli downloads one shortcut file to several board-sim boards at
+// once, each board taking exactly what shortcuts sends to it alone.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/link/board_commands.h"
+#include "support/process.h"
+#include "unit/pty_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz {
+namespace {
+
+using test::BoardSimProcess;
+using test::Finished;
+using test::RunCli;
+using test::TempDir;
+
+constexpr const char* kTableFile =
+    "AB,Salmon\r\n,Brown Trout \t\r\nEF,ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n";
+constexpr const char* kTablePrinted =
+    "A\tAB\tSalmon\n"
+    "B\t\tBrown Trout\n"
+    "C\tEF\tABCDEFGHIJKLMNOPQRSTUVWXYZ123\n";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  for (const std::string& each : Lines(text))
+    if (each == line) return true;
+  return false;
+}
+
+// What a board on its own took from `shortcuts FILE`: every byte, in order.
+std::string ReceivedFromShortcutsAlone(const std::string& runtime, const std::string& file,
+                                       const std::vector<std::string>& options) {
+  const std::string dump = runtime + "/alone.bin";
+  std::vector<std::string> withDump = options;
+  withDump.insert(withDump.end(), {"--name", "alone", "--dump-received", dump});
+  BoardSimProcess alone(runtime, withDump);
+  if (!alone.started()) return "(board-sim did not start)";
+  RunCli(runtime, {"shortcuts", alone.link(), file});
+  if (alone.terminate() != 0) return "(board-sim failed)";
+  return test::ReadBytes(dump).value_or("(none)");
+}
+
+// The probe and the status query come before the download on every board.
+std::string ProbeAndStatus() {
+  return std::string(board::kProbe) + std::string(board::kStatus);
+}
+
+TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {
+  TempDir runtime;
+  const std::string file = runtime.path() + "/table.bcf";
+  test::WriteBytes(file, kTableFile);
+  const std::string alphaDump = runtime.path() + "/alpha.bin";
+  const std::string betaDump = runtime.path() + "/beta.bin";
+  const std::string betaHeld = runtime.path() + "/beta.txt";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-received", alphaDump});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--type", "1R:x", "--dump-received",
+                                        betaDump, "--species-file", betaHeld});
+  BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
+  for (const BoardSimProcess* board : {&alpha, &beta, &mute}) ASSERT_TRUE(board->started());
+
+  Finished run = RunCli(runtime.path(), {"shortcuts-all", file}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(kTablePrinted, 0), 0u) << run.out;
+  EXPECT_TRUE(HasLine(run.out, "Trying " + alpha.link() + "...Found!\r")) << run.out;
+  EXPECT_TRUE(HasLine(run.out, "Trying " + mute.link() + "...\r")) << run.out;
+  EXPECT_TRUE(HasLine(run.out, alpha.link() + ": 1Q:  ver 1.4   0/4000 records")) << run.out;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{alpha.link() + " 1Q: Species Download: Download complete",
+                                      beta.link() + " 1R:x: Species Download: Download complete",
+                                      "2 of 2 boards took the species table"}));
+  // Not a terminal: one line per board on stderr as it finishes, the mute port left out.
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("alpha +1Q +3/3 +done\n"))) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("beta +1R:x +3/3 +done\n"))) << run.err;
+  EXPECT_EQ(run.err.find("mute"), std::string::npos) << run.err;
+
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(beta.terminate(), 0);
+  EXPECT_EQ(test::ReadBytes(betaHeld), "AB,Salmon\n,Brown Trout\nEF,ABCDEFGHIJKLMNOPQRST\n");
+  const std::string alone = ReceivedFromShortcutsAlone(runtime.path(), file, {});
+  EXPECT_EQ(test::ReadBytes(alphaDump), ProbeAndStatus() + alone);
+  EXPECT_EQ(test::ReadBytes(betaDump), ProbeAndStatus() + alone);
+}
+
+TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
+  TempDir runtime;
+  const std::string file = runtime.path() + "/table.bcf";
+  test::WriteBytes(file, kTableFile);
+  const std::string alphaHeld = runtime.path() + "/alpha.txt";
+  const std::string betaDump = runtime.path() + "/beta.bin";
+  const std::string gammaHeld = runtime.path() + "/gamma.txt";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--species-file", alphaHeld});
+  // Answers "f", the version, the count and the first entry, then falls silent.
+  const std::vector<std::string> refusing{"--species-handshakes", "4"};
+  BoardSimProcess beta(
+      runtime.path(), {"--name", "beta", "--species-handshakes", "4", "--dump-received", betaDump});
+  BoardSimProcess gamma(runtime.path(), {"--name", "gamma", "--species-file", gammaHeld});
+  for (const BoardSimProcess* board : {&alpha, &beta, &gamma}) ASSERT_TRUE(board->started());
+
+  Finished run = RunCli(runtime.path(), {"shortcuts-all", file}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 4u) << run.out;
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{
+                alpha.link() + " 1Q: Species Download: Download complete",
+                beta.link() + " 1Q: Species Download: Timeout waiting for handshake",
+                gamma.link() + " 1Q: Species Download: Download complete",
+                "2 of 3 boards took the species table"}));
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("beta +1Q +1/3 +failed: Timeout waiting for handshake\n")))
+      << run.err;
+
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(beta.terminate(), 0);
+  ASSERT_EQ(gamma.terminate(), 0);
+  for (const std::string& held : {alphaHeld, gammaHeld})
+    EXPECT_EQ(test::ReadBytes(held), "AB,Salmon\n,Brown Trout\nEF,ABCDEFGHIJKLMNOPQRST\n") << held;
+  // The board that fell silent got what shortcuts sends such a board on its own.
+  EXPECT_EQ(test::ReadBytes(betaDump),
+            ProbeAndStatus() + ReceivedFromShortcutsAlone(runtime.path(), file, refusing));
+}
+
+TEST(ShortcutsAllEndToEnd, RefusalsBeforeAnyBoardIsTouched) {
+  TempDir runtime;
+  const std::string dump = runtime.path() + "/received.bin";
+  BoardSimProcess board(runtime.path(), {"--name", "solo", "--dump-received", dump});
+  BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
+  ASSERT_TRUE(board.started());
+  ASSERT_TRUE(mute.started());
+  const std::string missing = runtime.path() + "/missing.bcf";
+  // A code that leaves no room for the entry's line in the board's buffer.
+  const std::string tooLong = runtime.path() + "/too-long.bcf";
+  test::WriteBytes(tooLong, "AB,Salmon\n" + std::string(253, 'X') + ",Trout\n");
+
+  // The same words and exit code as shortcuts for a file it cannot read or a table it refuses.
+  for (const std::string& file : {missing, tooLong}) {
+    SCOPED_TRACE(file);
+    Finished all = RunCli(runtime.path(), {"shortcuts-all", file});
+    Finished one = RunCli(runtime.path(), {"shortcuts", board.link(), file});
+    EXPECT_EQ(all.exitCode, 1);
+    EXPECT_EQ(all.exitCode, one.exitCode);
+    EXPECT_EQ(all.out, one.out);
+    EXPECT_EQ(all.err, one.err);
+    EXPECT_NE(all.err, "");
+  }
+
+  Finished usage = RunCli(runtime.path(), {"shortcuts-all"});
+  EXPECT_EQ(usage.exitCode, 2);
+  EXPECT_NE(usage.err.find("usage: doraviz-cli shortcuts-all FILE"), std::string::npos);
+
+  ASSERT_EQ(board.terminate(), 0);
+  EXPECT_EQ(test::ReadBytes(dump), "");  // refused before any port was touched
+
+  // With the only board gone, the silent port is all there is.
+  const std::string file = runtime.path() + "/table.bcf";
+  test::WriteBytes(file, kTableFile);
+  Finished none = RunCli(runtime.path(), {"shortcuts-all", file});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out.rfind(kTablePrinted, 0), 0u) << none.out;
+  EXPECT_TRUE(HasLine(none.out, "Trying " + mute.link() + "...\r")) << none.out;
+  EXPECT_EQ(none.err, "No board was found on any port.\n");
+}
+
+}  // namespace
+}  // namespace doraviz
