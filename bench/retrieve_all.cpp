@@ -1,14 +1,16 @@
-// retrieve-all against real time: board-sim boards on paced pseudo-terminals, doraviz-cli as the
-// operator runs it.
+// The commands for every board at once against real time: board-sim boards on paced
+// pseudo-terminals, doraviz-cli as the operator runs it.
 //
-// 1. Eight boards of 4,000 records each: the wall time of one retrieve-all of all of them over
-//    the wall time of one retrieve of one such board, taken in the same run (a retrieve before
-//    and one after, averaged, so a machine whose load drifts is not read as a cost), with each
-//    run's CPU time and peak memory.
+// 1. Eight boards, and for each of retrieve-all (4,000 records a board), shortcuts-all (a table of
+//    26 entries) and firmware-all (an image of 65,535 bytes): the wall time of the command for
+//    all boards over the wall time of its single-board command on one such board, taken in the
+//    same run (one single-board run before and one after, averaged, so a machine whose load
+//    drifts is not read as a cost), with each run's CPU time and peak memory.
 // 2. Sixteen listed ports of which fifteen stay silent to the probe and one answers: the probe of
 //    all of them at once, and (unless --no-sequential) one after the other as Find Boards does.
 //
 //   bench_retrieve_all [--boards N] [--records N] [--ports N] [--no-sequential]
+//                      [--only retrieve|shortcuts|firmware|ports]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,34 +111,95 @@ void PrintRun(const char* what, const Run& run) {
               run.exitCode);
 }
 
-void ManyBoards(const std::string& boardSim, const std::string& cli, int boards, int records) {
-  const std::string folder = FreshRuntime("boards");
+// A single-board command and its every-board form, to compare.
+struct CommandPair {
+  std::string name;                                                 // "retrieve-all"
+  std::vector<std::string> boardOptions;                            // board-sim's, every board
+  std::function<std::vector<std::string>(const std::string&)> one;  // the arguments, given a port
+  std::vector<std::string> all;
+};
+
+void ManyBoards(const std::string& boardSim, const std::string& cli, int boards,
+                const std::string& folder, const CommandPair& pair) {
   std::vector<std::unique_ptr<test::BoardSimProcess>> sims;
-  for (int i = 1; i <= boards; ++i)
-    sims.push_back(std::make_unique<test::BoardSimProcess>(
-        boardSim, "",
-        std::vector<std::string>{"--name", "board" + std::to_string(i), "--records",
-                                 std::to_string(records)}));
+  for (int i = 1; i <= boards; ++i) {
+    std::vector<std::string> options{"--name", "board" + std::to_string(i)};
+    options.insert(options.end(), pair.boardOptions.begin(), pair.boardOptions.end());
+    sims.push_back(std::make_unique<test::BoardSimProcess>(boardSim, "", options));
+  }
   for (const auto& sim : sims)
     if (sim->link().empty()) {
       std::fprintf(stderr, "board-sim did not start (%s)\n", boardSim.c_str());
       std::exit(1);
     }
 
-  std::printf("%d boards of %d records (load average before: %s)\n", boards, records,
+  std::printf("%s: %d boards (load average before: %s)\n", pair.name.c_str(), boards,
               LoadAverage().c_str());
   std::printf("%-34s %8s %8s %9s\n", "run", "wall-s", "cpu-s", "peak-kB");
-  const std::string one = sims.front()->link();
-  const Run before = RunCli(cli, {"retrieve", one, folder + "/one.csv"}, folder + "/one.log");
-  PrintRun("retrieve, one board", before);
-  const Run all = RunCli(cli, {"retrieve-all", folder + "/all"}, folder + "/all.log");
-  PrintRun(("retrieve-all, " + std::to_string(boards) + " boards").c_str(), all);
-  const Run after = RunCli(cli, {"retrieve", one, folder + "/one.csv"}, folder + "/one.log");
-  PrintRun("retrieve, one board (again)", after);
-  const double single = (before.wall + after.wall) / 2;
-  std::printf("retrieve-all over one retrieve: %.3f (goal at most 1.10)\n", all.wall / single);
+  const std::string single = pair.name.substr(0, pair.name.size() - 4);  // "retrieve"
+  const std::vector<std::string> one = pair.one(sims.front()->link());
+  const Run before = RunCli(cli, one, folder + "/one.log");
+  PrintRun((single + ", one board").c_str(), before);
+  const Run all = RunCli(cli, pair.all, folder + "/all.log");
+  PrintRun((pair.name + ", " + std::to_string(boards) + " boards").c_str(), all);
+  const Run after = RunCli(cli, one, folder + "/one.log");
+  PrintRun((single + ", one board (again)").c_str(), after);
+  std::printf("%s over one %s: %.3f (goal at most 1.10)\n", pair.name.c_str(), single.c_str(),
+              all.wall / ((before.wall + after.wall) / 2));
   std::printf("load average after: %s\n\n", LoadAverage().c_str());
-  sims.clear();
+}
+
+void RetrieveAll(const std::string& boardSim, const std::string& cli, int boards, int records) {
+  const std::string folder = FreshRuntime("retrieve");
+  ManyBoards(boardSim, cli, boards, folder,
+             {"retrieve-all",
+              {"--records", std::to_string(records)},
+              [&](const std::string& port) {
+                return std::vector<std::string>{"retrieve", port, folder + "/one.csv"};
+              },
+              {"retrieve-all", folder + "/all"}});
+  std::filesystem::remove_all(folder);
+}
+
+void ShortcutsAll(const std::string& boardSim, const std::string& cli, int boards) {
+  const std::string folder = FreshRuntime("shortcuts");
+  const std::string table = folder + "/table.bcf";
+  {
+    std::ofstream out(table, std::ios::binary);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+      out << letter << letter << ",Species " << letter << "\r\n";
+  }
+  ManyBoards(boardSim, cli, boards, folder,
+             {"shortcuts-all",
+              {},
+              [&](const std::string& port) {
+                return std::vector<std::string>{"shortcuts", port, table};
+              },
+              {"shortcuts-all", table}});
+  std::filesystem::remove_all(folder);
+}
+
+void FirmwareAll(const std::string& boardSim, const std::string& cli, int boards) {
+  const std::string folder = FreshRuntime("firmware");
+  const std::string image = folder + "/new.eeprom";
+  {
+    // The largest image the board takes; its bytes add up to 0, so no checksum question comes.
+    std::string bytes(65535, '\0');
+    unsigned total = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
+      total += static_cast<unsigned char>(bytes[i]);
+    }
+    bytes.back() = static_cast<char>((256 - total % 256) % 256);
+    std::ofstream(image, std::ios::binary) << bytes;
+  }
+  ManyBoards(boardSim, cli, boards, folder,
+             {"firmware-all",
+              {},
+              [&](const std::string& port) {
+                return std::vector<std::string>{"firmware", port, image, "--yes"};
+              },
+              {"firmware-all", image, "--yes"}});
   std::filesystem::remove_all(folder);
 }
 
@@ -186,6 +250,7 @@ int main(int argc, char** argv) {
   const std::string cli = DORAVIZ_CLI;
   int boards = 8, records = 4000, ports = 16;
   bool sequential = true;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--boards" && i + 1 < argc) {
@@ -196,14 +261,19 @@ int main(int argc, char** argv) {
       ports = std::atoi(argv[++i]);
     } else if (arg == "--no-sequential") {
       sequential = false;
+    } else if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: bench_retrieve_all [--boards N] [--records N] [--ports N] "
-                   "[--no-sequential]\n");
+                   "[--no-sequential] [--only retrieve|shortcuts|firmware|ports]\n");
       return 2;
     }
   }
-  ManyBoards(boardSim, cli, boards, records);
-  ManyPorts(boardSim, ports, sequential);
+  const auto runs = [&](const char* part) { return only.empty() || only == part; };
+  if (runs("retrieve")) RetrieveAll(boardSim, cli, boards, records);
+  if (runs("shortcuts")) ShortcutsAll(boardSim, cli, boards);
+  if (runs("firmware")) FirmwareAll(boardSim, cli, boards);
+  if (runs("ports")) ManyPorts(boardSim, ports, sequential);
   return 0;
 }
