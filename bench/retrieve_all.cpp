@@ -32,6 +32,7 @@
 #include "core/link/serial_link.h"
 #include "core/parallel/probe_at_once.h"
 #include "core/platform/system_serial.h"
+#include "support/firmware_image.h"
 #include "support/process.h"
 
 namespace {
@@ -182,17 +183,8 @@ void ShortcutsAll(const std::string& boardSim, const std::string& cli, int board
 void FirmwareAll(const std::string& boardSim, const std::string& cli, int boards) {
   const std::string folder = FreshRuntime("firmware");
   const std::string image = folder + "/new.eeprom";
-  {
-    // The largest image the board takes; its bytes add up to 0, so no checksum question comes.
-    std::string bytes(65535, '\0');
-    unsigned total = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
-      bytes[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-      total += static_cast<unsigned char>(bytes[i]);
-    }
-    bytes.back() = static_cast<char>((256 - total % 256) % 256);
-    std::ofstream(image, std::ios::binary) << bytes;
-  }
+  // The largest image the board takes, whose checksum passes, so no question comes.
+  std::ofstream(image, std::ios::binary) << test::MakeImage(65535);
   ManyBoards(boardSim, cli, boards, folder,
              {"firmware-all",
               {},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/manage/firmware_update.h"
+#include "support/firmware_image.h"
 #include "support/process.h"
 #include "trace_text.h"
 #include "unit/pty_fixture.h"
@@ -19,20 +20,9 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
+using test::MakeImage;
 using test::RunCli;
 using test::TempDir;
-
-// Bytes whose 8-bit sum is `sum`.
-std::string MakeImage(size_t size, uint8_t sum = 0) {
-  std::string image(size, '\0');
-  uint8_t total = 0;
-  for (size_t i = 0; i < size; ++i) {
-    image[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
-  }
-  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
-  return image;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
