@@ -6,7 +6,7 @@
 # as it is on a desktop where Wine has run once.
 #
 # Usage: bench/window_startup.sh [RUNS]   (after scripts/test.sh or scripts/windows-ui.sh built both)
-set -euo pipefail
+source "$(dirname "$0")/../scripts/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 runs=${1:-7}
@@ -33,7 +33,8 @@ Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1
 pids+=($!)
 exec 5>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 openbox --sm-disable </dev/null >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do

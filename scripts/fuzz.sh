@@ -3,7 +3,7 @@
 # each for a fixed time (DORAVIZ_FUZZ_SECONDS, 20 by default) from a copy of its seed corpus in
 # tests/fuzz/corpus. Fails on any crash, sanitizer report, leak, or input that runs past its time
 # limit; the input that did it is kept in build/fuzz/artifacts.
-set -euo pipefail
+source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh clang libclang-rt-14-dev

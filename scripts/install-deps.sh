@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing Doraviz needs on Debian 12 / Ubuntu, if it is missing, and the
 # further packages named as arguments (the packaging scripts name theirs).
-set -euo pipefail
+source "$(dirname "$0")/lib/strict.sh"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest
           xvfb xauth "$@")

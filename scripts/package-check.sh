@@ -3,7 +3,7 @@
 # named as argument if any), installs it with apt, runs the installed programs (doraviz-cli
 # against the installed board-sim, bash completion, the window under Xvfb), then removes the
 # package again.
-set -euo pipefail
+source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 start=$SECONDS
 bash scripts/package.sh "$@"
@@ -55,6 +55,7 @@ board=""
 
 echo "== package check: the window under Xvfb"
 # The window must show and stay up until it is told to close; SIGTERM then ends it.
+# shellcheck disable=SC2016  # the script is the inner shell's, expanded there
 QT_QPA_PLATFORM=xcb xvfb-run -a bash -c '
   /usr/bin/doraviz & window=$!
   for _ in $(seq 50); do

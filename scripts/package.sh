@@ -7,7 +7,7 @@
 #                                   the tests
 #   scripts/package.sh BUILD_DIR    packages that build (configured by scripts/release-config.sh,
 #                                   as scripts/test.sh does for its release stage)
-set -euo pipefail
+source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 source scripts/release-config.sh
 bash scripts/install-deps.sh "${release_packages[@]}" file gzip lintian desktop-file-utils appstream

@@ -40,7 +40,7 @@
 # windows platform plugin: a program run offscreen also needs
 #   qt_import_plugins(TARGET INCLUDE Qt6::QOffscreenIntegrationPlugin)
 # With --print-prefix it only prints the prefix, and exits 1 when that Qt is not built yet.
-set -euo pipefail
+source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 exec 3>&1 1>&2
@@ -55,7 +55,7 @@ esac
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages=(dpkg-dev qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev)
+packages=(dpkg-dev qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev time)
 $print_only || bash scripts/install-deps.sh "${packages[@]}"
 
 source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
@@ -80,6 +80,33 @@ options=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_doubleconversion=OFF
+  # What no code of ours reaches (src/ui, tests/ui): text-document writers and readers beyond
+  # plain and HTML text, PDF, QMovie, QPicture, images beyond PNG, ICO and XPM (the styles' own
+  # pictures), session management, the tray, the undo framework, graphics view and effects,
+  # dialogs we never show, widgets we never use, kinetic scrolling and gestures, What's This,
+  # time zones (times are local, formatted by the core), the proxy models, shared memory and
+  # system semaphores, the model tester, and the compiled-in MIME database (the native file
+  # dialogs filter by pattern). Accessibility, the file dialog and its models, message boxes,
+  # item views, the Fusion and Windows styles and animation stay.
+  -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF
+  -DFEATURE_imageformat_bmp=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_undoview=OFF
+  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF
+  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_errormessage=OFF -DFEATURE_inputdialog=OFF -DFEATURE_progressdialog=OFF
+  -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF
+  -DFEATURE_lcdnumber=OFF -DFEATURE_splashscreen=OFF -DFEATURE_mdiarea=OFF
+  -DFEATURE_mainwindow=OFF -DFEATURE_dockwidget=OFF -DFEATURE_toolbar=OFF -DFEATURE_toolbox=OFF
+  -DFEATURE_tabwidget=OFF -DFEATURE_textbrowser=OFF -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_columnview=OFF
+  -DFEATURE_scroller=OFF -DFEATURE_gestures=OFF -DFEATURE_effects=OFF -DFEATURE_whatsthis=OFF
+  -DFEATURE_timezone=OFF
+  -DFEATURE_identityproxymodel=OFF -DFEATURE_transposeproxymodel=OFF
+  -DFEATURE_concatenatetablesproxymodel=OFF
+  -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_itemmodeltester=OFF
+  -DFEATURE_mimetype_database=OFF
 )
 
 recipe() {
@@ -116,22 +143,35 @@ src=$work/src
 build=$work/build
 mkdir -p "$work"
 echo "Qt for Windows: building qt6-base $source_version into $prefix; logs in $work"
+# Compiled afresh, not through the compiler cache the other builds use: the result is cached whole,
+# and its processor time is measured.
+unset CMAKE_CXX_COMPILER_LAUNCHER
 # Nothing in the build should need Wine, but the toolchain names it: keep it off the user's prefix.
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 
+# Adds a deb-src entry for the archives, suites, components and keys of the system's deb entries,
+# so that the source is the one the installed packages were built from.
+add_deb_src_entry() {
+  local deb822=() f
+  for f in /etc/apt/sources.list.d/debian.sources /etc/apt/sources.list.d/ubuntu.sources; do
+    if [ -f "$f" ]; then deb822+=("$f"); fi
+  done
+  if ((${#deb822[@]})); then
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "${deb822[@]}" |
+      $sudo tee /etc/apt/sources.list.d/doraviz-deb-src.sources >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
+      $sudo tee /etc/apt/sources.list.d/doraviz-deb-src.list >/dev/null
+  else
+    echo "apt has no deb-src entry for qt6-base and no deb entry to make one from" >&2
+    exit 1
+  fi
+}
+
 if [ ! -f "$src/.doraviz-patched" ]; then
   if ! apt-get source --print-uris "qt6-base=$source_version" >/dev/null 2>&1; then
-    # No deb-src entry: add one for the same archives, suites, components and keys as the deb
-    # entries, so the source is the one the installed packages were built from.
-    if [ -f /etc/apt/sources.list.d/debian.sources ] || [ -f /etc/apt/sources.list.d/ubuntu.sources ]; then
-      for f in /etc/apt/sources.list.d/{debian,ubuntu}.sources; do [ -f "$f" ] && cat "$f" && echo; done |
-        awk 'BEGIN { RS = ""; ORS = "\n\n" }
-             /(^|\n)Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' |
-        $sudo tee /etc/apt/sources.list.d/doraviz-deb-src.sources >/dev/null
-    else
-      sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list |
-        $sudo tee /etc/apt/sources.list.d/doraviz-deb-src.list >/dev/null
-    fi
+    add_deb_src_entry
     $sudo apt-get update -qq
   fi
   rm -rf "$work/download" "$src"
@@ -157,14 +197,18 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 jobs=${DORAVIZ_QT_JOBS:-$(nproc)}
 echo "building with $jobs jobs"
-cmake --build "$build" -j "$jobs" >"$work/build.log" 2>&1 ||
+# The processor time of the build is kept beside the installed Qt (the trimming above is measured
+# by it).
+/usr/bin/time -v -o "$work/build-time.txt" cmake --build "$build" -j "$jobs" >"$work/build.log" 2>&1 ||
   { grep -B2 -A20 -m5 'FAILED:' "$work/build.log" | head -n 120; tail -n 20 "$work/build.log"
     echo "Qt build failed: $work/build.log"; exit 1; }
 
 rm -rf "$prefix"
 cmake --install "$build" >"$work/install.log" 2>&1 ||
   { tail -n 40 "$work/install.log"; echo "Qt install failed: $work/install.log"; exit 1; }
+cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.1f", s / 60 }' "$work/build-time.txt")
+cp "$work/build-time.txt" "$prefix/doraviz-qt-build-time.txt"
 recipe >"$stamp"
 rm -rf "$work"
-echo "Qt for Windows built in $(($(date +%s) - start)) s: $prefix"
+echo "Qt for Windows built in $(($(date +%s) - start)) s ($cpu CPU-minutes to compile): $prefix"
 echo "$prefix" >&3

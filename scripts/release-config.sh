@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The release configuration (the presets "release" and "package-build" of CMakePresets.json): the
 # one the release tests run on and the Debian package is made from. Installed under /usr and built
 # with the hardening flags every Debian package is built with, so that the package holds exactly
@@ -8,6 +9,7 @@
 # with warnings as errors.
 
 # What configuring it needs beyond scripts/install-deps.sh's list.
+# shellcheck disable=SC2034  # read by the scripts that source this file
 release_packages=(dpkg-dev)
 
 configure_release() {  # preset (release, package-build), further CMake options...

@@ -7,7 +7,11 @@
 # Expects from scripts/windows.sh: WINE, WIN_CLI, LINUX_CLI, BOARD_SIM, and WORK, a folder whose
 # links com5 and com12 Wine maps as COM5 and COM12 (re-pointed here at each board's pty); the
 # Wine server already running.
-set -uo pipefail
+source "$(dirname "$0")/../../scripts/lib/strict.sh"
+# Every case runs, whatever the one before it did: a difference is recorded and the run goes on,
+# so a failed command is not the end here. Each case's own failure is reported by fail below.
+set +e
+trap - ERR
 
 : "${WINE:?}" "${WIN_CLI:?}" "${LINUX_CLI:?}" "${BOARD_SIM:?}" "${WORK:?}"
 cases_dir=$WORK/cases
@@ -173,6 +177,7 @@ for ((i = 0; i < 3000; i++)); do
   printf -v octal '\\%03o' "$byte"
   image_bytes+=$octal
 done
+# shellcheck disable=SC2059  # the octal escapes of the image's bytes
 printf "$image_bytes" >"$WORK/new.eeprom"
 printf 'bad sum\001' >"$WORK/bad.eeprom"
 prepare_image() { cp "$WORK/new.eeprom" "$WORK/bad.eeprom" "$1/"; }

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# doraviz.exe under Wine, Xvfb and a window manager, against board-sim mapped as COM5, driven with
+# xdotool as an operator would: Find... finds the board, choosing it asks its status, Retrieve Data
+# writes through Windows' save dialog the same bytes as the Linux doraviz-cli from a board of the
+# same configuration, Manage... opens, About opens from the system menu, Alt+F4 ends the program.
+# Screenshots of the main window and of Manage Board go to WORK.
+#
+# Expects from scripts/windows-ui.sh: DORAVIZ_EXE, WORK, and the Linux release build's board-sim
+# and doraviz-cli; WINEPREFIX a prefix made for the windows. Run from the top of the checkout.
+source "$(dirname "$0")/../../scripts/lib/strict.sh"
+cd "$(dirname "$0")/../.."
+: "${DORAVIZ_EXE:?}" "${WORK:?}" "${WINEPREFIX:?}"
+work=$WORK
+
+# shellcheck source=scripts/lib/wine.sh
+source scripts/lib/wine.sh
+wine_environment "$WINEPREFIX"
+e2e=$work/e2e
+rm -rf "$e2e"
+mkdir -p "$e2e"
+# COM5 is a link that is pointed at the board's pseudo-terminal, as in scripts/windows.sh.
+wine_map_ports "$e2e" COM5
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+wine_start_server "$e2e/wineserver.log"
+pids+=("$wine_server_pid")
+start_display_with_window_manager "$e2e" pids
+
+start_board_sim "$e2e/runtime-windows" "$e2e/board-received" --type 1Q --records 3
+sim=$sim_pid
+pids+=("$sim")
+ln -sfn "$sim_pty" "$e2e/com5"
+
+(cd "$e2e" && exec "$wine" "$DORAVIZ_EXE" </dev/null >doraviz.out 2>doraviz.err) &
+app=$!
+pids+=("$app")
+# Waits until the command succeeds. Bounded, so a program that never gets there fails the stage
+# instead of holding it.
+await() {  # what is awaited, command...
+  local what=$1
+  shift
+  for _ in $(seq 600); do
+    "$@" && return 0
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.2
+  done
+  echo "doraviz.exe: $what never came; it said:"
+  grep -v ':fixme:\|EnableNonClientDpiScaling' "$e2e/doraviz.err" || true
+  echo "windows shown:"
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
+    echo "  '$(xdotool getwindowname "$id" 2>/dev/null)'"
+  done
+  if import -window root "$work/screen-at-failure.png" 2>/dev/null; then
+    echo "the screen: $work/screen-at-failure.png"
+  fi
+  exit 1
+}
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+hidden() { ! shown "$1"; }
+# A menu is a window of the program's with no title, and so is Wine's save dialog.
+untitled_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^doraviz\.exe$' 2>/dev/null || true); do
+    [ -n "$(xdotool getwindowname "$id" 2>/dev/null)" ] || return 0
+  done
+  return 1
+}
+await "the main window" shown '^Doduvazur'
+main=$(xdotool search --onlyvisible --name '^Doduvazur' | head -n1)
+xdotool windowactivate --sync "$main"
+# Find... (the key after the port list, which has the focus); the probe runs before its window
+# shows. OK fills the port list with COM5 and asks the board for its status line.
+xdotool key Tab space
+await "Find Boards" shown '^Find Boards$'
+xdotool key Return
+await "Find Boards closed" hidden '^Find Boards$'
+xdotool windowactivate --sync "$main"
+
+# Retrieve Data: Windows' own save dialog (Wine's) takes the file's name, the upload runs on the
+# worker and ends in the "Upload complete" box.
+windows_csv=$e2e/records-from-windows.csv
+xdotool key alt+r
+await "the save dialog" untitled_shown
+# The dialog opens with the keys in its file name box.
+xdotool type --delay 20 "$(winepath -w "$windows_csv")"
+xdotool key Return
+await "Upload complete" shown '^Upload complete$'
+xdotool key Return
+await "the Upload complete box closed" hidden '^Upload complete$'
+xdotool windowactivate --sync "$main"
+
+# Manage...: the window shows the status line the main window holds.
+xdotool key alt+m
+await "Manage Board" shown '^Manage Board$'
+manage=$(xdotool search --onlyvisible --name '^Manage Board$' | head -n1)
+xdotool windowactivate --sync "$manage"
+sleep 1  # the status exchange has ended once the window takes keys; let it paint
+import -frame -window "$manage" "$work/doraviz-manage-board.png"
+xdotool key Escape
+await "Manage Board closed" hidden '^Manage Board$'
+xdotool windowactivate --sync "$main"
+
+# The About entry, last in the window's system menu, which the program added to Windows' own.
+# The menu opens once the status exchange has ended (both run on the window's thread); keys sent
+# before it shows would go to the window.
+xdotool key alt+space
+await "the system menu" untitled_shown
+xdotool key Up Return
+await "the About box" shown '^About Doduvazur$'
+xdotool key Return
+await "the About box closed" hidden '^About Doduvazur$'
+sleep 1  # let the main window repaint where the box was
+import -frame -window "$main" "$work/doraviz-main-window.png"
+xdotool key alt+F4
+gone() { ! kill -0 "$app" 2>/dev/null; }
+await "the end of the program after Alt+F4" gone
+kill -TERM "$sim"
+wait "$sim" || true
+windows_received=$(cat "$e2e/board-received")
+
+# The same board, the same upload from the Linux command line: the file's bytes must agree.
+linux_csv=$e2e/records-from-linux.csv
+start_board_sim "$e2e/runtime-linux" "$e2e/board-received-linux" --type 1Q --records 3
+sim=$sim_pid
+pids+=("$sim")
+linux_pty=$sim_pty
+build/release/src/cli/doraviz-cli retrieve "$linux_pty" "$linux_csv" >"$e2e/cli-linux.out"
+kill -TERM "$sim"
+wait "$sim" || true
+if ! cmp "$windows_csv" "$linux_csv"; then
+  echo "doraviz.exe wrote other bytes than the Linux doraviz-cli:"
+  diff <(od -c "$windows_csv") <(od -c "$linux_csv") | head -n 20
+  exit 1
+fi
+linux_received=$(cat "$e2e/board-received-linux")
+# The probe of Find Boards, the status query of the chosen port, then the upload, byte for byte
+# what the Linux command line sent.
+if [ "$windows_received" != "a#b#${linux_received}" ]; then
+  echo "the board received: $(od -c <<<"$windows_received"), Linux sent $(od -c <<<"$linux_received")"
+  exit 1
+fi
+echo "main window shown; Find found COM5, the status was asked; Retrieve Data wrote the bytes the"
+echo "Linux doraviz-cli writes ($(wc -c <"$windows_csv") bytes); Manage Board opened; About opened"
+echo "from the system menu"
+echo "screenshots: $work/doraviz-main-window.png, $work/doraviz-manage-board.png"
+cleanup
+pids=()
