@@ -196,9 +196,10 @@ uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, 
   const LinkTrace trace(env.clock, log);
   BoardExchange exchange(*transfer.port, env.clock, &trace);
 
-  // Each failure closes and tells in the order its step has always had: before the board has
-  // taken the trigger the port is closed first; once it sits in its loader the message comes
-  // while the port is still held.
+  // Before the board has taken the trigger a failure closes the port first, so the port is free
+  // again while the message shows; once the board sits in its loader the message comes while the
+  // port is still held, so no other program's bytes reach the loader before the operator has read
+  // why.
   if (const char* failure = EnterLoader(exchange, transfer.baudRate)) {
     transfer.imageFile.close();
     transfer.port.reset();

@@ -35,7 +35,7 @@ class LineScanner {
   }
 
   // An unsigned decimal number: white space, an optional sign, at least one digit. Wraps modulo
-  // 2^32 like the scanner the line was always read with.
+  // 2^32, so a line the status query wrote from negative numbers ("ver -1.-5") reads back whole.
   bool unsignedNumber(uint32_t& value) {
     skipSpace();
     bool negative = false;

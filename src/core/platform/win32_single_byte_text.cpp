@@ -5,7 +5,8 @@
 
 namespace doraviz {
 
-// The thread's ANSI code page, as the shortcut files have always been read on Windows.
+// The thread's ANSI code page, the single-byte text that Windows programs on this machine write,
+// so a shortcut file typed here reads as it was typed.
 std::string SingleByteFileTextToUtf8(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int byteCount = static_cast<int>(bytes.size());

@@ -23,7 +23,7 @@
 namespace doraviz::ui {
 namespace {
 
-// The window's background, the light grey of the page it was first drawn on.
+// The main window's background: light grey, which sets it apart from the lighter dialogs it opens.
 const QColor kLightGrey(0xD3, 0xD3, 0xD3);
 
 QLabel* Label(const QString& text, const QString& name, QWidget* parent) {

@@ -8,7 +8,8 @@ namespace doraviz::ui {
 
 void SystemEditorLauncher::open(const QString& path) {
 #ifdef Q_OS_WIN
-  // Looked up along the search path, like the editor the operators have always been given.
+  // Notepad comes with every Windows and is found along the search path; the path is its one
+  // argument.
   QProcess::startDetached(QStringLiteral("notepad"), {path});
 #else
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
