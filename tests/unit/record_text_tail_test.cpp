@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "board_config.h"
 #include "core/retrieval/record_number.h"
 #include "core/retrieval/record_text_tail.h"
+#include "sim/board_config.h"
 
 namespace doraviz {
 namespace {
