@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/link/char_classes.h"
+#include "core/text/char_classes.h"
 
 namespace doraviz {
 
