@@ -329,21 +329,34 @@ TEST(Upload, PortThatCannotBeOpenedShowsNothing) {
   EXPECT_NE(error.find("ttyS0"), std::string::npos);
 }
 
+// A board whose 100 records come in bursts of 500 bytes, 50 ms apart, so that the upload takes
+// them in many chunks, and a file holding kPrevious to upload them into.
+struct ChunkedUpload {
+  ChunkedUpload() {
+    sim::BoardConfig config = SmallBoard();
+    config.records = sim::MakeRecords(100);
+    config.recordBurstBytes = 500;
+    config.recordBurstPause = std::chrono::milliseconds(50);
+    world.serial.addBoard("ttyS0", config);
+    test::WriteBytes(path, kPrevious);
+    std::string sent;
+    for (const std::string& record : config.records) sent += record + "\r\n";
+    whole = kHeaderLine + test::TextModeBytes(sent);
+  }
+
+  SimWorld world;
+  test::ScratchFolder folder;
+  const std::string path = folder.file("records.csv");
+  std::string whole;  // the file once every record came
+};
+
 // The records go to the partial file beside the target as they come; the target keeps its old
 // content until the upload ends, so a process killed on the way loses neither.
 TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
-  SimWorld world;
-  test::ScratchFolder folder;
-  sim::BoardConfig config = SmallBoard();
-  config.records = sim::MakeRecords(100);
-  config.recordBurstBytes = 500;
-  config.recordBurstPause = std::chrono::milliseconds(50);
-  world.serial.addBoard("ttyS0", config);
-  const std::string path = folder.file("records.csv");
-  test::WriteBytes(path, kPrevious);
-  std::string sent;
-  for (const std::string& record : config.records) sent += record + "\r\n";
-  const std::string whole = kHeaderLine + test::TextModeBytes(sent);
+  ChunkedUpload upload;
+  SimWorld& world = upload.world;
+  const std::string& path = upload.path;
+  const std::string& whole = upload.whole;
 
   RecordingReporter reporter;
   std::vector<size_t> partSizes;
@@ -379,18 +392,10 @@ TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
 // Memory runs out while the records come (here where the progress moves): the upload stops with
 // its message, and the file takes the records received so far, not the header line alone.
 TEST(Upload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
-  SimWorld world;
-  test::ScratchFolder folder;
-  sim::BoardConfig config = SmallBoard();
-  config.records = sim::MakeRecords(100);
-  config.recordBurstBytes = 500;
-  config.recordBurstPause = std::chrono::milliseconds(50);
-  world.serial.addBoard("ttyS0", config);
-  const std::string path = folder.file("records.csv");
-  test::WriteBytes(path, kPrevious);
-  std::string sent;
-  for (const std::string& record : config.records) sent += record + "\r\n";
-  const std::string whole = kHeaderLine + test::TextModeBytes(sent);
+  ChunkedUpload upload;
+  SimWorld& world = upload.world;
+  const std::string& path = upload.path;
+  const std::string& whole = upload.whole;
 
   RecordingReporter messages;
   std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 100, messages);
