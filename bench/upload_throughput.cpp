@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "board_config.h"
 #include "core/platform/system_serial.h"
 #include "core/retrieval/upload.h"
-#include "sim_serial_system.h"
+#include "sim/board_config.h"
+#include "sim/sim_serial_system.h"
+#include "sim/virtual_clock.h"
 #include "support/process.h"
-#include "virtual_clock.h"
 
 namespace {
 

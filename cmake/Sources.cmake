@@ -1,8 +1,9 @@
 # Sources of the folders of a layer: every .cpp in them, less the files of other platforms.
 #
 # A file for one platform says so in its name, and nowhere else: a prefix or a suffix naming the
-# platform (posix_port.cpp, port_list_linux.cpp, win32_port.cpp). POSIX files build on Linux;
-# Linux files need Linux itself (sysfs); Windows files build on Windows.
+# platform (posix_port.cpp, port_list_linux.cpp, win32_port.cpp), and the test of such a file is
+# named for it (posix_port_test.cpp, port_list_linux_test.cpp). POSIX files build on Linux; Linux
+# files need Linux itself (sysfs); Windows files build on Windows.
 if(WIN32)
   set(DORAVIZ_OTHER_PLATFORMS posix linux)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -21,7 +22,8 @@ function(doraviz_sources out_var)
     list(APPEND result ${files})
   endforeach()
   foreach(platform IN LISTS DORAVIZ_OTHER_PLATFORMS)
-    list(FILTER result EXCLUDE REGEX "/(${platform}_[a-z0-9_]*|[a-z0-9_]*_${platform})\\.cpp$")
+    list(FILTER result EXCLUDE REGEX
+         "/(${platform}_[a-z0-9_]*|[a-z0-9_]*_${platform}(_test)?)\\.cpp$")
   endforeach()
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()

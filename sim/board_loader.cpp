@@ -1,8 +1,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "board_model.h"
 #include "core/link/board_commands.h"
+#include "sim/board_model.h"
 
 namespace doraviz::sim {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "board_config.h"
-#include "board_output.h"
+#include "sim/board_config.h"
+#include "sim/board_output.h"
 
 namespace doraviz::sim {
 

@@ -1,5 +1,5 @@
-#include "board_model.h"
 #include "core/link/board_commands.h"
+#include "sim/board_model.h"
 
 namespace doraviz::sim {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "board_model.h"
+#include "sim/board_model.h"
 
 namespace doraviz::sim {
 

@@ -1,4 +1,4 @@
-#include "sim_serial_system.h"
+#include "sim/sim_serial_system.h"
 
 #include <algorithm>
 

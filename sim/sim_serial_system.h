@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "board_model.h"
 #include "core/link/port.h"
-#include "virtual_clock.h"
+#include "sim/board_model.h"
+#include "sim/virtual_clock.h"
 
 namespace doraviz::sim {
 

@@ -1,4 +1,4 @@
-#include "virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 namespace doraviz::sim {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "board_model.h"
-#include "board_sim_options.h"
-#include "pty_board.h"
-#include "published_port.h"
-#include "species_table_file.h"
+#include "sim/board_model.h"
+#include "sim/pty/board_sim_options.h"
+#include "sim/pty/pty_board.h"
+#include "sim/pty/published_port.h"
+#include "sim/pty/species_table_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "board_sim_options.h"
+#include "sim/pty/board_sim_options.h"
 
 #include <charconv>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "paced_line.h"
+#include "sim/pty/paced_line.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "board_output.h"
+#include "sim/board_output.h"
 
 namespace doraviz::sim {
 

@@ -1,4 +1,4 @@
-#include "pty_board.h"
+#include "sim/pty/pty_board.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -7,8 +7,8 @@
 #include <deque>
 #include <string>
 
-#include "board_model.h"
-#include "paced_line.h"
+#include "sim/board_model.h"
+#include "sim/pty/paced_line.h"
 
 namespace doraviz::sim {
 

@@ -1,4 +1,4 @@
-#include "published_port.h"
+#include "sim/pty/published_port.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

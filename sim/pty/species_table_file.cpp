@@ -1,4 +1,4 @@
-#include "species_table_file.h"
+#include "sim/pty/species_table_file.h"
 
 #include <fstream>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "board_model.h"
+#include "sim/board_model.h"
 
 namespace doraviz::sim {
 

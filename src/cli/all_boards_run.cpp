@@ -8,9 +8,9 @@
 
 #include "cli/command.h"
 #include "cli/stop_signals.h"
-#include "core/link/byte_text.h"
 #include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz::cli {
 

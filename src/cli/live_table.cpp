@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
-#include "core/link/byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "board_config.h"
+#include "sim/board_config.h"
 #include "unit/upload_files.h"
 
 namespace doraviz::test {

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "board_config.h"
 #include "board_files.h"
 #include "core/link/board_commands.h"
+#include "sim/board_config.h"
 #include "support/process.h"
 #include "trace_text.h"
 #include "unit/pty_fixture.h"

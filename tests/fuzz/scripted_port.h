@@ -5,7 +5,7 @@
 
 #include "core/link/port.h"
 #include "fuzz_input.h"
-#include "virtual_clock.h"
+#include "sim/virtual_clock.h"
 
 namespace doraviz::fuzz {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/link/byte_text.h"
 #include "core/manage/status_line_fields.h"
 #include "core/status/status_reply.h"
+#include "core/text/byte_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace doraviz;

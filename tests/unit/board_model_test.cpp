@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "board_model.h"
+#include "sim/board_model.h"
 
 namespace doraviz {
 namespace {

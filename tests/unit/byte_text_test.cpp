@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/link/byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz {
 namespace {

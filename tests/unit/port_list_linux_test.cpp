@@ -1,7 +1,5 @@
 // Where Linux finds serial ports: real devices first, then the virtual ports that the simulated
 // board (or an operator) publishes as symlinks in a per-user directory.
-#if defined(__linux__)
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -104,5 +102,3 @@ TEST_F(RuntimeDirTest, NoDirectoryListsNoVirtualPort) {
 
 }  // namespace
 }  // namespace doraviz
-
-#endif  // __linux__

@@ -1,8 +1,6 @@
 // A port refused for lack of permission: the message names the group that owns the device and
 // how to join it, or says that joining would not help. Root opens every device, so the real
 // refusal is seen from a child that gives up root before it opens the port.
-#if defined(__linux__)
-
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -127,5 +125,3 @@ TEST(PermissionReason, UserOutsideTheGroupIsToldWhichGroupToJoin) {
 
 }  // namespace
 }  // namespace doraviz
-
-#endif

@@ -1,8 +1,6 @@
 // The POSIX serial port on a real pseudo-terminal: the exclusive hold, raw bytes, the read rule in
 // real time and a board that is unplugged. The waits here are real but short, and no test asserts
 // how long anything took beyond "not before its deadline"; accuracy is measured in bench/.
-#if defined(__linux__)
-
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -387,5 +385,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace doraviz
-
-#endif  // __linux__

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <string>
 
-#include "board_model.h"
 #include "core/link/environment.h"
-#include "sim_serial_system.h"
-#include "virtual_clock.h"
+#include "sim/board_model.h"
+#include "sim/sim_serial_system.h"
+#include "sim/virtual_clock.h"
 
 namespace doraviz::test {
 

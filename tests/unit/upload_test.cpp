@@ -14,6 +14,7 @@
 #endif
 
 #include <functional>
+#include <new>
 #include <thread>
 
 #include "core/platform/file_paths.h"
@@ -328,21 +329,34 @@ TEST(Upload, PortThatCannotBeOpenedShowsNothing) {
   EXPECT_NE(error.find("ttyS0"), std::string::npos);
 }
 
+// A board whose 100 records come in bursts of 500 bytes, 50 ms apart, so that the upload takes
+// them in many chunks, and a file holding kPrevious to upload them into.
+struct ChunkedUpload {
+  ChunkedUpload() {
+    sim::BoardConfig config = SmallBoard();
+    config.records = sim::MakeRecords(100);
+    config.recordBurstBytes = 500;
+    config.recordBurstPause = std::chrono::milliseconds(50);
+    world.serial.addBoard("ttyS0", config);
+    test::WriteBytes(path, kPrevious);
+    std::string sent;
+    for (const std::string& record : config.records) sent += record + "\r\n";
+    whole = kHeaderLine + test::TextModeBytes(sent);
+  }
+
+  SimWorld world;
+  test::ScratchFolder folder;
+  const std::string path = folder.file("records.csv");
+  std::string whole;  // the file once every record came
+};
+
 // The records go to the partial file beside the target as they come; the target keeps its old
 // content until the upload ends, so a process killed on the way loses neither.
 TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
-  SimWorld world;
-  test::ScratchFolder folder;
-  sim::BoardConfig config = SmallBoard();
-  config.records = sim::MakeRecords(100);
-  config.recordBurstBytes = 500;
-  config.recordBurstPause = std::chrono::milliseconds(50);
-  world.serial.addBoard("ttyS0", config);
-  const std::string path = folder.file("records.csv");
-  test::WriteBytes(path, kPrevious);
-  std::string sent;
-  for (const std::string& record : config.records) sent += record + "\r\n";
-  const std::string whole = kHeaderLine + test::TextModeBytes(sent);
+  ChunkedUpload upload;
+  SimWorld& world = upload.world;
+  const std::string& path = upload.path;
+  const std::string& whole = upload.whole;
 
   RecordingReporter reporter;
   std::vector<size_t> partSizes;
@@ -373,6 +387,43 @@ TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
   ASSERT_GT(partSizes.size(), 3u);
   EXPECT_TRUE(std::is_sorted(partSizes.begin(), partSizes.end()));
   EXPECT_GT(partSizes.back(), kHeaderLine.size() + 1000);
+}
+
+// Memory runs out while the records come (here where the progress moves): the upload stops with
+// its message, and the file takes the records received so far, not the header line alone.
+TEST(Upload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
+  ChunkedUpload upload;
+  SimWorld& world = upload.world;
+  const std::string& path = upload.path;
+  const std::string& whole = upload.whole;
+
+  RecordingReporter messages;
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 100, messages);
+  ASSERT_TRUE(job);
+  class OutOfMemory final : public Reporter {
+   public:
+    explicit OutOfMemory(Reporter& messages) : messages_(messages) {}
+    void showMessage(MessageKind kind, const std::string& text,
+                     const std::string& caption) override {
+      messages_.showMessage(kind, text, caption);
+    }
+    void setProgressPosition(int32_t) override { throw std::bad_alloc(); }
+
+   private:
+    Reporter& messages_;
+  } outOfMemory(messages);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), outOfMemory, world.clock), 1);
+
+  EXPECT_EQ(
+      messages.messages(),
+      (std::vector<Message>{{"Upload aborted", "Memory allocation error", MessageKind::Failure}}));
+  std::optional<std::string> file = test::ReadBytes(path);
+  ASSERT_TRUE(file);
+  EXPECT_GT(file->size(), kHeaderLine.size());
+  EXPECT_LT(file->size(), whole.size());
+  EXPECT_EQ(*file, whole.substr(0, file->size()));
+  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  EXPECT_FALSE(world.serial.isOpen("ttyS0"));
 }
 
 // A folder can never take the records: refused before the port is opened, so the board is never

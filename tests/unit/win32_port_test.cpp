@@ -1,8 +1,6 @@
 // The Windows serial port against the system's own ports: the name a port is opened under, what
 // the operator is told when it cannot be, and the exclusive hold. The hold needs a real port,
 // named by DORAVIZ_TEST_COM_PORT (a board's, or one of a null-modem emulator's pair).
-#if defined(_WIN32)
-
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -68,5 +66,3 @@ TEST(Win32PortOpen, SecondOpenFailsUntilTheFirstCloses) {
 
 }  // namespace
 }  // namespace doraviz
-
-#endif

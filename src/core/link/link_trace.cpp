@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/link/byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz {
 

@@ -1,6 +1,6 @@
 #include "core/link/serial_link.h"
 
-#include "core/link/byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz {
 

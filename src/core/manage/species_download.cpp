@@ -5,8 +5,8 @@
 
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
-#include "core/link/byte_text.h"
 #include "core/link/serial_link.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz {
 

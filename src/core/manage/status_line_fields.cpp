@@ -1,7 +1,8 @@
 #include "core/manage/status_line_fields.h"
 
-#include "core/link/byte_text.h"
-#include "core/link/char_classes.h"
+#include "core/text/byte_text.h"
+#include "core/text/char_classes.h"
+#include "core/text/decimal_number.h"
 
 namespace doraviz {
 
@@ -34,19 +35,12 @@ class LineScanner {
     return true;
   }
 
-  // An unsigned decimal number: white space, an optional sign, at least one digit. Wraps modulo
-  // 2^32, so a line the status query wrote from negative numbers ("ver -1.-5") reads back whole.
+  // A number of the status line, "%u": read as the status reply's numbers are (wrapping past 32
+  // bits, see NumberOverflow) and taken as unsigned, so a '-' negates it modulo 2^32.
   bool unsignedNumber(uint32_t& value) {
-    skipSpace();
-    bool negative = false;
-    if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-'))
-      negative = text_[at_++] == '-';
-    const size_t digitsStart = at_;
-    uint32_t magnitude = 0;
-    while (at_ < text_.size() && IsDigit(text_[at_]))
-      magnitude = magnitude * 10u + static_cast<uint32_t>(text_[at_++] - '0');
-    if (at_ == digitsStart) return false;
-    value = negative ? 0u - magnitude : magnitude;
+    const std::optional<int32_t> number = ReadDecimal(text_, at_, NumberOverflow::kWrap);
+    if (!number) return false;
+    value = static_cast<uint32_t>(*number);
     return true;
   }
 

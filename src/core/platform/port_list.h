@@ -9,6 +9,11 @@ namespace doraviz {
 // False when the list cannot be read at all (the names got so far stay).
 bool ListSystemPorts(std::vector<std::string>& names);
 
+// True where those names are Windows port names (COM3), which take the device-path form \\.\COM10
+// from five characters on; false where a name is the port's device path (/dev/ttyUSB0, or a
+// virtual port's symlink), which is never rewritten. Set by the lister of each system.
+extern const bool kListsWindowsPortNames;
+
 }  // namespace doraviz
 
 namespace doraviz {

@@ -1,6 +1,7 @@
 // The serial ports of a Linux machine: real devices from sysfs, then the virtual ports.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,11 +12,9 @@
 #include "core/platform/port_list.h"
 #include "core/platform/virtual_ports.h"
 
-#if defined(__linux__)
-#include <linux/serial.h>
-#endif
-
 namespace doraviz {
+
+extern const bool kListsWindowsPortNames = false;
 
 namespace {
 
@@ -52,14 +51,12 @@ std::optional<int> UartType(const std::string& name, const std::string& ttyDir) 
       return std::nullopt;
     }
   }
-#if defined(__linux__)
   int fd = open(("/dev/" + name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   serial_struct info{};
   bool ok = ioctl(fd, TIOCGSERIAL, &info) == 0;
   close(fd);
   if (ok) return info.type;
-#endif
   return std::nullopt;
 }
 

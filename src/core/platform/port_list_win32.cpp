@@ -14,6 +14,8 @@
 
 namespace doraviz {
 
+extern const bool kListsWindowsPortNames = true;
+
 bool ListSystemPorts(std::vector<std::string>& names) {
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,

@@ -1,7 +1,7 @@
 #include <cstddef>
 
-#include "core/link/char_classes.h"
 #include "core/platform/port_list.h"
+#include "core/text/char_classes.h"
 
 namespace doraviz {
 

@@ -1,5 +1,5 @@
-#include "core/link/byte_text.h"
 #include "core/platform/single_byte_text.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz {
 

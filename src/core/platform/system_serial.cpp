@@ -16,15 +16,7 @@ class SystemSerialSystem final : public SerialSystem {
   PortHandle open(const std::string& name, std::string* error) override {
     return OpenSystemPort(name, error);
   }
-  // Windows names its ports COM3 and opens COM10 and above as \\.\COM10; elsewhere a port is its
-  // device path (/dev/ttyUSB0, or a virtual port's symlink) and is never rewritten.
-  bool usesWindowsPortNames() const override {
-#if defined(_WIN32)
-    return true;
-#else
-    return false;
-#endif
-  }
+  bool usesWindowsPortNames() const override { return kListsWindowsPortNames; }
 };
 
 }  // namespace

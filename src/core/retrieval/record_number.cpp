@@ -1,51 +1,12 @@
 #include "core/retrieval/record_number.h"
 
-#include <limits>
-
-#include "core/link/char_classes.h"
+#include "core/text/char_classes.h"
 
 namespace doraviz {
 
-void RecordNumberScan::feed(char c) {
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  switch (stage_) {
-    case Stage::kSpace:
-      if (IsSpace(c)) return;
-      if (c == '+' || c == '-') {
-        negative_ = c == '-';
-        stage_ = Stage::kSign;
-        return;
-      }
-      [[fallthrough]];
-    case Stage::kSign:
-    case Stage::kDigits:
-      if (!IsDigit(c)) {
-        stage_ = Stage::kEnded;
-        return;
-      }
-      stage_ = Stage::kDigits;
-      hasDigits_ = true;
-      // Past the 32-bit range the value only needs to stay past it.
-      if (magnitude_ <= kMax + 1) magnitude_ = magnitude_ * 10 + (c - '0');
-      return;
-    case Stage::kEnded:
-      return;
-  }
-}
-
-std::optional<int32_t> RecordNumberScan::number() const {
-  if (!hasDigits_) return std::nullopt;
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  const int64_t value = negative_ ? -magnitude_ : magnitude_;
-  if (value > kMax) return std::numeric_limits<int32_t>::max();
-  if (value < -kMax - 1) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
 std::optional<int32_t> ScanRecordNumber(std::string_view text) {
-  RecordNumberScan scan;
-  for (size_t at = 0; at < text.size() && !scan.ended(); ++at) scan.feed(text[at]);
-  return scan.number();
+  size_t at = 0;
+  return ReadDecimal(text, at, kRecordNumberOverflow);
 }
 
 std::optional<int32_t> RecordNumberTracker::update(std::string_view added) {
@@ -61,7 +22,7 @@ std::optional<int32_t> RecordNumberTracker::update(std::string_view added) {
         // A new run: the one before it, if a CR came before, has its number for good.
         if (lastCrAdded || lastCr_ != kNone)
           if (auto number = afterLastRun_.number()) earlierNumber_ = number;
-        afterLastRun_ = RecordNumberScan();
+        afterLastRun_ = DecimalReader(kRecordNumberOverflow);
         lastRunHasEarlierCr_ = false;
         onlySpaceSinceLastCr_ = true;
       }

@@ -5,29 +5,16 @@
 #include <optional>
 #include <string_view>
 
+#include "core/text/decimal_number.h"
+
 namespace doraviz {
 
-// Reads an integer the way formatted input with "%d" does: white space (CR and LF included) is
-// skipped, then an optional sign and decimal digits. Nothing when no digit follows. A number too
-// large for 32 bits is held at the nearest bound.
+// A record number is read as "%d", held at the 32-bit bounds (see NumberOverflow).
+inline constexpr NumberOverflow kRecordNumberOverflow = NumberOverflow::kClamp;
+
+// The record number at the start of `text`; nothing when no digit follows the white space and
+// sign.
 std::optional<int32_t> ScanRecordNumber(std::string_view text);
-
-// ScanRecordNumber fed one byte at a time, so that a number can be followed as its text arrives.
-class RecordNumberScan {
- public:
-  void feed(char c);
-  // What ScanRecordNumber gives on the bytes fed so far.
-  std::optional<int32_t> number() const;
-  // True once a byte has ended the number (or shown that none comes): later bytes change nothing.
-  bool ended() const { return stage_ == Stage::kEnded; }
-
- private:
-  enum class Stage { kSpace, kSign, kDigits, kEnded };
-  Stage stage_ = Stage::kSpace;
-  bool negative_ = false;
-  bool hasDigits_ = false;
-  int64_t magnitude_ = 0;
-};
 
 // Follows the record numbers in the record text as it grows. The board puts a record number after
 // each CR; the number after the last CR is taken once at least five bytes follow that CR. Until
@@ -54,7 +41,8 @@ class RecordNumberTracker {
   // the CRs are followed run by run: the run that holds the last CR, and what came before it.
   bool onlySpaceSinceLastCr_ = false;  // the run of the last CR has not ended yet
   bool lastRunHasEarlierCr_ = false;   // a CR before the last one stands in the same run
-  RecordNumberScan afterLastRun_;      // the number after the run of the last CR
+  // The number after the run of the last CR.
+  DecimalReader afterLastRun_{kRecordNumberOverflow};
   // The number of the latest earlier run that gives one; those runs no longer change.
   std::optional<int32_t> earlierNumber_;
 };

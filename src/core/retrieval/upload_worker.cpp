@@ -1,13 +1,14 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
 #include "core/retrieval/csv_file.h"
-#include "core/retrieval/record_text_tail.h"
+#include "core/retrieval/record_text.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz {
@@ -108,7 +109,7 @@ std::string RecordsFailure(ExchangeError error) {
 struct RecordsEnd {
   int32_t recordNumber = 0;  // the last record number seen
   bool linkLost = false;     // a read failed: the board is gone
-  bool outOfMemory = false;  // the text could not be held; the reading stopped there
+  bool outOfMemory = false;  // memory ran out; the reading stopped there
 };
 
 // The record text, until a read brings nothing (the board fell silent) or fails (it is gone).
@@ -116,24 +117,28 @@ struct RecordsEnd {
 RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& file,
                           Reporter& reporter) {
   RecordsEnd end;
-  RecordTextTail data;
-  for (;;) {
-    const Exchanged chunk = exchange.receive(reply, board::kDataReadSize);
-    if (chunk.count > 0) {
-      std::optional<std::string_view> added = data.append(AsText(reply.data(), chunk.count));
-      if (!added) {
-        end.outOfMemory = true;
-        return end;
+  RecordText data;
+  // Nothing here holds the text, so memory can run out only in what a chunk is handed to (the
+  // reporter's progress, say). That stops the upload with the records so far in the file, and
+  // the caller says "Memory allocation error".
+  try {
+    for (;;) {
+      const Exchanged chunk = exchange.receive(reply, board::kDataReadSize);
+      if (chunk.count > 0) {
+        // A failure stays with the file and is reported at the end.
+        file.write(data.append(AsText(reply.data(), chunk.count)));
+        if (chunk) exchange.pause(board::kChunkPauseMs);
+        if (std::optional<int32_t> number = data.recordNumber()) {
+          end.recordNumber = *number;
+          reporter.setProgressPosition(RecordsCounted(end.recordNumber));
+        }
       }
-      file.write(*added);  // a failure stays with the file and is reported at the end
-      if (chunk) exchange.pause(board::kChunkPauseMs);
-      if (std::optional<int32_t> number = data.recordNumber()) {
-        end.recordNumber = *number;
-        reporter.setProgressPosition(RecordsCounted(end.recordNumber));
-      }
+      if (!chunk) end.linkLost = true;
+      if (!chunk || chunk.count == 0) return end;
     }
-    if (!chunk) end.linkLost = true;
-    if (!chunk || chunk.count == 0) return end;
+  } catch (const std::bad_alloc&) {
+    end.outOfMemory = true;
+    return end;
   }
 }
 

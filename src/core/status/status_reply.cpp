@@ -1,28 +1,21 @@
 #include "core/status/status_reply.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <string_view>
 
-#include "core/link/byte_text.h"
+#include "core/text/byte_text.h"
+#include "core/text/decimal_number.h"
 
 namespace doraviz {
 
 namespace {
 
-// "%d" as the C scanner reads it: white space skipped, an optional sign, at least one digit.
-// A number too large for 32 bits wraps rather than failing.
+// A status number: "%d", wrapping past the 32-bit range (see NumberOverflow).
 bool ScanInt(std::string_view text, size_t& at, int32_t& value) {
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  size_t digitsStart = at;
-  uint32_t magnitude = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-    magnitude = magnitude * 10u + static_cast<uint32_t>(text[at++] - '0');
-  if (at == digitsStart) return false;
-  value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
+  const std::optional<int32_t> number = ReadDecimal(text, at, NumberOverflow::kWrap);
+  if (!number) return false;
+  value = *number;
   return true;
 }
 

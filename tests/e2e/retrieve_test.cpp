@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "board_config.h"
+#include "sim/board_config.h"
 #include "support/process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"

@@ -1,4 +1,4 @@
-#include "core/link/byte_text.h"
+#include "core/text/byte_text.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "board_config.h"
 #include "core/platform/posix_port.h"
+#include "sim/board_config.h"
 #include "support/process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"

@@ -1,43 +1,42 @@
-// The record text held for the progress: only its tail is kept, and the record numbers taken from
-// it are those the whole text gives, chunk after chunk, whatever the text looks like.
+// The record text of an upload: what goes to the file is the text up to the board's first zero
+// byte, and the record numbers taken from it are those the whole text gives, chunk after chunk,
+// whatever the text looks like.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "board_config.h"
 #include "core/retrieval/record_number.h"
-#include "core/retrieval/record_text_tail.h"
+#include "core/retrieval/record_text.h"
+#include "sim/board_config.h"
 
 namespace doraviz {
 namespace {
 
-// Feeds `bytes` in chunks of 1 to 255 bytes to a tail that trims above `trimAbove` and to a
-// tracker that sees the whole text, and compares the record number after every chunk.
-void ExpectSameNumbers(const std::string& bytes, size_t trimAbove, std::mt19937& random) {
-  RecordTextTail tail(trimAbove);
+// Feeds `bytes` in chunks of 1 to 255 bytes to the record text and to a tracker that sees the
+// whole text up to its zero byte, and compares the record number after every chunk.
+void ExpectSameNumbers(const std::string& bytes, std::mt19937& random) {
+  RecordText records;
   RecordNumberTracker whole;
   std::string text, written;
-  std::optional<int32_t> fromTail, fromWhole;
+  std::optional<int32_t> fromRecords, fromWhole;
   size_t handed = 0;  // bytes of the text up to its zero byte the whole-text tracker was handed
   std::uniform_int_distribution<size_t> chunkSize(1, 255);
   for (size_t at = 0; at < bytes.size();) {
     const std::string chunk = bytes.substr(at, chunkSize(random));
     at += chunk.size();
-    std::optional<std::string_view> added = tail.append(chunk);
-    ASSERT_TRUE(added);
-    written += *added;
+    written += records.append(chunk);
     text += chunk;
     const std::string_view upToZero = std::string_view(text).substr(0, text.find('\0'));
     if (auto number = whole.update(upToZero.substr(handed))) fromWhole = number;
     handed = upToZero.size();
-    if (auto number = tail.recordNumber()) fromTail = number;
-    ASSERT_EQ(fromTail, fromWhole) << "after " << at << " bytes";
+    if (auto number = records.recordNumber()) fromRecords = number;
+    ASSERT_EQ(fromRecords, fromWhole) << "after " << at << " bytes";
   }
   EXPECT_EQ(written, bytes.substr(0, bytes.find('\0')));
 }
 
-TEST(RecordTextTail, GivesTheNumbersOfTheWholeText) {
+TEST(RecordText, GivesTheNumbersOfTheWholeText) {
   std::mt19937 random(20261214);
   // Bytes the record numbers turn on: digits, signs, CR, LF and other white space, a separator,
   // a letter, now and then a zero byte.
@@ -61,22 +60,20 @@ TEST(RecordTextTail, GivesTheNumbersOfTheWholeText) {
       }
     }
     if (percent(random) < 5) bytes[bytes.size() / 2] = '\0';
-    ExpectSameNumbers(bytes, 32 + static_cast<size_t>(percent(random)), random);
+    ExpectSameNumbers(bytes, random);
   }
 }
 
-// Memory stays flat: with ordinary records the tail never holds much more than its bound.
-TEST(RecordTextTail, HoldsOnlyATailOfOrdinaryRecords) {
-  RecordTextTail tail(4096);
+// Ordinary records, each added as it comes, followed to the last one.
+TEST(RecordText, FollowsOrdinaryRecordsToTheLast) {
+  RecordText records;
   std::optional<int32_t> number;
-  size_t mostHeld = 0;
   for (const std::string& record : sim::MakeRecords(20000)) {
-    ASSERT_TRUE(tail.append(record + "\r\n"));
-    if (auto taken = tail.recordNumber()) number = taken;
-    mostHeld = std::max(mostHeld, tail.held());
+    const std::string line = record + "\r\n";
+    ASSERT_EQ(records.append(line), line);
+    if (auto taken = records.recordNumber()) number = taken;
   }
   EXPECT_EQ(number, 19999);  // the last record's: only LF follows the last CR
-  EXPECT_LT(mostHeld, 2 * 4096u);
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// The editor on Windows: notepad, looked up along the search path. Every Windows has it, and the
+// shortcut files it is opened on are plain text.
+#include <QProcess>
+
+#include "ui/common/editor_launcher.h"
+
+namespace doraviz::ui {
+
+void SystemEditorLauncher::open(const QString& path) {
+  QProcess::startDetached(QStringLiteral("notepad"), {path});
+}
+
+}  // namespace doraviz::ui
