@@ -80,33 +80,6 @@ options=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_doubleconversion=OFF
-  # What no code of ours reaches (src/ui, tests/ui): text-document writers and readers beyond
-  # plain and HTML text, PDF, QMovie, QPicture, images beyond PNG, ICO and XPM (the styles' own
-  # pictures), session management, the tray, the undo framework, graphics view and effects,
-  # dialogs we never show, widgets we never use, kinetic scrolling and gestures, What's This,
-  # time zones (times are local, formatted by the core), the proxy models, shared memory and
-  # system semaphores, the model tester, and the compiled-in MIME database (the native file
-  # dialogs filter by pattern). Accessibility, the file dialog and its models, message boxes,
-  # item views, the Fusion and Windows styles and animation stay.
-  -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
-  -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF
-  -DFEATURE_imageformat_bmp=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
-  -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF
-  -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_undoview=OFF
-  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF
-  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_wizard=OFF
-  -DFEATURE_errormessage=OFF -DFEATURE_inputdialog=OFF -DFEATURE_progressdialog=OFF
-  -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF
-  -DFEATURE_lcdnumber=OFF -DFEATURE_splashscreen=OFF -DFEATURE_mdiarea=OFF
-  -DFEATURE_mainwindow=OFF -DFEATURE_dockwidget=OFF -DFEATURE_toolbar=OFF -DFEATURE_toolbox=OFF
-  -DFEATURE_tabwidget=OFF -DFEATURE_textbrowser=OFF -DFEATURE_keysequenceedit=OFF
-  -DFEATURE_fontcombobox=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_columnview=OFF
-  -DFEATURE_scroller=OFF -DFEATURE_gestures=OFF -DFEATURE_effects=OFF -DFEATURE_whatsthis=OFF
-  -DFEATURE_timezone=OFF
-  -DFEATURE_identityproxymodel=OFF -DFEATURE_transposeproxymodel=OFF
-  -DFEATURE_concatenatetablesproxymodel=OFF
-  -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_itemmodeltester=OFF
-  -DFEATURE_mimetype_database=OFF
 )
 
 recipe() {
