@@ -27,9 +27,11 @@ cleanup() {
   wineserver -k 2>/dev/null || true
 }
 trap cleanup EXIT
+# The display first: the server's first program starts Wine's desktop process, which takes the
+# graphics driver from the DISPLAY it finds then, and every window later goes through it.
+start_display_with_window_manager "$e2e" pids
 wine_start_server "$e2e/wineserver.log"
 pids+=("$wine_server_pid")
-start_display_with_window_manager "$e2e" pids
 
 start_board_sim "$e2e/runtime-windows" "$e2e/board-received" --type 1Q --records 3
 sim=$sim_pid
