@@ -144,6 +144,17 @@ void SimSerialSystem::addUnopenablePort(const std::string& name) {
   ports_[canonical(name)].line.reset();
 }
 
+void SimSerialSystem::makeConsole(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  ports_[canonical(name)].console = true;
+}
+
+bool SimSerialSystem::isSystemConsole(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = ports_.find(canonical(name));
+  return it != ports_.end() && it->second.console;
+}
+
 std::string SimSerialSystem::canonical(const std::string& name) const {
   if (windowsNames_ && name.rfind("\\\\.\\", 0) == 0) return name.substr(4);
   return name;

@@ -57,6 +57,8 @@ class SimSerialSystem final : public SerialSystem {
   void addUnopenablePort(const std::string& name);
   // Makes the port list unreadable.
   void failListing(bool fail = true) { listingFails_ = fail; }
+  // Makes an added port the system's console.
+  void makeConsole(const std::string& name);
 
   SimLine* line(const std::string& name);
   // How many times a port was opened (failed attempts not counted).
@@ -66,6 +68,7 @@ class SimSerialSystem final : public SerialSystem {
   bool listPorts(std::vector<std::string>& names) override;
   PortHandle open(const std::string& name, std::string* error) override;
   bool usesWindowsPortNames() const override { return windowsNames_; }
+  bool isSystemConsole(const std::string& name) const override;
 
  private:
   friend class SimPort;
@@ -73,6 +76,7 @@ class SimSerialSystem final : public SerialSystem {
     std::unique_ptr<SimLine> line;  // null: cannot be opened
     bool open = false;
     int opens = 0;
+    bool console = false;
   };
   std::string canonical(const std::string& name) const;
   void release(const std::string& name);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 
 #include "core/link/serial_link.h"
+#include "core/platform/port_list.h"
 #include "core/platform/system_serial.h"
 #include "core/platform/virtual_ports.h"
 #include "pty_fixture.h"
@@ -98,6 +100,24 @@ TEST_F(RuntimeDirTest, IgnoresADirectoryOthersCanWrite) {
 
 TEST_F(RuntimeDirTest, NoDirectoryListsNoVirtualPort) {
   EXPECT_TRUE(listedVirtual().empty());
+}
+
+// The kernel names its consoles under /dev, several on a line ("tty0 ttyS0"); the console is the
+// same device whatever name or symlink a port is listed under.
+TEST(SystemConsole, IsTheDeviceTheKernelNamesWhateverItsPortIsCalled) {
+  TestPty console, other;
+  ASSERT_TRUE(console.ok() && other.ok());
+  TempDir dir;
+  const std::string active = dir.path() + "/active";
+  const std::string link = dir.path() + "/field-board";
+  ASSERT_EQ(symlink(console.path().c_str(), link.c_str()), 0);
+  std::ofstream(active) << "tty0 " << console.path().substr(5) << "\n";  // "pts/N" below /dev
+
+  EXPECT_TRUE(IsConsoleIn(console.path(), active));
+  EXPECT_TRUE(IsConsoleIn(link, active));
+  EXPECT_FALSE(IsConsoleIn(other.path(), active));
+  EXPECT_FALSE(IsConsoleIn(dir.path() + "/missing", active));
+  EXPECT_FALSE(IsConsoleIn(console.path(), dir.path() + "/no-console-list"));
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -264,6 +266,44 @@ TEST(PosixPortLine, NextOpenerKeepsWhatTheLastSentAndDropsStaleInput) {
   uint32_t received = 0;
   ASSERT_TRUE(next->read(buffer.data(), 8, received));
   EXPECT_EQ(Bytes(buffer, received), "");
+}
+
+// A port that turns out to hold no board (a GPS at 9600 baud in canonical mode, say) is given back
+// with the line settings it had: the probe leaves no trace in them.
+TEST(PosixPortLine, ClosingGivesTheLineBackAsItWasFound) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  const int watcher = open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  termios found{};
+  ASSERT_EQ(tcgetattr(watcher, &found), 0);
+  found.c_lflag |= ICANON | ECHO;
+  found.c_iflag |= ICRNL | IXON;
+  found.c_cflag |= HUPCL;
+  cfsetispeed(&found, B9600);
+  cfsetospeed(&found, B9600);
+  ASSERT_EQ(tcsetattr(watcher, TCSANOW, &found), 0);
+  ASSERT_EQ(tcgetattr(watcher, &found), 0);
+  const auto same = [](const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b) &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+  };
+
+  {
+    auto serial = MakeSystemSerial();
+    std::string name = pty.path(), error;
+    PortHandle port = OpenBoardPort(*serial, name, &error);
+    ASSERT_TRUE(port) << error;
+    termios open{};
+    ASSERT_EQ(tcgetattr(watcher, &open), 0);
+    EXPECT_EQ(cfgetospeed(&open), B115200);
+    EXPECT_EQ(open.c_lflag & (ICANON | ECHO), 0u);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(watcher, &after), 0);
+  EXPECT_TRUE(same(after, found)) << "the line kept the board's settings";
+  close(watcher);
 }
 
 TEST(PosixPortLine, UnpluggedBoardFailsTheReadKeepingWhatCame) {

@@ -130,6 +130,48 @@ TEST(ProbeBoards, ProbesEveryPortInListOrder) {
   EXPECT_EQ(world.serial.openCount("COM3"), 1);
 }
 
+// A server's serial console stays in the list, but is never opened: its line keeps its settings
+// and nobody's "a#" is typed into it. The log says why it was left out.
+TEST(ProbeBoards, TheSystemConsoleIsNeitherOpenedNorTypedInto) {
+  SimWorld world;
+  sim::BoardModel& console = world.serial.addBoard("ttyS0");
+  world.serial.makeConsole("ttyS0");
+  world.serial.addBoard("ttyS1");
+
+  std::string log;
+  std::vector<std::string> found;
+  ProbeBoards(world.env, log, found);
+
+  EXPECT_EQ(log,
+            "Trying ttyS0(skipped: system console)\r\n"
+            "Trying ttyS1...Found!\r\n");
+  EXPECT_EQ(found, std::vector<std::string>{"ttyS1"});
+  EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
+  EXPECT_TRUE(console.state().received.empty());
+  EXPECT_EQ(ProbePort(world.env, "ttyS0").outcome, ProbeOutcome::Skipped);
+}
+
+// A port that cannot be opened keeps why, in the words the open gave, without the port's name.
+TEST(ProbePort, APortThatCannotBeOpenedKeepsWhy) {
+  SimWorld world(true);
+  world.serial.addUnopenablePort("COM4");
+  world.serial.addBoard("COM12");
+  world.serial.addBoard("COM3");
+  PortHandle holder = world.serial.open("\\\\.\\COM12", nullptr);  // another program has it
+  ASSERT_TRUE(holder);
+
+  const PortProbe gone = ProbePort(world.env, "COM4");
+  const PortProbe held = ProbePort(world.env, "COM12");
+  const PortProbe board = ProbePort(world.env, "COM3");
+
+  EXPECT_EQ(gone.outcome, ProbeOutcome::CannotOpen);
+  EXPECT_EQ(gone.openError, "no such port");
+  EXPECT_EQ(held.outcome, ProbeOutcome::CannotOpen);
+  EXPECT_EQ(held.openError, "the port is in use by another program");
+  EXPECT_EQ(board.outcome, ProbeOutcome::Found);
+  EXPECT_EQ(board.openError, "");
+}
+
 TEST(ProbeBoards, UnreadablePortListProbesNothing) {
   SimWorld world;
   world.serial.addBoard("ttyS0");

@@ -27,17 +27,36 @@ bool BoardAnswers(BoardExchange exchange) {
 }  // namespace
 
 PortProbe ProbePort(Environment& env, const std::string& listed) {
+  // A server's serial console would be reconfigured and have "a#" typed into it.
+  if (env.serial.isSystemConsole(listed)) return {ProbeOutcome::Skipped, {}, {}};
   std::string name = listed;  // the open may rewrite it into its device-path form
-  PortHandle port = OpenBoardPort(env.serial, name);
-  if (!port) return {ProbeOutcome::CannotOpen, {}};
-  if (!BoardAnswers(BoardExchange(*port, env.clock))) return {ProbeOutcome::NoBoard, {}};
-  return {ProbeOutcome::Found, name};
+  std::string error;
+  PortHandle port = OpenBoardPort(env.serial, name, &error);
+  if (!port) {
+    // The reason without the name in front of it, which the caller shows its own way.
+    const std::string named = name + ": ";
+    if (error.rfind(named, 0) == 0) error.erase(0, named.size());
+    return {ProbeOutcome::CannotOpen, {}, error};
+  }
+  if (!BoardAnswers(BoardExchange(*port, env.clock))) return {ProbeOutcome::NoBoard, {}, {}};
+  return {ProbeOutcome::Found, name, {}};
 }
 
 std::string ProbeLogLine(const std::string& listed, ProbeOutcome outcome) {
-  const char* text = outcome == ProbeOutcome::CannotOpen ? "(err)"
-                     : outcome == ProbeOutcome::Found    ? "...Found!"
-                                                         : "...";
+  const char* text = "...";
+  switch (outcome) {
+    case ProbeOutcome::CannotOpen:
+      text = "(err)";
+      break;
+    case ProbeOutcome::Found:
+      text = "...Found!";
+      break;
+    case ProbeOutcome::Skipped:
+      text = "(skipped: system console)";
+      break;
+    case ProbeOutcome::NoBoard:
+      break;
+  }
   return "Trying " + listed + text + "\r\n";
 }
 

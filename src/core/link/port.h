@@ -51,6 +51,10 @@ class SerialSystem {
 
   // True where ports have Windows names (COM10) that take the device-path form.
   virtual bool usesWindowsPortNames() const = 0;
+
+  // True when the port `name` is the system's active console (a server's serial console): a
+  // probe must neither reconfigure it nor type into it. A system that wraps another asks it.
+  virtual bool isSystemConsole(const std::string& /*name*/) const { return false; }
 };
 
 }  // namespace doraviz

@@ -14,6 +14,15 @@ bool ListSystemPorts(std::vector<std::string>& names);
 // virtual port's symlink), which is never rewritten. Set by the lister of each system.
 extern const bool kListsWindowsPortNames;
 
+// True when `port` is the system's active console. On Linux: the device of a name in
+// /sys/class/tty/console/active (a server's serial console, ttyS0), found through any symlink to
+// it. Windows has none among its COM ports.
+bool IsSystemConsole(const std::string& port);
+
+// IsSystemConsole with the list of console names read from `activeFile` (names under /dev,
+// separated by blanks, as the kernel writes them). Only the Linux lister defines it.
+bool IsConsoleIn(const std::string& port, const std::string& activeFile);
+
 }  // namespace doraviz
 
 namespace doraviz {

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 
 #include "core/platform/port_list.h"
 #include "core/platform/virtual_ports.h"
@@ -19,6 +21,7 @@ extern const bool kListsWindowsPortNames = false;
 namespace {
 
 const char kTtyClass[] = "/sys/class/tty";
+const char kActiveConsoles[] = "/sys/class/tty/console/active";
 
 std::optional<std::string> ReadFirstLine(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "re");
@@ -91,6 +94,26 @@ bool ListSystemPorts(std::vector<std::string>& names) {
   for (const std::string& device : devices) names.push_back("/dev/" + device);
   for (std::string& port : ListVirtualPorts()) names.push_back(std::move(port));
   return listed;
+}
+
+bool IsConsoleIn(const std::string& port, const std::string& activeFile) {
+  // The same device, however it is named: /dev/ttyS0, a symlink in /dev/serial, a virtual port.
+  struct stat device {};
+  if (stat(port.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+  const std::optional<std::string> active = ReadFirstLine(activeFile);
+  if (!active) return false;
+  std::istringstream names(*active);
+  for (std::string name; names >> name;) {
+    struct stat console {};
+    if (stat(("/dev/" + name).c_str(), &console) == 0 && S_ISCHR(console.st_mode) &&
+        console.st_rdev == device.st_rdev)
+      return true;
+  }
+  return false;
+}
+
+bool IsSystemConsole(const std::string& port) {
+  return IsConsoleIn(port, kActiveConsoles);
 }
 
 }  // namespace doraviz

@@ -59,4 +59,8 @@ bool ListSystemPorts(std::vector<std::string>& names) {
   return true;
 }
 
+bool IsSystemConsole(const std::string& /*port*/) {
+  return false;
+}
+
 }  // namespace doraviz

@@ -228,6 +228,8 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   if (!SetDtr(fd, false))
     return fail(std::string("the DTR line cannot be cleared: ") + std::strerror(errno));
 
+  // From here on the settings are ours; closing gives the line back as it was found.
+  port->found_ = t;
   MakeRaw(t);
   if (tcsetattr(fd, TCSANOW, &t) != 0)
     return fail(std::string("raw mode cannot be set: ") + std::strerror(errno));
@@ -244,6 +246,8 @@ PortHandle OpenSystemPort(const std::string& name, std::string* error) {
 }
 
 PosixPort::~PosixPort() {
+  // Once the bytes written have gone out, so that none of them goes at another speed.
+  if (found_) tcsetattr(fd_, TCSADRAIN, &*found_);
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   close(fd_);  // releases the flock, as the end of the process does
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/link/port.h"
@@ -18,7 +21,8 @@ namespace doraviz {
 //    leave them) makes the open fail, as a port in use.
 // The line carries raw bytes with no flow control, DTR is kept low, and reads and writes follow
 // the time-out profile to the millisecond. A stop requested for the process (ProcessStopRequest)
-// ends a wait at once.
+// ends a wait at once. Closing gives the line back with the settings it had when it was opened, so
+// a device that is no board (a GPS, a modem) is left as it was found.
 class PosixPort final : public Port {
  public:
   // Opens `path` in raw mode with DTR cleared and nothing pending. Null when it cannot be opened,
@@ -39,7 +43,8 @@ class PosixPort final : public Port {
   explicit PosixPort(int fd) : fd_(fd) {}
 
   int fd_;
-  bool exclusive_ = false;  // TIOCEXCL was taken
+  bool exclusive_ = false;        // TIOCEXCL was taken
+  std::optional<termios> found_;  // the line settings as found, once this port changed them
   Timeouts timeouts_{};
   // A byte's time on the wire at the link settings, and when the bytes written so far have all
   // gone out: a write returns then, as a serial driver's synchronous write does.

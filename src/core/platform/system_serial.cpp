@@ -17,6 +17,9 @@ class SystemSerialSystem final : public SerialSystem {
     return OpenSystemPort(name, error);
   }
   bool usesWindowsPortNames() const override { return kListsWindowsPortNames; }
+  bool isSystemConsole(const std::string& name) const override {
+    return IsSystemConsole(name);
+  }
 };
 
 }  // namespace
