@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <atomic>
+
 #include "cli/stop_signals.h"
 #include "core/link/stop_request.h"
 
@@ -7,10 +9,14 @@ namespace doraviz::cli {
 
 namespace {
 
-// Runs on a thread of its own that the console starts.
+// The first stop event has come.
+std::atomic<bool> g_caught{false};
+
+// Runs on a thread of its own that the console starts, so it may wait for the writes under way
+// that the stop lets end first.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   StopRequest& stop = ProcessStopRequest();
-  if (stop.requested()) return FALSE;  // the second: the default handler ends the process
+  if (g_caught.exchange(true)) return FALSE;  // the second: the default handler ends the process
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:

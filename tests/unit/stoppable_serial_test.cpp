@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "core/link/board_commands.h"
 #include "core/link/link_trace.h"
@@ -52,6 +53,76 @@ TEST(StoppableSerial, NothingOpensOnceAStopWasRequested) {
   EXPECT_EQ(world.stop.signal(), 2);
   world.stop.request(15);
   EXPECT_EQ(world.stop.signal(), 2) << "the first signal is the one that asked";
+}
+
+// Ports whose every write runs `during` while it is under way, then counts as sent whole.
+class WatchedWrites final : public SerialSystem {
+ public:
+  class WatchedPort final : public Port {
+   public:
+    explicit WatchedPort(WatchedWrites& system) : system_(system) {}
+    bool setTimeouts(const Timeouts&) override { return true; }
+    bool applyLinkSettings(const LinkSettings&) override { return true; }
+    bool write(const uint8_t*, uint32_t count, uint32_t& written) override {
+      if (system_.during) system_.during();
+      written = count;
+      return true;
+    }
+    bool read(uint8_t*, uint32_t, uint32_t& received) override {
+      received = 0;
+      return true;
+    }
+
+   private:
+    WatchedWrites& system_;
+  };
+
+  bool listPorts(std::vector<std::string>& names) override {
+    names = {"ttyS0", "ttyS1"};
+    return true;
+  }
+  PortHandle open(const std::string&, std::string*) override {
+    return std::make_unique<WatchedPort>(*this);
+  }
+  bool usesWindowsPortNames() const override { return false; }
+
+  std::function<void()> during;
+};
+
+// A stop that comes while the burn command is being written waits for that write to end, and no
+// write begins once it was asked for: every write either ended before the stop or never began.
+TEST(StoppableSerial, TheStopAndAWriteExcludeEachOther) {
+  WatchedWrites system;
+  StopRequest stop;
+  StoppableSerialSystem serial(system, stop);
+  PortHandle burning = serial.open("ttyS0", nullptr);
+  PortHandle other = serial.open("ttyS1", nullptr);
+  ASSERT_TRUE(burning && other);
+  std::thread stopper;
+  bool inside = false, stopCountedDuringTheWrite = true;
+  uint32_t otherWritten = 0;
+  system.during = [&] {
+    if (inside) return;  // the other port's writes below
+    inside = true;
+    stopper = std::thread([&] { stop.request(2); });
+    // Another board's writes go through until the stop is asked for, and then none does...
+    while (other->write(std::string("x"), otherWritten)) {
+    }
+    // ...while the stop itself waits for the burn command under way.
+    stopCountedDuringTheWrite = stop.requested();
+  };
+
+  const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
+  uint32_t written = 0;
+  EXPECT_TRUE(burning->write(burn, written));
+  EXPECT_EQ(written, 3u);
+  stopper.join();
+  EXPECT_FALSE(stopCountedDuringTheWrite);
+  EXPECT_EQ(otherWritten, 0u);
+  EXPECT_TRUE(stop.requested());
+  EXPECT_EQ(stop.signal(), 2);
+  EXPECT_FALSE(burning->write(burn, written));
+  EXPECT_EQ(written, 0u);
 }
 
 TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {

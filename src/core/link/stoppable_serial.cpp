@@ -6,17 +6,17 @@ namespace {
 
 class StoppablePort final : public Port {
  public:
-  StoppablePort(PortHandle inner, const StopRequest& stop)
-      : inner_(std::move(inner)), stop_(stop) {}
+  StoppablePort(PortHandle inner, StopRequest& stop) : inner_(std::move(inner)), stop_(stop) {}
 
   bool setTimeouts(const Timeouts& timeouts) override { return inner_->setTimeouts(timeouts); }
   bool applyLinkSettings(const LinkSettings& settings) override {
     return inner_->applyLinkSettings(settings);
   }
+  // The write and the stop exclude each other: a write that began before the stop ends as it
+  // ends, and none begins after it.
   bool write(const uint8_t* data, uint32_t count, uint32_t& written) override {
     written = 0;
-    if (stop_.requested()) return false;
-    return inner_->write(data, count, written);
+    return stop_.sendUnlessStopped([&] { return inner_->write(data, count, written); });
   }
   bool read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
     received = 0;
@@ -28,7 +28,7 @@ class StoppablePort final : public Port {
 
  private:
   PortHandle inner_;
-  const StopRequest& stop_;
+  StopRequest& stop_;
 };
 
 }  // namespace
