@@ -79,21 +79,32 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
     reporters_[index]->failSilently(error);  // its operation never started: counts as failed
   }
   std::lock_guard lock(mutex_);
-  statusLines_[index] = answer ? answer->line : "no status (" + error + ")";
+  // A status exchange that a stop cut off failed for that reason alone.
+  statusLines_[index] = answer          ? answer->line
+                        : Interrupted() ? "no status (stopped)"
+                                        : "no status (" + error + ")";
   if (answer) types_[index] = TypeName(*answer);
   --statusesLeft_;
   printStatusLinesWhenAllIn();
 }
 
-int AllBoardsRun::finish(const std::vector<bool>& found, const std::vector<bool>& started) {
+int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
   table_.stop();
   size_t boards = 0, complete = 0;
-  for (size_t i = 0; i < found.size(); ++i) {
-    if (!found[i]) continue;
+  std::vector<size_t> unopened;
+  for (size_t i = 0; i < ends.size(); ++i) {
+    const PortEnd& end = ends[i];
+    if (end.probe.outcome == ProbeOutcome::CannotOpen) unopened.push_back(i);
+    if (end.probe.outcome != ProbeOutcome::Found) continue;
     ++boards;
-    // Told already when its status exchange failed; otherwise a stop came first.
-    if (!started[i]) reporters_[i]->failSilently(ports_[i] + ": " + words_.notStarted);
-    std::string line = reporters_[i]->outcomeLine();
+    std::string line;
+    if (end.stopped && !reporters_[i]->complete()) {
+      // Its own failure followed from the stop: it says where the stop found the board.
+      line = words_.failureCaption + ": " + (words_.namesBoards ? "" : ports_[i] + ": ") +
+             stoppedWhere(i, end) + end.keptAfterStop;
+    } else {
+      line = reporters_[i]->outcomeLine();
+    }
     if (words_.namesBoards) {
       std::lock_guard lock(mutex_);
       line = ports_[i] + (types_[i].empty() ? "" : " " + types_[i]) + ": " + line;
@@ -101,19 +112,44 @@ int AllBoardsRun::finish(const std::vector<bool>& found, const std::vector<bool>
     std::printf("%s\n", line.c_str());
     if (reporters_[i]->complete()) ++complete;
   }
+  // Ports that could not be opened may hold boards: the operator must know which, and why.
+  std::fflush(stdout);
+  for (size_t i : unopened)
+    std::fprintf(stderr, "%s: cannot be opened: %s\n", ports_[i].c_str(),
+                 ends[i].probe.openError.c_str());
+  std::string unopenedText;
+  if (!unopened.empty())
+    unopenedText =
+        std::to_string(unopened.size()) +
+        (unopened.size() == 1 ? " port could not be opened" : " ports could not be opened");
   if (boards == 0) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "No board was found on any port.\n");
+    if (unopened.empty())
+      std::fprintf(stderr, "No board was found on any port.\n");
+    else
+      std::fprintf(stderr, "No board was found; %s.\n", unopenedText.c_str());
     return InterruptedExitCode().value_or(kFailure);
   }
-  std::printf("%s of %s %s\n", std::to_string(complete).c_str(), std::to_string(boards).c_str(),
-              words_.summary.c_str());
+  std::printf("%s of %s %s%s\n", std::to_string(complete).c_str(), std::to_string(boards).c_str(),
+              words_.summary.c_str(), unopened.empty() ? "" : ("; " + unopenedText).c_str());
   std::fflush(stdout);
   if (std::optional<int> code = InterruptedExitCode()) {
     ReportInterrupted(words_.failureCaption, words_.kept);
     return *code;
   }
-  return complete == boards ? kSuccess : kFailure;
+  return complete == boards && unopened.empty() ? kSuccess : kFailure;
+}
+
+std::string AllBoardsRun::stoppedWhere(size_t index, const PortEnd& end) const {
+  if (!end.statusAsked) return "stopped before the status query";
+  if (!end.started) {
+    std::lock_guard lock(mutex_);
+    return types_[index].empty() ? "stopped during the status query" : words_.notStarted;
+  }
+  const BoardRow row = table_.row(index);
+  const int32_t count = row.count.value_or(0);
+  if (!words_.stoppedWhenAllSent.empty() && row.received >= count) return words_.stoppedWhenAllSent;
+  return "stopped at " + std::to_string(row.received) + " of " + std::to_string(count) + " " +
+         words_.unit;
 }
 
 std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {

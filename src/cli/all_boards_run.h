@@ -27,17 +27,40 @@ std::vector<std::string> PortLabels(const std::vector<std::string>& ports);
 struct AllBoardsWords {
   std::string failureCaption;  // a failure told without a message: "Upload aborted"
   std::string unended;         // an operation that never told its end: "the upload did not end"
-  std::string notStarted;      // after the port, a board a stop kept from its operation
-  std::string working;         // the row's state while the operation runs: "uploading"
-  std::string summary;         // after "n of m ": "boards uploaded completely"
-  std::string kept;            // after a stop: what each board kept
-  bool namesBoards = false;    // each outcome line starts with the board's port and type
+  std::string notStarted;  // a board a stop kept from its operation: "stopped before the upload"
+  std::string working;     // the row's state while the operation runs: "uploading"
+  std::string unit;        // what the row counts: "records"
+  std::string summary;     // after "n of m ": "boards uploaded completely"
+  std::string kept;        // after a stop: what each board kept
+  // A board stopped once its row's count was complete ("stopped after the image, before the burn
+  // command"); empty: "stopped at n of n <unit>" as at any other count.
+  std::string stoppedWhenAllSent = {};
+  bool namesBoards = false;  // each outcome line starts with the board's port and type
 };
 
-// One run of a command on every board at once (retrieve-all, shortcuts-all) as its workers report
-// it: the live table, each board's reporter, and the probe log and status lines, printed on stdout
-// in the order of the port list once the last port's probe, and then the last board's status, is
-// in. The command's observer hands the workers' calls on to it.
+// How the work on one listed port ended, as the command's results tell it.
+struct PortEnd {
+  PortProbe probe;
+  bool statusAsked = false;   // the status exchange began (it may have failed)
+  bool started = false;       // the operation was run on the board
+  bool stopped = false;       // a stop had come when the port's worker ended
+  std::string keptAfterStop;  // what a stopped board kept, after its line: "; ..."
+};
+
+// The PortEnd of each port of an OnEveryBoardAtOnce (or a result of the same fields).
+template <typename PortResults, typename Started>
+std::vector<PortEnd> PortEnds(const PortResults& ports, const Started& started) {
+  std::vector<PortEnd> ends;
+  for (const auto& port : ports)
+    ends.push_back(
+        {port.probe, port.status || !port.statusError.empty(), started(port), port.stopped, ""});
+  return ends;
+}
+
+// One run of a command on every board at once (retrieve-all, shortcuts-all, firmware-all) as its
+// workers report it: the live table, each board's reporter, and the probe log and status lines,
+// printed on stdout in the order of the port list once the last port's probe, and then the last
+// board's status, is in. The command's observer hands the workers' calls on to it.
 class AllBoardsRun {
  public:
   AllBoardsRun(const std::vector<std::string>& ports, AllBoardsWords words);
@@ -49,16 +72,19 @@ class AllBoardsRun {
   RowReporter& reporter(size_t index) { return *reporters_[index]; }
   LiveTable& table() { return table_; }
 
-  // After the workers: the table's last state, then one outcome line per board found (`found`)
-  // and the count. A board whose operation did not start (`started`) and was not told failed
-  // already was kept from it by a stop. Returns the exit code.
-  int finish(const std::vector<bool>& found, const std::vector<bool>& started);
+  // After the workers: the table's last state, then one outcome line per board found, each port
+  // that could not be opened with its cause (on stderr), and the count. A board that a stop cut
+  // short says where it stopped. Returns the exit code: 0 only when every board found succeeded
+  // and every port could be opened.
+  int finish(const std::vector<PortEnd>& ends);
 
   // The type name of the status line: the board's bytes as text, or "????" for a rejected reply.
   static std::string TypeName(const StatusAnswer& answer);
 
  private:
   static std::vector<BoardRow> ProbingRows(const std::vector<std::string>& ports);
+  // Where the board on port `index` stopped: "stopped during the status query", ...
+  std::string stoppedWhere(size_t index, const PortEnd& end) const;
   // Called with mutex_ held.
   void printStatusLinesWhenAllIn();
 
@@ -67,7 +93,7 @@ class AllBoardsRun {
   LiveTable table_;
   std::vector<std::unique_ptr<RowReporter>> reporters_;
 
-  std::mutex mutex_;  // guards what follows
+  mutable std::mutex mutex_;  // guards what follows
   std::vector<ProbeOutcome> outcomes_;
   std::vector<std::string> statusLines_;
   std::vector<std::string> types_;

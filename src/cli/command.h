@@ -1,5 +1,8 @@
 #pragma once
 
+#include <initializer_list>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,32 @@ inline constexpr int kUsage = 2;
 
 // A command's arguments: the words after its name, in UTF-8.
 using CommandArgs = std::vector<std::string>;
+
+// One option of a command: its name ("--yes"), and whether the word after it is its value
+// ("--trace FILE").
+struct CommandOption {
+  const char* name;
+  bool takesValue = false;
+};
+
+// A command's arguments with its options taken out.
+struct SplitArgs {
+  std::vector<std::string> positional;         // the other words, in their order
+  std::map<std::string, std::string> options;  // the options given, with their values
+  bool has(const std::string& option) const { return options.count(option) != 0; }
+};
+
+// Splits `args` into the command's `options` and its other words. A word that begins with a dash
+// is an option wherever it stands, up to "--", after which every word is positional: a file whose
+// name begins with a dash is given as "./-name" or after "--". A lone "-" is positional. Nothing
+// (a usage error) for a word that names none of the command's options, or an option whose value
+// is missing.
+std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args,
+                                          std::initializer_list<CommandOption> options = {});
+
+// The words of a command that takes no option and exactly `count` words (SplitCommandArgs);
+// nothing, a usage error, otherwise.
+std::optional<std::vector<std::string>> PositionalArgs(const CommandArgs& args, size_t count);
 
 // One command of the tool, defined in a file of its own and listed in the command table.
 struct Command {

@@ -10,8 +10,8 @@ namespace doraviz::cli {
 
 namespace {
 
-int RunFind(Environment& env, const CommandArgs& args) {
-  if (!args.empty()) return kUsage;
+int RunFind(Environment& env, const CommandArgs& words) {
+  if (!PositionalArgs(words, 0)) return kUsage;
   std::string log;
   std::vector<std::string> found;
   ProbeBoards(env, log, found);

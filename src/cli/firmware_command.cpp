@@ -15,19 +15,11 @@ namespace doraviz::cli {
 namespace {
 
 int RunFirmware(Environment& env, const CommandArgs& args) {
-  std::vector<std::string> positional;
-  std::string tracePath;
-  bool assumeYes = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--yes") {
-      assumeYes = true;
-    } else if (args[i] == "--trace") {
-      if (++i == args.size()) return kUsage;
-      tracePath = args[i];
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
+  const std::optional<SplitArgs> split = SplitCommandArgs(args, {{"--yes"}, {"--trace", true}});
+  if (!split) return kUsage;
+  const std::vector<std::string>& positional = split->positional;
+  const std::string tracePath = split->has("--trace") ? split->options.at("--trace") : "";
+  const bool assumeYes = split->has("--yes");
   if (positional.size() != 2 || (!tracePath.empty() && tracePath == positional[1])) return kUsage;
 
   std::string portName = positional[0];

@@ -52,6 +52,11 @@ void LiveTable::setReceived(size_t row, int32_t received) {
   dirty_ = true;
 }
 
+BoardRow LiveTable::row(size_t row) const {
+  std::lock_guard lock(mutex_);
+  return row < rows_.size() ? rows_[row] : BoardRow{};
+}
+
 void LiveTable::setStatus(size_t row, const std::string& type, int32_t count,
                           const std::string& state) {
   std::lock_guard lock(mutex_);

@@ -8,8 +8,8 @@ namespace doraviz::cli {
 
 namespace {
 
-int RunPorts(Environment& env, const CommandArgs& args) {
-  if (!args.empty()) return kUsage;
+int RunPorts(Environment& env, const CommandArgs& words) {
+  if (!PositionalArgs(words, 0)) return kUsage;
   std::vector<std::string> ports;
   if (!EnumerateSerialPorts(env.serial, ports)) {
     std::fprintf(stderr, "The serial ports cannot be listed.\n");

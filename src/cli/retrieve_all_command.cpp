@@ -26,10 +26,12 @@ class RetrieveAllRun final : public RetrieveObserver {
       : folder_(folder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
+        paths_(ports.size()),
         run_(ports, {.failureCaption = kUploadAbortedCaption,
                      .unended = "the upload did not end",
                      .notStarted = "stopped before the upload",
                      .working = "uploading",
+                     .unit = "records",
                      .summary = "boards uploaded completely",
                      .kept = "each board's file holds the records it received"}) {}
 
@@ -41,8 +43,9 @@ class RetrieveAllRun final : public RetrieveObserver {
   }
 
   std::string recordsPath(size_t index, const StatusAnswer& answer) override {
-    return InFolder(folder_,
-                    RecordsFileName(AllBoardsRun::TypeName(answer), labels_[index], started_));
+    paths_[index] = InFolder(
+        folder_, RecordsFileName(AllBoardsRun::TypeName(answer), labels_[index], started_));
+    return paths_[index];
   }
 
   Reporter& reporter(size_t index) override { return run_.reporter(index); }
@@ -58,24 +61,30 @@ class RetrieveAllRun final : public RetrieveObserver {
   // After the workers: the table's last state, then one outcome line per board and the count.
   // The exit code.
   int finish(const std::vector<PortRetrieval>& retrievals) {
-    std::vector<bool> found, started;
-    for (const PortRetrieval& retrieval : retrievals) {
-      found.push_back(retrieval.probe.outcome == ProbeOutcome::Found);
-      started.push_back(retrieval.upload.has_value());
+    std::vector<PortEnd> ends = PortEnds(
+        retrievals, [](const PortRetrieval& retrieval) { return retrieval.upload.has_value(); });
+    // A stopped upload keeps what came, as retrieve says when it is stopped.
+    for (size_t i = 0; i < ends.size(); ++i) {
+      if (!retrievals[i].upload) continue;
+      ends[i].keptAfterStop = retrievals[i].upload->fileWritten
+                                  ? "; the records received so far were written to " + paths_[i]
+                                  : "; no record was written; " + paths_[i] + " was left as it was";
     }
-    return run_.finish(found, started);
+    return run_.finish(ends);
   }
 
  private:
   const std::string folder_;
   const std::vector<std::string> labels_;
   const std::tm started_;
+  std::vector<std::string> paths_;  // each board's records file, set by its worker alone
   AllBoardsRun run_;
 };
 
-int RunRetrieveAll(Environment& env, const CommandArgs& args) {
-  if (args.size() != 1) return kUsage;
-  const std::string& folder = args[0];
+int RunRetrieveAll(Environment& env, const CommandArgs& words) {
+  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 1);
+  if (!args) return kUsage;
+  const std::string& folder = (*args)[0];
   if (!MakeFolder(folder)) return kFailure;
 
   std::vector<std::string> ports;

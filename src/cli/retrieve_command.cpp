@@ -12,10 +12,11 @@ namespace doraviz::cli {
 
 namespace {
 
-int RunRetrieve(Environment& env, const CommandArgs& args) {
-  if (args.size() != 2) return kUsage;
-  const std::string& portName = args[0];
-  const std::string& path = args[1];
+int RunRetrieve(Environment& env, const CommandArgs& words) {
+  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 2);
+  if (!args) return kUsage;
+  const std::string& portName = (*args)[0];
+  const std::string& path = (*args)[1];
   CliReporter reporter;
 
   // As in the window, the status query before the upload gives the progress its range: the

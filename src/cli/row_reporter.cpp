@@ -1,10 +1,17 @@
 #include "cli/row_reporter.h"
 
+#include "cli/stop_signals.h"
+
 namespace doraviz::cli {
 
 void RowReporter::showMessage(MessageKind kind, const std::string& text,
                               const std::string& caption) {
-  if (kind == MessageKind::Note) return;  // decides nothing: the outcome comes after it
+  if (kind == MessageKind::Note) {
+    // Decides nothing, but stays with the outcome line: the checksum note of an image.
+    std::lock_guard lock(mutex_);
+    if (!outcome_) notes_ += " " + text;
+    return;
+  }
   const std::string shown = caption.empty() ? kProgramName : caption;
   const bool complete = kind == MessageKind::Success;
   {
@@ -14,7 +21,9 @@ void RowReporter::showMessage(MessageKind kind, const std::string& text,
     complete_ = complete;
   }
   // The row has room for the reason only; the whole message comes at the end.
-  table_.finish(row_, complete ? "done" : "failed: " + text.substr(0, text.find(';')));
+  table_.finish(row_, complete        ? "done"
+                      : Interrupted() ? "stopped"
+                                      : "failed: " + text.substr(0, text.find(';')));
 }
 
 void RowReporter::setProgressPosition(int32_t position) {
@@ -36,12 +45,12 @@ void RowReporter::failSilently(const std::string& cause) {
     if (outcome_) return;
     outcome_ = failureCaption_ + ": " + cause;
   }
-  table_.finish(row_, "failed: " + cause);
+  table_.finish(row_, Interrupted() ? "stopped" : "failed: " + cause);
 }
 
 std::string RowReporter::outcomeLine() const {
   std::lock_guard lock(mutex_);
-  return outcome_.value_or(failureCaption_ + ": " + unended_);
+  return outcome_.value_or(failureCaption_ + ": " + unended_) + notes_;
 }
 
 bool RowReporter::complete() const {

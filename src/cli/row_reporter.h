@@ -13,8 +13,9 @@ namespace doraviz::cli {
 
 // The reporter of one board's operation in retrieve-all and its kin: progress goes into the
 // board's row of the live table, and the outcome message is kept, to be printed with the others at
-// the end. Each board has its own, called from that board's worker. A failure told without a
-// message carries `failureCaption` (the upload's "Upload aborted" unless told otherwise).
+// the end. A row whose operation failed after a stop signal reads "stopped". Each board has its
+// own, called from that board's worker. A failure told without a message carries `failureCaption`
+// (the upload's "Upload aborted" unless told otherwise).
 class RowReporter final : public Reporter {
  public:
   RowReporter(LiveTable& table, size_t row, std::string failureCaption = kUploadAbortedCaption,
@@ -35,7 +36,7 @@ class RowReporter final : public Reporter {
   void failSilently(const std::string& cause);
 
   // The outcome as `retrieve` prints it ("Upload complete: ...", "Upload aborted: ..."), once the
-  // upload has ended.
+  // upload has ended, with the notes that came before it at its end.
   std::string outcomeLine() const;
   // True when the upload's outcome was a success.
   bool complete() const;
@@ -48,6 +49,7 @@ class RowReporter final : public Reporter {
   bool yes_ = false;
   mutable std::mutex mutex_;
   std::optional<std::string> outcome_;
+  std::string notes_;  // the notes told before the outcome, each after a blank
   bool complete_ = false;
 };
 

@@ -9,9 +9,10 @@ namespace doraviz::cli {
 
 namespace {
 
-int RunSendG(Environment& env, const CommandArgs& args) {
-  if (args.size() != 1) return kUsage;
-  std::string name = args[0];
+int RunSendG(Environment& env, const CommandArgs& words) {
+  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 1);
+  if (!args) return kUsage;
+  std::string name = (*args)[0];
   std::string error;
   PortHandle port = OpenBoardPort(env.serial, name, &error);
   if (!port) {

@@ -29,6 +29,7 @@ class ShortcutsAllRun final : public ShortcutsObserver {
                      .unended = "the download did not end",
                      .notStarted = "stopped before the download",
                      .working = "sending",
+                     .unit = "entries",
                      .summary = "boards took the species table",
                      .kept = "a board not done may hold part of the species table",
                      .namesBoards = true}) {}
@@ -51,12 +52,8 @@ class ShortcutsAllRun final : public ShortcutsObserver {
   bool stopRequested() override { return InterruptedExitCode().has_value(); }
 
   int finish(const std::vector<PortShortcuts>& downloads) {
-    std::vector<bool> found, started;
-    for (const PortShortcuts& download : downloads) {
-      found.push_back(download.probe.outcome == ProbeOutcome::Found);
-      started.push_back(download.result.has_value());
-    }
-    return run_.finish(found, started);
+    return run_.finish(PortEnds(
+        downloads, [](const PortShortcuts& download) { return download.result.has_value(); }));
   }
 
  private:
@@ -64,9 +61,10 @@ class ShortcutsAllRun final : public ShortcutsObserver {
   AllBoardsRun run_;
 };
 
-int RunShortcutsAll(Environment& env, const CommandArgs& args) {
-  if (args.size() != 1) return kUsage;
-  const std::string& path = args[0];
+int RunShortcutsAll(Environment& env, const CommandArgs& words) {
+  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 1);
+  if (!args) return kUsage;
+  const std::string& path = (*args)[0];
 
   ShortcutTable table;
   int32_t count = 0;

@@ -12,10 +12,11 @@ namespace doraviz::cli {
 
 namespace {
 
-int RunShortcuts(Environment& env, const CommandArgs& args) {
-  if (args.size() != 2) return kUsage;
-  std::string portName = args[0];
-  const std::string& path = args[1];
+int RunShortcuts(Environment& env, const CommandArgs& words) {
+  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 2);
+  if (!args) return kUsage;
+  std::string portName = (*args)[0];
+  const std::string& path = (*args)[1];
 
   ShortcutTable table;
   int32_t count = 0;

@@ -9,20 +9,22 @@ namespace doraviz::cli {
 
 namespace {
 
-int RunStatus(Environment& env, const CommandArgs& args) {
-  if (args.size() != 1) return kUsage;
+int RunStatus(Environment& env, const CommandArgs& words) {
+  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 1);
+  if (!args) return kUsage;
+  const std::string& port = (*args)[0];
   std::string error;
-  const std::optional<StatusAnswer> answer = AskBoardStatus(env, args[0], &error);
+  const std::optional<StatusAnswer> answer = AskBoardStatus(env, port, &error);
   if (!answer) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;
   }
-  // The line is what the window would show; a script learns from the exit status that it is
-  // the fallback of a board that did not answer.
-  const std::string& line = answer->line;
-  std::printf("%s\n", line.c_str());
-  if (line != kFallbackStatusLine) return kSuccess;
-  std::fprintf(stderr, "%s: no board answered the status query\n", args[0].c_str());
+  // The line is what the window would show. A script learns from the exit status whether a board
+  // answered, which the answer tells, not the line: a board's own fields may print like the
+  // fallback line of a board that did not answer.
+  std::printf("%s\n", answer->line.c_str());
+  if (answer->status) return kSuccess;
+  std::fprintf(stderr, "%s: no board answered the status query\n", port.c_str());
   return kFailure;
 }
 

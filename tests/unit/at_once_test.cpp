@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -366,7 +367,9 @@ class RecordingFirmwareObserver final : public FirmwareObserver {
  public:
   explicit RecordingFirmwareObserver(size_t ports) : reporters(ports), logs(ports) {}
 
-  void probed(size_t, const PortProbe&) override {}
+  void probed(size_t, const PortProbe&) override {
+    if (onProbed) onProbed();
+  }
   void statusEnded(size_t, const std::optional<StatusAnswer>&, const std::string&) override {}
   Reporter& reporter(size_t index) override { return reporters[index]; }
   LinkLog* traceLog(size_t index, const StatusAnswer&) override {
@@ -378,7 +381,16 @@ class RecordingFirmwareObserver final : public FirmwareObserver {
   std::vector<LinkLogText> logs;
   std::set<size_t> refuseTrace;
   bool stop = false;
+  std::function<void()> onProbed;  // runs in each port's worker once its probe has ended
 };
+
+// The image as the command line reads it, once, before any port is touched.
+FirmwareImage ReadImage(const std::string& path) {
+  RecordingReporter reporter;
+  std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, path);
+  EXPECT_TRUE(image) << path;
+  return image.value_or(FirmwareImage{});
+}
 
 TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
   std::map<std::string, sim::BoardConfig> configs;
@@ -399,7 +411,8 @@ TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
   RecordingFirmwareObserver observer(ports.size());
   observer.refuseTrace.insert(3);
 
-  const std::vector<PortFirmware> results = UpdateFirmwareAtOnce(world.env, ports, image, observer);
+  const std::vector<PortFirmware> results =
+      UpdateFirmwareAtOnce(world.env, ports, ReadImage(image), observer);
 
   ASSERT_EQ(results.size(), 6u);
   for (size_t i : {0, 1, 2, 4}) {
@@ -427,6 +440,38 @@ TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
   EXPECT_EQ(boards["ttyS3"]->state().received, (std::vector<uint8_t>{'a', '#', 'b', '#'}));
   EXPECT_FALSE(world.serial.isOpen("ttyS3"));
   EXPECT_EQ(results[5].probe.outcome, ProbeOutcome::NoBoard);
+}
+
+// The file changes once it was checked (a build still writing it): every board gets the bytes
+// that were checked, none the file's new ones.
+TEST(UpdateFirmwareAtOnce, EveryBoardGetsTheBytesThatWereChecked) {
+  SimWorld world;
+  std::vector<sim::BoardModel*> boards;
+  for (const char* port : {"ttyS0", "ttyS1", "ttyS2"})
+    boards.push_back(&world.serial.addBoard(port));
+  std::vector<std::string> ports;
+  world.serial.listPorts(ports);
+  test::ScratchFolder folder;
+  const std::string path = folder.file("new.eeprom");
+  WriteGoodImage(path, 600);
+  const std::optional<std::string> checked = test::ReadBytes(path);
+  const FirmwareImage image = ReadImage(path);
+  RecordingFirmwareObserver observer(ports.size());
+  std::once_flag rewritten;
+  observer.onProbed = [&] {
+    std::call_once(rewritten, [&] { test::WriteBytes(path, std::string(600, '\x5a')); });
+  };
+
+  const std::vector<PortFirmware> results = UpdateFirmwareAtOnce(world.env, ports, image, observer);
+
+  for (size_t i = 0; i < ports.size(); ++i) {
+    SCOPED_TRACE(ports[i]);
+    ASSERT_TRUE(results[i].result);
+    EXPECT_EQ(results[i].result->code, 0u);
+    const std::vector<uint8_t>& took = boards[i]->state().image;
+    EXPECT_TRUE(std::string(took.begin(), took.end()) == checked) << "not the bytes checked";
+    EXPECT_EQ(boards[i]->state().burnCount, 1);
+  }
 }
 
 TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {

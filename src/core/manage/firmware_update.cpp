@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
@@ -71,18 +72,18 @@ struct Loaded {
   uint8_t checksum = 0;
 };
 
+// Where the image's bytes come from, from its first on: the next bytes, up to `want`, into
+// `into`; how many came, 0 when none could be read.
+using ImageSource = std::function<uint32_t(uint8_t* into, uint32_t want)>;
+
 // The image in chunks of 256 bytes, each written whole, the progress moving after each. Never
 // more than was announced, even if the file grew since its size was taken.
-Loaded SendImage(BoardExchange& exchange, const FirmwareTransfer& transfer, Reporter& reporter) {
-  const auto size = static_cast<uint32_t>(transfer.imageSize);
+Loaded SendImage(BoardExchange& exchange, uint32_t size, const ImageSource& image,
+                 Reporter& reporter) {
   std::array<uint8_t, kImageChunkSize> chunk{};
   Loaded loaded;
-  transfer.imageFile.clear();
-  transfer.imageFile.seekg(0, std::ios::beg);
   for (uint32_t sent = 0; sent < size;) {
-    const auto want = static_cast<std::streamsize>(std::min(kImageChunkSize, size - sent));
-    transfer.imageFile.read(reinterpret_cast<char*>(chunk.data()), want);
-    const auto n = static_cast<uint32_t>(std::max<std::streamsize>(transfer.imageFile.gcount(), 0));
+    const uint32_t n = image(chunk.data(), std::min(kImageChunkSize, size - sent));
     if (n < 1) return {"File read error"};
     if (!exchange.sendWhole(std::span(chunk.data(), n))) return {kImageSendFailedText};
     for (uint32_t i = 0; i < n; ++i)
@@ -98,58 +99,118 @@ Loaded SendImage(BoardExchange& exchange, const FirmwareTransfer& transfer, Repo
 // must reach it: a lost load command turns the image into board commands, a lost size makes the
 // loader take image bytes for the size, and a lost chunk leaves a hole; none of these may go on to
 // the burn command.
-Loaded LoadImage(BoardExchange& exchange, const FirmwareTransfer& transfer, Reporter& reporter) {
+Loaded LoadImage(BoardExchange& exchange, uint32_t size, const ImageSource& image,
+                 Reporter& reporter) {
   PromptBuffer reply;
   if (!AwaitPrompt(exchange, reply)) return {"No command prompt received"};
   if (!exchange.sendWhole(board::kLoadCommand)) return {kLoadSendFailedText};
   if (!exchange.receive(reply, board::kSizePromptSize)) return {"No file size prompt received"};
 
-  const auto size = static_cast<uint32_t>(transfer.imageSize);
   const std::array<uint8_t, 2> sizeBytes = {static_cast<uint8_t>(size & 0xFF),
                                             static_cast<uint8_t>((size >> 8) & 0xFF)};
   if (!exchange.sendWhole(sizeBytes)) return {kSizeSendFailedText};
   if (!exchange.receive(reply, board::kSizeAckSize, TraceAs::Hex))
     return {"No file size acknowledge received"};
 
-  const Loaded loaded = SendImage(exchange, transfer, reporter);
+  const Loaded loaded = SendImage(exchange, size, image, reporter);
   if (loaded.failure) return loaded;
   if (!AwaitPrompt(exchange, reply)) return {"No final command prompt received"};
   return loaded;
+}
+
+// The whole exchange with the board's loader on `port` for an image of `size` bytes from `image`;
+// `closeImage` lets the image go where the port goes. Returns 0 after a completed transfer and 1
+// after any failure.
+uint32_t RunLoader(PortHandle& port, uint32_t baudRate, uint32_t size, const ImageSource& image,
+                   const std::function<void()>& closeImage, Environment& env, Reporter& reporter,
+                   LinkLog& log) {
+  const LinkTrace trace(env.clock, log);
+  BoardExchange exchange(*port, env.clock, &trace);
+
+  // Before the board has taken the trigger a failure closes the port first, so the port is free
+  // again while the message shows; once the board sits in its loader the message comes while the
+  // port is still held, so no other program's bytes reach the loader before the operator has read
+  // why.
+  if (const char* failure = EnterLoader(exchange, baudRate)) {
+    closeImage();
+    port.reset();
+    reporter.showMessage(MessageKind::Failure, failure, kFirmwareCaption);
+    return 1;
+  }
+  const Loaded loaded = LoadImage(exchange, size, image, reporter);
+  if (loaded.failure) {
+    reporter.showMessage(MessageKind::Failure, loaded.failure, kFirmwareCaption);
+    port.reset();
+    closeImage();
+    return 1;
+  }
+
+  const bool burnSent = bool(exchange.sendWhole(board::kBurnCommand));
+  port.reset();
+  closeImage();
+  if (!burnSent) {
+    reporter.showMessage(MessageKind::Failure, kBurnSendFailedText, kFirmwareCaption);
+    return 1;
+  }
+  if (loaded.checksum != 0)
+    reporter.showMessage(MessageKind::Note, kChecksumNoteText, kFirmwareCaption);
+  reporter.showMessage(MessageKind::Success, kFirmwareDownloadedText, kFirmwareCaption);
+  return 0;
+}
+
+// Opens the image file and takes its size: only a regular file of at most 65,535 bytes. Nothing
+// once the operator was told why not, with the file closed.
+std::optional<int32_t> OpenImageFile(Reporter& reporter, const std::string& imagePath,
+                                     std::ifstream& imageFile) {
+  imageFile.close();
+  imageFile.clear();
+  // Only a regular file is an image: a FIFO would hold the program until something writes to it,
+  // a device (/dev/zero) has no size, and a folder's size means nothing.
+  if (IsRegularFile(imagePath))
+    imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
+  if (!imageFile.is_open()) {
+    reporter.showMessage(MessageKind::Failure, "Can't open " + imagePath, "");
+    return std::nullopt;
+  }
+  imageFile.seekg(0, std::ios::end);
+  const std::streamoff size = imageFile.tellg();
+  if (size < 0) {
+    imageFile.close();
+    reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
+    return std::nullopt;
+  }
+  // A longer image cannot be announced in the 16-bit size field: the board would take only part
+  // of it and burn that.
+  if (size > kMaxImageSize) {
+    imageFile.close();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Image file too large: %lld bytes. The board takes at most %d. Nothing was sent.",
+                  static_cast<long long>(size), kMaxImageSize);
+    reporter.showMessage(MessageKind::Failure, text, kFirmwareCaption);
+    return std::nullopt;
+  }
+  return static_cast<int32_t>(size);
+}
+
+// A bad checksum asks the operator whether to send the image all the same. True when it may go.
+bool ChecksumAccepted(Reporter& reporter, uint8_t checksum) {
+  if (checksum == 0) return true;
+  char question[200];
+  std::snprintf(question, sizeof question,
+                "The checksum of the image file is 0x%02x, not 0: the file may be damaged. "
+                "Send it to the board anyway?",
+                checksum);
+  return reporter.askYesNo(question, kFirmwareCaption);
 }
 
 }  // namespace
 
 bool OpenFirmwareImage(Reporter& reporter, const std::string& imagePath,
                        const FirmwareTransfer& transfer) {
-  transfer.imageFile.close();
-  transfer.imageFile.clear();
-  // Only a regular file is an image: a FIFO would hold the program until something writes to it,
-  // a device (/dev/zero) has no size, and a folder's size means nothing.
-  if (IsRegularFile(imagePath))
-    transfer.imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
-  if (!transfer.imageFile.is_open()) {
-    reporter.showMessage(MessageKind::Failure, "Can't open " + imagePath, "");
-    return false;
-  }
-  transfer.imageFile.seekg(0, std::ios::end);
-  const std::streamoff size = transfer.imageFile.tellg();
-  if (size < 0) {
-    transfer.imageFile.close();
-    reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
-    return false;
-  }
-  // A longer image cannot be announced in the 16-bit size field: the board would take only part
-  // of it and burn that.
-  if (size > kMaxImageSize) {
-    transfer.imageFile.close();
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Image file too large: %lld bytes. The board takes at most %d. Nothing was sent.",
-                  static_cast<long long>(size), kMaxImageSize);
-    reporter.showMessage(MessageKind::Failure, text, kFirmwareCaption);
-    return false;
-  }
-  transfer.imageSize = static_cast<int32_t>(size);
+  const std::optional<int32_t> size = OpenImageFile(reporter, imagePath, transfer.imageFile);
+  if (!size) return false;
+  transfer.imageSize = *size;
 
   // The checksum is known before the board is touched, so a damaged image is caught while the
   // board still runs its old firmware.
@@ -159,18 +220,40 @@ bool OpenFirmwareImage(Reporter& reporter, const std::string& imagePath,
     reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
     return false;
   }
-  if (*checksum != 0) {
-    char question[200];
-    std::snprintf(question, sizeof question,
-                  "The checksum of the image file is 0x%02x, not 0: the file may be damaged. "
-                  "Send it to the board anyway?",
-                  *checksum);
-    if (!reporter.askYesNo(question, kFirmwareCaption)) {
-      transfer.imageFile.close();
-      return false;
-    }
+  if (!ChecksumAccepted(reporter, *checksum)) {
+    transfer.imageFile.close();
+    return false;
   }
   return true;
+}
+
+std::optional<FirmwareImage> ReadFirmwareImage(Reporter& reporter, const std::string& imagePath) {
+  std::ifstream file;
+  const std::optional<int32_t> size = OpenImageFile(reporter, imagePath, file);
+  if (!size) return std::nullopt;
+  FirmwareImage image;
+  image.bytes.resize(static_cast<size_t>(*size));
+  file.seekg(0, std::ios::beg);
+  file.read(reinterpret_cast<char*>(image.bytes.data()), *size);
+  if (file.gcount() != *size) {
+    reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
+    return std::nullopt;
+  }
+  for (uint8_t byte : image.bytes) image.checksum = static_cast<uint8_t>(image.checksum + byte);
+  if (!ChecksumAccepted(reporter, image.checksum)) return std::nullopt;
+  return image;
+}
+
+PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& portName,
+                            int32_t imageSize, std::string* portError) {
+  PortHandle port = OpenBoardPort(env.serial, portName, portError);
+  if (!port) {
+    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kFirmwareCaption);
+    return nullptr;
+  }
+  reporter.setProgressRange(0, imageSize & 0xFFFF);
+  reporter.setProgressPosition(0);
+  return port;
 }
 
 bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::string& imagePath,
@@ -180,51 +263,40 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
   transfer.baudRate = kBoardBaudRate;
   if (!OpenFirmwareImage(reporter, imagePath, transfer)) return false;
 
-  transfer.port = OpenBoardPort(env.serial, portName, portError);
+  transfer.port = OpenFirmwarePort(env, reporter, portName, transfer.imageSize, portError);
   if (!transfer.port) {
     transfer.imageFile.close();
-    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kFirmwareCaption);
     return false;
   }
-  reporter.setProgressRange(0, transfer.imageSize & 0xFFFF);
-  reporter.setProgressPosition(0);
   return true;
 }
 
 uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log) {
-  const LinkTrace trace(env.clock, log);
-  BoardExchange exchange(*transfer.port, env.clock, &trace);
+  std::ifstream& file = transfer.imageFile;
+  file.clear();
+  file.seekg(0, std::ios::beg);
+  const ImageSource fromFile = [&](uint8_t* into, uint32_t want) {
+    file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(want));
+    return static_cast<uint32_t>(std::max<std::streamsize>(file.gcount(), 0));
+  };
+  return RunLoader(
+      transfer.port, transfer.baudRate, static_cast<uint32_t>(transfer.imageSize), fromFile,
+      [&] { file.close(); }, env, reporter, log);
+}
 
-  // Before the board has taken the trigger a failure closes the port first, so the port is free
-  // again while the message shows; once the board sits in its loader the message comes while the
-  // port is still held, so no other program's bytes reach the loader before the operator has read
-  // why.
-  if (const char* failure = EnterLoader(exchange, transfer.baudRate)) {
-    transfer.imageFile.close();
-    transfer.port.reset();
-    reporter.showMessage(MessageKind::Failure, failure, kFirmwareCaption);
-    return 1;
-  }
-  const Loaded loaded = LoadImage(exchange, transfer, reporter);
-  if (loaded.failure) {
-    reporter.showMessage(MessageKind::Failure, loaded.failure, kFirmwareCaption);
-    transfer.port.reset();
-    transfer.imageFile.close();
-    return 1;
-  }
-
-  const bool burnSent = bool(exchange.sendWhole(board::kBurnCommand));
-  transfer.port.reset();
-  transfer.imageFile.close();
-  if (!burnSent) {
-    reporter.showMessage(MessageKind::Failure, kBurnSendFailedText, kFirmwareCaption);
-    return 1;
-  }
-  if (loaded.checksum != 0)
-    reporter.showMessage(MessageKind::Note, kChecksumNoteText, kFirmwareCaption);
-  reporter.showMessage(MessageKind::Success, kFirmwareDownloadedText, kFirmwareCaption);
-  return 0;
+uint32_t SendFirmwareImage(const FirmwareImage& image, PortHandle& port, Environment& env,
+                           Reporter& reporter, LinkLog& log) {
+  size_t next = 0;
+  const ImageSource fromMemory = [&](uint8_t* into, uint32_t want) {
+    const size_t n = std::min<size_t>(want, image.bytes.size() - next);
+    std::copy_n(image.bytes.begin() + static_cast<std::ptrdiff_t>(next), n, into);
+    next += n;
+    return static_cast<uint32_t>(n);
+  };
+  return RunLoader(
+      port, kBoardBaudRate, static_cast<uint32_t>(image.bytes.size()), fromMemory, [] {}, env,
+      reporter, log);
 }
 
 }  // namespace doraviz

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/link/environment.h"
 #include "core/link/link_settings.h"
@@ -49,6 +50,25 @@ struct FirmwareTransfer {
 bool OpenFirmwareImage(Reporter& reporter, const std::string& imagePath,
                        const FirmwareTransfer& transfer);
 
+// A firmware image read into memory once and checked there: the bytes checked are the bytes
+// sent, whatever happens to the file meanwhile (a build or a copy still writing it). Every board
+// of an update at once is sent these same bytes.
+struct FirmwareImage {
+  std::vector<uint8_t> bytes;  // at most 65,535
+  uint8_t checksum = 0;        // their 8-bit sum, 0 for a sound image
+};
+
+// Reads the image at `imagePath` whole and checks it as OpenFirmwareImage does, with the same
+// messages and the same question about a bad checksum, asked once. Nothing once the operator was
+// told why not, or declined.
+std::optional<FirmwareImage> ReadFirmwareImage(Reporter& reporter, const std::string& imagePath);
+
+// The port's part of PrepareFirmwareTransfer, for an image of `imageSize` bytes: opens the board's
+// port ("Could not open COM port" when it cannot be, with the cause in `portError`) and sets the
+// progress range to the image size. On Windows names `portName` takes the device-path form.
+PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& portName,
+                            int32_t imageSize, std::string* portError = nullptr);
+
 // The UI thread's part, once the operator has chosen the image: opens and checks the image (its
 // size, and its checksum: a bad one asks the operator whether to send it all the same), opens the
 // board's port and sets the progress range to the image size. True when the transfer is ready for
@@ -65,5 +85,11 @@ bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::st
 // on every way out. The trace in `log` starts with the worker: its stamps count from there.
 uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
                             LinkLog& log);
+
+// FirmwareThreadProc for an image read once (ReadFirmwareImage), on a port OpenFirmwarePort
+// opened: the same exchange, progress and messages, with `image`'s bytes. The port is closed on
+// every way out; the image stays the caller's and is only read, so several boards may share it.
+uint32_t SendFirmwareImage(const FirmwareImage& image, PortHandle& port, Environment& env,
+                           Reporter& reporter, LinkLog& log);
 
 }  // namespace doraviz

@@ -37,15 +37,19 @@ struct BoardAtOnce {
   std::optional<StatusAnswer> status;  // once a board was found and its status exchange ended
   std::string statusError;             // why the status exchange did not get as far as the read
   std::optional<Result> result;        // once the operation was run on the board
+  // A stop had been asked for when this port's worker ended: where the board's work ended short,
+  // the stop ended it (a status exchange or an operation cut off fails as on a lost link), and
+  // how far it got is what the fields above hold.
+  bool stopped = false;
 };
 
 // Every board on `ports`, at the same time: one worker per port runs the probe of Find Boards
 // (ProbePort), then, where a board answered, the status exchange (AskBoardStatus) and, when that
 // got an answer, `operation(index, board, status)` with the name the board's port opened under.
-// No port waits for another. A stop asked for between two steps ends that port's worker there.
-// Returns when every worker has ended, with what became of each port in the order of `ports`.
-// `operation` runs on several workers at once: what it reaches must be its port's own or safe to
-// share.
+// No port waits for another. A stop asked for between two steps ends that port's worker there,
+// and every board's worker notes whether a stop had come when it ended (`stopped`). Returns when
+// every worker has ended, with what became of each port in the order of `ports`. `operation` runs
+// on several workers at once: what it reaches must be its port's own or safe to share.
 template <typename Operation>
 auto OnEveryBoardAtOnce(Environment& env, const std::vector<std::string>& ports,
                         BoardsObserver& observer, const Operation& operation)
@@ -57,14 +61,17 @@ auto OnEveryBoardAtOnce(Environment& env, const std::vector<std::string>& ports,
     BoardAtOnce<Result> port;
     port.probe = ProbePort(env, ports[i]);
     observer.probed(i, port.probe);
-    if (port.probe.outcome != ProbeOutcome::Found || observer.stopRequested()) return port;
+    if (port.probe.outcome != ProbeOutcome::Found) return port;
+    auto stoppedHere = [&] { return port.stopped = observer.stopRequested(); };
+    if (stoppedHere()) return port;
 
     const std::string& board = port.probe.openedName;
     port.status = AskBoardStatus(env, board, &port.statusError);
     observer.statusEnded(i, port.status, port.statusError);
-    if (!port.status || observer.stopRequested()) return port;
+    if (stoppedHere() || !port.status) return port;
 
     port.result.emplace(operation(i, board, *port.status));
+    stoppedHere();
     return port;
   });
 }

@@ -6,6 +6,7 @@
 
 #include "core/link/environment.h"
 #include "core/link/link_trace.h"
+#include "core/manage/firmware_update.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
 
@@ -25,8 +26,8 @@ using PortFirmware = BoardAtOnce<FirmwareResult>;
 // BoardsObserver. Each call comes from the worker of that port.
 class FirmwareObserver : public BoardsObserver {
  public:
-  // The reporter of that board's update: its own, called from its worker alone. It answers the
-  // checksum question as the operator answered it once for every board.
+  // The reporter of that board's update: its own, called from its worker alone. The image was
+  // checked before any board was touched, so no worker asks it a question.
   virtual Reporter& reporter(size_t index) = 0;
   // Where the exchange with the board on port `index` is traced, asked once its port is open and
   // before the board hears a byte of the update; nothing leaves the board alone.
@@ -35,14 +36,14 @@ class FirmwareObserver : public BoardsObserver {
   virtual void updateEnded(size_t /*index*/, const FirmwareResult& /*result*/) {}
 };
 
-// The image at `imagePath` to every board on `ports`, at the same time (OnEveryBoardAtOnce): the
-// probe, the status exchange and then exactly the single-board update (PrepareFirmwareTransfer,
-// FirmwareThreadProc), each board with its own image file, port and trace. A board whose update
-// fails stops no other. Returns when every worker has ended, with what became of each port in the
-// order of `ports`.
+// The image, read and checked once (ReadFirmwareImage), to every board on `ports`, at the same
+// time (OnEveryBoardAtOnce): the probe, the status exchange and then exactly the single-board
+// update (OpenFirmwarePort, SendFirmwareImage), each board with its own port and trace and every
+// one with the same bytes, those that were checked. A board whose update fails stops no other.
+// Returns when every worker has ended, with what became of each port in the order of `ports`.
 std::vector<PortFirmware> UpdateFirmwareAtOnce(Environment& env,
                                                const std::vector<std::string>& ports,
-                                               const std::string& imagePath,
+                                               const FirmwareImage& image,
                                                FirmwareObserver& observer);
 
 }  // namespace doraviz

@@ -14,8 +14,10 @@ UploadResult UploadBoard(Environment& env, const std::string& port, const std::s
       PrepareUpload(env, port, path, progressHigh, reporter, &result.failure);
   if (job) {
     std::string failure;
-    result.code = UploadThreadProc(std::move(*job), reporter, env.clock, &failure);
+    UploadOutcome outcome;
+    result.code = UploadThreadProc(std::move(*job), reporter, env.clock, &failure, &outcome);
     result.failure = failure.empty() ? "" : port + ": " + failure;
+    result.fileWritten = outcome.fileWritten;
   }
   return result;
 }
@@ -36,7 +38,7 @@ std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<st
   retrievals.reserve(boards.size());
   for (BoardAtOnce<UploadResult>& board : boards)
     retrievals.push_back({std::move(board.probe), std::move(board.status),
-                          std::move(board.statusError), std::move(board.result)});
+                          std::move(board.statusError), std::move(board.result), board.stopped});
   return retrievals;
 }
 

@@ -19,6 +19,7 @@ namespace doraviz {
 struct UploadResult {
   int code = 1;
   std::string failure;
+  bool fileWritten = false;  // the file holds the header line and every record received
 };
 
 // What became of one listed port.
@@ -27,6 +28,7 @@ struct PortRetrieval {
   std::optional<StatusAnswer> status;  // once a board was found and its status exchange ended
   std::string statusError;             // why the status exchange did not get as far as the read
   std::optional<UploadResult> upload;  // once an upload was started
+  bool stopped = false;                // a stop had come when the port's worker ended
 };
 
 // What a caller of RetrieveAtOnce gives every port's worker, beside the probe and status of

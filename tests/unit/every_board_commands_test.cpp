@@ -1,0 +1,258 @@
+// The command line's commands run on the in-memory boards, as the program runs them but on the
+// virtual clock: what the every-board commands tell the operator (a port that could not be opened,
+// the console left alone, what a firmware update saw), the exit code of status, and options. Their
+// workers run at once, so the ThreadSanitizer build runs these too.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/command_table.h"
+#include "core/manage/firmware_update.h"
+#include "sim_fixture.h"
+#include "upload_files.h"
+
+namespace doraviz::cli {
+namespace {
+
+using test::SimWorld;
+
+struct Ran {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the command `name` of the tool on `env`, its output collected.
+Ran RunCommand(Environment& env, const std::string& name, const CommandArgs& args) {
+  const Command* command = nullptr;
+  for (const Command* each : CommandTable())
+    if (name == each->name) command = each;
+  if (!command) return {};
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Ran ran;
+  ran.code = command->run(env, args);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ran.out = ::testing::internal::GetCapturedStdout();
+  ran.err = ::testing::internal::GetCapturedStderr();
+  return ran;
+}
+
+std::string LastLine(const std::string& text) {
+  const size_t end = text.size() - (!text.empty() && text.back() == '\n');
+  const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
+}
+
+// An image of `size` bytes whose 8-bit sum is `sum`.
+std::string Image(size_t size, uint8_t sum = 0) {
+  std::string image(size, '\0');
+  uint8_t total = 0;
+  for (size_t i = 0; i < size; ++i) {
+    image[i] = static_cast<char>(i * 37 + 11);
+    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
+  }
+  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
+  return image;
+}
+
+struct EveryBoardCase {
+  const char* command;
+  std::string summary;  // after "n of m "
+};
+void PrintTo(const EveryBoardCase& c, std::ostream* os) {
+  *os << c.command;
+}
+
+class EveryBoardCommandTest : public ::testing::TestWithParam<EveryBoardCase> {
+ protected:
+  // The command's one argument: a folder for the records, a shortcut file or an image.
+  std::string Argument() {
+    const std::string command = GetParam().command;
+    if (command == "retrieve-all") return folder.file("records");
+    if (command == "shortcuts-all") {
+      test::WriteBytes(folder.file("table.bcf"), "AB,Salmon\nCD,Trout\n");
+      return folder.file("table.bcf");
+    }
+    test::WriteBytes(folder.file("new.eeprom"), Image(600));
+    return folder.file("new.eeprom");
+  }
+
+  test::ScratchFolder folder;
+};
+
+// A port held by another program may hold a board: the run names it with the cause, counts it in
+// the summary and fails, even when every board it found succeeded. The system console stays in the
+// probe log but hears nothing.
+TEST_P(EveryBoardCommandTest, APortThatCannotBeOpenedIsToldAndFailsTheRun) {
+  const EveryBoardCase& c = GetParam();
+  SimWorld world;
+  world.serial.addBoard("ttyS0");
+  world.serial.addBoard("ttyS1");
+  world.serial.addSilentPort("ttyS2");
+  sim::BoardModel& console = world.serial.addBoard("ttyS3");
+  world.serial.makeConsole("ttyS3");
+  PortHandle holder = world.serial.open("ttyS1", nullptr);  // another program has it
+  const std::string argument = Argument();
+
+  const Ran held = RunCommand(world.env, c.command, {argument});
+
+  EXPECT_EQ(held.code, 1) << held.err;
+  EXPECT_NE(held.out.find("Trying ttyS1(err)\r\n"), std::string::npos) << held.out;
+  EXPECT_NE(held.out.find("Trying ttyS3(skipped: system console)\r\n"), std::string::npos);
+  EXPECT_NE(held.err.find("ttyS1: cannot be opened: the port is in use by another program\n"),
+            std::string::npos)
+      << held.err;
+  EXPECT_EQ(LastLine(held.out), "1 of 1 " + c.summary + "; 1 port could not be opened");
+  EXPECT_TRUE(console.state().received.empty());
+  EXPECT_EQ(world.serial.openCount("ttyS3"), 0);
+
+  holder.reset();
+  const Ran free = RunCommand(world.env, c.command, {argument});
+  EXPECT_EQ(free.code, 0) << free.err;
+  EXPECT_EQ(free.err.find("cannot be opened"), std::string::npos) << free.err;
+  EXPECT_EQ(LastLine(free.out), "2 of 2 " + c.summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EveryBoardCommandTest,
+    ::testing::Values(EveryBoardCase{"retrieve-all", "boards uploaded completely"},
+                      EveryBoardCase{"shortcuts-all", "boards took the species table"},
+                      EveryBoardCase{"firmware-all",
+                                     "boards took the image and were sent the burn command"}),
+    [](const auto& test) {
+      std::string name = test.param.command;
+      name.erase(name.find('-'), 1);
+      return name;
+    });
+
+// firmware-all says what it saw: the image taken and the burn command sent, not a burn. A board's
+// line keeps the checksum note of its image; each board's exchange is traced into its own file.
+TEST(FirmwareAllCommand, SaysWhatWasSeenAndKeepsTheChecksumNote) {
+  SimWorld world;
+  sim::BoardModel& alpha = world.serial.addBoard("ttyS0");
+  sim::BoardConfig gone;
+  gone.hangUpAfterImageBytes = 300;  // unplugged in the middle of the image
+  world.serial.addBoard("ttyS1", gone);
+  sim::BoardModel& gamma = world.serial.addBoard("ttyS2");
+  test::ScratchFolder folder;
+  const std::string image = folder.file("damaged.eeprom");
+  test::WriteBytes(image, Image(600, 0x42));
+  const std::string traces = folder.file("traces");
+
+  const Ran run = RunCommand(world.env, "firmware-all", {image, "--yes", "--trace-dir", traces});
+
+  EXPECT_EQ(run.code, 1) << run.err;
+  const std::string taken =
+      std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText + " " + kChecksumNoteText;
+  EXPECT_NE(run.out.find("ttyS0 1Q: " + taken + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ttyS1 1Q: " + std::string(kFirmwareCaption) + ": " +
+                         kImageSendFailedText + "\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("ttyS2 1Q: " + taken + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(LastLine(run.out), "2 of 3 boards took the image and were sent the burn command");
+  // The question once, before any port was touched, answered by --yes.
+  EXPECT_NE(run.err.find("0x42"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("0x42"), run.err.rfind("0x42")) << run.err;
+  EXPECT_EQ(alpha.state().image.size(), 600u);
+  EXPECT_EQ(gamma.state().image.size(), 600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(traces), {}), 3);
+}
+
+// status decides its exit code from the answer: a board whose own fields print like the line of a
+// board that did not answer is there all the same.
+struct StatusCase {
+  const char* name;
+  sim::BoardConfig board;
+  int code;
+  std::string err;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StatusCommandTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusCommandTest, ExitCodeFollowsTheAnswerNotTheLine) {
+  const StatusCase& c = GetParam();
+  SimWorld world;
+  world.serial.addBoard("ttyS0", c.board);
+
+  const Ran run = RunCommand(world.env, "status", {"ttyS0"});
+
+  EXPECT_EQ(run.out, "????:  ver 0.0   0/0 records\n");
+  EXPECT_EQ(run.code, c.code);
+  EXPECT_EQ(run.err, c.err);
+}
+
+sim::BoardConfig FieldsLikeTheFallback() {
+  sim::BoardConfig board;
+  board.framedStatus = true;  // a framed reply takes any type name
+  board.typeName = "????";
+  board.versionCode = 0;
+  board.recordCapacity = 0;
+  return board;
+}
+sim::BoardConfig SilentToStatus() {
+  sim::BoardConfig board;
+  board.silentTo.emplace("b#");
+  return board;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StatusCommandTest,
+    ::testing::Values(StatusCase{"FieldsThatPrintLikeTheFallback", FieldsLikeTheFallback(), 0, ""},
+                      StatusCase{"NoAnswer", SilentToStatus(), 1,
+                                 "ttyS0: no board answered the status query\n"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// An unknown option is a usage error wherever it stands, before any port or file is touched; a
+// file whose name begins with a dash is given after "--".
+struct OptionCase {
+  const char* name;
+  const char* command;
+  CommandArgs args;
+  int code;
+  std::string err;  // what stderr holds
+};
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandOptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CommandOptionTest, UnknownOptionsAreUsageErrors) {
+  const OptionCase& c = GetParam();
+  SimWorld world;
+  world.serial.addBoard("ttyS0");
+
+  const Ran run = RunCommand(world.env, c.command, c.args);
+
+  EXPECT_EQ(run.code, c.code);
+  EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandOptionTest,
+    ::testing::Values(
+        OptionCase{"FirmwareAllAlone", "firmware-all", {"--bogus"}, 2, ""},
+        OptionCase{"FirmwareAllAfterTheImage", "firmware-all", {"new.eeprom", "--bogus"}, 2, ""},
+        OptionCase{"FirmwareAfterThePort", "firmware", {"ttyS0", "--bogus"}, 2, ""},
+        OptionCase{"FirmwareShortOption", "firmware", {"ttyS0", "-y", "new.eeprom"}, 2, ""},
+        OptionCase{"TraceWithoutItsFile", "firmware", {"ttyS0", "new.eeprom", "--trace"}, 2, ""},
+        OptionCase{"StatusTakesNone", "status", {"--bogus"}, 2, ""},
+        OptionCase{"RetrieveTakesNone", "retrieve", {"ttyS0", "-records.csv"}, 2, ""},
+        OptionCase{
+            "ADashedNameAfterTheEnd", "firmware-all", {"--", "--bogus"}, 1, "Can't open --bogus"},
+        OptionCase{"ALoneDashIsAName", "firmware-all", {"-"}, 1, "Can't open -"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace doraviz::cli
