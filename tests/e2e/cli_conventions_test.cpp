@@ -62,7 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
         ConventionCase{"UnknownOption", {"--verbose"}, 2, "", kUsage},
         ConventionCase{"VersionWithArgument", {"--version", "ports"}, 2, "", kUsage},
         ConventionCase{"MissingArgument", {"status"}, 2, "", "usage: doraviz-cli status PORT"},
-        ConventionCase{"ExtraArgument", {"ports", "now"}, 2, "", "usage: doraviz-cli ports"}),
+        ConventionCase{"ExtraArgument", {"ports", "now"}, 2, "", "usage: doraviz-cli ports"},
+        // An unknown option is no file name, wherever it stands.
+        ConventionCase{"UnknownOptionForTheImage",
+                       {"firmware-all", "--bogus"},
+                       2,
+                       "",
+                       "usage: doraviz-cli firmware-all IMAGE"},
+        ConventionCase{"UnknownOptionAfterThePort",
+                       {"firmware", "/dev/null", "--bogus"},
+                       2,
+                       "",
+                       "usage: doraviz-cli firmware PORT IMAGE"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The full usage names every command, each on a line of its own, so that a reader (and the

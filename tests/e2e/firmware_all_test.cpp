@@ -10,6 +10,7 @@
 
 #include "core/link/board_commands.h"
 #include "core/manage/firmware_update.h"
+#include "core/platform/posix_port.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
 #include "trace_text.h"
@@ -68,6 +69,7 @@ std::string ProbeAndStatus() {
 }
 
 const std::string kBurned = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText;
+const std::string kSummary = " boards took the image and were sent the burn command";
 
 TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
   TempDir runtime;
@@ -86,18 +88,28 @@ TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
   BoardSimProcess gamma(runtime.path(), {"--name", "gamma", "--type", "1R", "--version-after-burn",
                                          "215", "--dump-received", gammaDump});
   BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
-  for (const BoardSimProcess* board : {&alpha, &beta, &gamma, &mute}) ASSERT_TRUE(board->started());
+  BoardSimProcess held(runtime.path(), {"--name", "held"});
+  for (const BoardSimProcess* board : {&alpha, &beta, &gamma, &mute, &held})
+    ASSERT_TRUE(board->started());
+  std::string error;
+  auto holder = PosixPort::Open(held.pty(), &error);  // another program has this port
+  ASSERT_TRUE(holder) << error;
 
   Finished run = RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces},
                         std::chrono::seconds(90));
 
   EXPECT_EQ(run.exitCode, 1) << run.err;
-  EXPECT_EQ(LastLines(run.out, 4),
-            (std::vector<std::string>{
-                alpha.link() + " 1Q: " + kBurned,
-                beta.link() + " 1Q: " + kFirmwareCaption + ": " + kImageSendFailedText,
-                gamma.link() + " 1R: " + kBurned, "2 of 3 boards burned the new firmware"}))
+  EXPECT_EQ(
+      LastLines(run.out, 4),
+      (std::vector<std::string>{
+          alpha.link() + " 1Q: " + kBurned,
+          beta.link() + " 1Q: " + kFirmwareCaption + ": " + kImageSendFailedText,
+          gamma.link() + " 1R: " + kBurned, "2 of 3" + kSummary + "; 1 port could not be opened"}))
       << run.out;
+  EXPECT_NE(
+      run.err.find(held.link() + ": cannot be opened: the port is in use by another program\n"),
+      std::string::npos)
+      << run.err;
   EXPECT_TRUE(std::regex_search(run.err, std::regex("alpha +1Q +6000/6000 +done\n"))) << run.err;
   EXPECT_TRUE(std::regex_search(run.err, std::regex("beta +1Q +[0-9]+/6000 +failed: "))) << run.err;
 
@@ -154,10 +166,11 @@ TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
 
   Finished confirmed = RunCli(runtime.path(), {"firmware-all", image, "--yes"});
   EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
-  EXPECT_EQ(
-      LastLines(confirmed.out, 3),
-      (std::vector<std::string>{alpha.link() + " 1Q: " + kBurned, beta.link() + " 1Q: " + kBurned,
-                                "2 of 2 boards burned the new firmware"}))
+  // Each board's line keeps the note of its image's checksum.
+  const std::string noted = kBurned + " " + kChecksumNoteText;
+  EXPECT_EQ(LastLines(confirmed.out, 3),
+            (std::vector<std::string>{alpha.link() + " 1Q: " + noted, beta.link() + " 1Q: " + noted,
+                                      "2 of 2" + kSummary}))
       << confirmed.out;
   size_t questions = 0;
   for (const std::string& line : Lines(confirmed.err))
@@ -173,6 +186,35 @@ TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
   // Both loaders took the image whole (and, checking its sum, kept their firmware).
   EXPECT_TRUE(test::ReadBytes(alphaDump) == test::ReadBytes(image));
   EXPECT_TRUE(test::ReadBytes(betaDump) == test::ReadBytes(image));
+}
+
+// The image changes on disk once it was checked (a build or a copy still writing it): every board
+// is sent the bytes that were checked.
+TEST(FirmwareAllEndToEnd, AnImageReplacedAfterTheQuestionReachesNoBoard) {
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string checked = MakeImage(3000, 0x42);
+  test::WriteBytes(image, checked);
+  const std::string alphaImage = runtime.path() + "/alpha.eeprom";
+  const std::string betaImage = runtime.path() + "/beta.eeprom";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-image", alphaImage});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--dump-image", betaImage});
+  ASSERT_TRUE(alpha.started());
+  ASSERT_TRUE(beta.started());
+
+  test::RunningProgram cli({DORAVIZ_CLI, "firmware-all", image, "--yes"}, runtime.path());
+  // The question was answered and the boards are being probed: the image is rewritten in place,
+  // sound this time, so nothing would ask about it again.
+  ASSERT_TRUE(cli.waitUntilItOpens(alpha.pty()));
+  test::WriteBytes(image, MakeImage(3000));
+  Finished run = cli.wait(std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LastLines(run.out, 1), std::vector<std::string>{"2 of 2" + kSummary}) << run.out;
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(beta.terminate(), 0);
+  EXPECT_TRUE(test::ReadBytes(alphaImage) == checked) << "alpha took bytes nobody checked";
+  EXPECT_TRUE(test::ReadBytes(betaImage) == checked) << "beta took bytes nobody checked";
 }
 
 }  // namespace

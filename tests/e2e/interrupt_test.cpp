@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 
 #include "board_files.h"
 #include "core/link/board_commands.h"
+#include "core/link/link_trace.h"
+#include "core/manage/firmware_update.h"
 #include "sim/board_config.h"
 #include "support/process.h"
 #include "trace_text.h"
@@ -215,6 +218,18 @@ bool WaitForFiles(const std::string& folder, size_t count, off_t bytes) {
   return false;
 }
 
+// True once a file in `folder` holds `entry`; false after 20 s.
+bool WaitForTraceEntry(const std::string& folder, const std::string& entry) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator(folder, error))
+      if (ReadFile(file.path().string()).find(entry) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
   TempDir runtime;
   const std::string image = runtime.path() + "/new.eeprom";
@@ -238,7 +253,15 @@ TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
                          "command after it"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.out.find("0 of 2 boards burned the new firmware\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("0 of 2 boards took the image and were sent the burn command\n"),
+            std::string::npos)
+      << run.out;
+  // Each board's line says it was stopped, and how far its image got.
+  for (const BoardSimProcess* board : {&alpha, &beta})
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex(board->link() +
+                            " 1Q: Firmware Download: stopped at [0-9]+ of 65535 image bytes\n")))
+        << run.out;
   for (const auto& entry : std::filesystem::directory_iterator(traces)) {
     const std::string log = ReadFile(entry.path().string());
     EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << entry.path();
@@ -259,6 +282,83 @@ TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
         << received << ": the board received other bytes than the exchange";
   }
 }
+
+// SIGINT between the last image byte and the burn command, the board's prompt after the image
+// coming sooner or later and the signal landing before it, about the burn command or after it:
+// the burn command goes out before the stop or not at all, and what the run says of the board is
+// what the board received.
+struct BurnStopCase {
+  const char* name;
+  int replyDelayMs;   // the board's quiet time before each answer, the prompt after the image too
+  int signalAfterMs;  // after the last chunk's entry is in the trace; the prompt's read ends
+                      // 200 ms after it came, and the burn command follows
+};
+
+class StopBeforeTheBurnTest : public ::testing::TestWithParam<BurnStopCase> {};
+
+TEST_P(StopBeforeTheBurnTest, TheBoardsLineIsWhatTheBoardReceived) {
+  const BurnStopCase& c = GetParam();
+  TempDir runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string traces = runtime.path() + "/traces";
+  const std::string received = runtime.path() + "/received.bin";
+  const std::string bytes = MakeImage(1000);
+  test::WriteBytes(image, bytes);
+  BoardSimProcess board(runtime.path(),
+                        {"--name", "alpha", "--reply-delay", std::to_string(c.replyDelayMs),
+                         "--dump-received", received});
+  ASSERT_TRUE(board.started());
+  // The trace's entry of the last chunk, written once that write has ended.
+  std::string lastChunk = ">>";
+  AppendHexDump(lastChunk, reinterpret_cast<const uint8_t*>(bytes.data()) + 768, 232);
+
+  RunningProgram cli = StartCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces});
+  ASSERT_TRUE(WaitForTraceEntry(traces, lastChunk));
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.signalAfterMs));
+  cli.signal(SIGINT);
+  Finished run = cli.wait();
+  EXPECT_EQ(board.terminate(), 0);
+
+  const std::string got = ReadFile(received);
+  const std::string beforeBurn =
+      std::string(board::kProbe) + std::string(board::kStatus) + ExchangeBeforeBurn(bytes);
+  const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
+  const bool burned = got == beforeBurn + burn;
+  EXPECT_TRUE(burned || got == beforeBurn) << "the board received other bytes than the exchange";
+
+  // A signal that came after the run had ended changes nothing.
+  if (run.exitCode == 0) {
+    EXPECT_TRUE(burned);
+    EXPECT_EQ(run.err.find("Interrupted"), std::string::npos) << run.err;
+  } else {
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("Firmware Download: Interrupted by SIGINT; no board was sent the burn "
+                           "command after it"),
+              std::string::npos)
+        << run.err;
+  }
+  const std::string line =
+      board.link() + " 1Q: Firmware Download: " +
+      (burned ? std::string(kFirmwareDownloadedText)
+              : std::string("stopped after the image, before the burn command"));
+  EXPECT_NE(run.out.find(line + "\n" + (burned ? "1" : "0") +
+                         " of 1 boards took the image and were sent the burn command\n"),
+            std::string::npos)
+      << run.out;
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(traces))
+    log = ReadFile(entry.path().string());
+  EXPECT_EQ(log.find(">>23 aa 55 \r\n") != std::string::npos, burned) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyDelays, StopBeforeTheBurnTest,
+                         ::testing::Values(BurnStopCase{"PromptAtOnceStopAtOnce", 0, 0},
+                                           BurnStopCase{"PromptAtOnceStopAboutTheBurn", 0, 200},
+                                           BurnStopCase{"Prompt20msStopAboutTheBurn", 20, 221},
+                                           BurnStopCase{"PromptAtOnceStopAfterTheBurn", 0, 260},
+                                           BurnStopCase{"Prompt100msStopBeforeIt", 100, 0},
+                                           BurnStopCase{"Prompt300msStopBeforeIt", 300, 150}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
   TempDir runtime;

@@ -91,7 +91,12 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   EXPECT_EQ(outcomes[2].rfind("Upload aborted: The upload ended on a link error after ", 0), 0u)
       << outcomes[2];
   EXPECT_NE(outcomes[2].find("written to " + gammaFile), std::string::npos) << outcomes[2];
-  EXPECT_EQ(outcomes[3], "2 of 3 boards uploaded completely");
+  EXPECT_EQ(outcomes[3], "2 of 3 boards uploaded completely; 1 port could not be opened");
+  // The held port may hold a board: it is named, with the cause.
+  EXPECT_NE(
+      run.err.find(held.link() + ": cannot be opened: the port is in use by another program\n"),
+      std::string::npos)
+      << run.err;
   EXPECT_NE(run.out.find(alpha.link() + ": 1Q:  ver 1.4   300/4000 records\n"), std::string::npos);
   // Not a terminal: one line per board on stderr as it finishes.
   EXPECT_TRUE(std::regex_search(run.err, std::regex("alpha +1Q +300/300 +done\n"))) << run.err;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/link/board_commands.h"
+#include "core/platform/posix_port.h"
 #include "support/process.h"
 #include "unit/pty_fixture.h"
 #include "unit/upload_files.h"
@@ -110,7 +111,12 @@ TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
   BoardSimProcess beta(
       runtime.path(), {"--name", "beta", "--species-handshakes", "4", "--dump-received", betaDump});
   BoardSimProcess gamma(runtime.path(), {"--name", "gamma", "--species-file", gammaHeld});
-  for (const BoardSimProcess* board : {&alpha, &beta, &gamma}) ASSERT_TRUE(board->started());
+  BoardSimProcess taken(runtime.path(), {"--name", "taken"});
+  for (const BoardSimProcess* board : {&alpha, &beta, &gamma, &taken})
+    ASSERT_TRUE(board->started());
+  std::string error;
+  auto holder = PosixPort::Open(taken.pty(), &error);  // another program has this port
+  ASSERT_TRUE(holder) << error;
 
   Finished run = RunCli(runtime.path(), {"shortcuts-all", file}, std::chrono::seconds(60));
 
@@ -122,7 +128,11 @@ TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
                 alpha.link() + " 1Q: Species Download: Download complete",
                 beta.link() + " 1Q: Species Download: Timeout waiting for handshake",
                 gamma.link() + " 1Q: Species Download: Download complete",
-                "2 of 3 boards took the species table"}));
+                "2 of 3 boards took the species table; 1 port could not be opened"}));
+  EXPECT_NE(
+      run.err.find(taken.link() + ": cannot be opened: the port is in use by another program\n"),
+      std::string::npos)
+      << run.err;
   EXPECT_TRUE(std::regex_search(
       run.err, std::regex("beta +1Q +1/3 +failed: Timeout waiting for handshake\n")))
       << run.err;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -118,6 +119,21 @@ RunningProgram::~RunningProgram() {
 
 void RunningProgram::signal(int signal) const {
   if (pid_ > 0) kill(pid_, signal);
+}
+
+bool RunningProgram::waitUntilItOpens(const std::string& path, std::chrono::seconds limit) const {
+  if (pid_ <= 0) return false;
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return false;
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid_) + "/fd";
+  const auto end = Steady::now() + limit;
+  while (Steady::now() < end) {
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error))
+      if (std::filesystem::read_symlink(entry.path(), error) == target) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 void RunningProgram::killBetweenSystemCalls() {

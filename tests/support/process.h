@@ -41,6 +41,10 @@ class RunningProgram {
 
   bool started() const { return pid_ > 0; }
   void signal(int signal) const;
+  // Waits until the program holds `path` open (the file or device it names, through symlinks):
+  // true then, false when it has not within `limit`.
+  bool waitUntilItOpens(const std::string& path,
+                        std::chrono::seconds limit = std::chrono::seconds(20)) const;
   // SIGKILL, sent once the program has stopped (SIGSTOP) between two system calls. A SIGKILL that
   // lands inside a write to a file may cut that write at a page boundary, which is the kernel's
   // doing and no program's: stopped first, every write it began is whole.
