@@ -11,10 +11,10 @@ inline constexpr int kSignalHangUp = 1;
 inline constexpr int kSignalInterrupt = 2;
 inline constexpr int kSignalTerminate = 15;
 
-// Catches SIGINT, SIGTERM and SIGHUP (on Windows the console's control events): the first sets
-// the process's stop request, so the operation under way fails its next read or write and
-// returns; a second ends the process at once. The handlers leave system calls unrestarted, so a
-// port's wait wakes at once.
+// Catches SIGINT, SIGTERM and SIGHUP (on Windows the console's control events): the first makes
+// the process's stop request (once the writes under way have ended), so the operation under way
+// fails its next read or write and returns; a second ends the process at once. The handlers leave
+// system calls unrestarted.
 void CatchStopSignals();
 
 // True once a stop signal has come. A command that sees it keeps quiet about the failures that
