@@ -134,6 +134,75 @@ TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
   ExpectPortOpensAgain(runtime.path(), board.link());
 }
 
+// --- Every board at once
+// --------------------------------------------------------------------------
+
+// A stop in the middle of an every-board run, aimed at one stage of it: each board's line says it
+// was stopped and where, never the failure the stop caused (a status reply that could not be read,
+// a handshake that timed out, a link error). Which stage the signal finds depends on how busy the
+// machine is, so every row takes any of the stages; the delays aim each at its own.
+struct EveryBoardStopCase {
+  const char* name;
+  const char* command;
+  std::vector<std::string> boardOptions;
+  int signalAfterMs;  // after the program has opened the board's port for the probe
+};
+void PrintTo(const EveryBoardStopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StoppedEveryBoardRunTest : public ::testing::TestWithParam<EveryBoardStopCase> {};
+
+TEST_P(StoppedEveryBoardRunTest, EachBoardSaysWhereTheStopFoundIt) {
+  const EveryBoardStopCase& c = GetParam();
+  TempDir runtime;
+  std::vector<std::string> options = c.boardOptions;
+  options.insert(options.end(), {"--name", "alpha"});
+  BoardSimProcess alpha(runtime.path(), options);
+  ASSERT_TRUE(alpha.started());
+  const std::string command = c.command;
+  std::string argument = runtime.path() + "/records";
+  std::string stopped =
+      "Upload aborted: [^ ]+alpha: stopped (during the status query|before the upload|at [0-9]+ "
+      "of [0-9]+ records; (the records received so far were written to [^ ]+\\.csv|no record was "
+      "written; [^ ]+\\.csv was left as it was))\n";
+  if (command == "shortcuts-all") {
+    argument = runtime.path() + "/table.bcf";
+    test::WriteBytes(argument, "AB,Salmon\nCD,Trout\nEF,Grayling\n");
+    stopped =
+        "alpha( 1Q| \\?\\?\\?\\?)?: Species Download: stopped (during the status query|before "
+        "the download|at [0-3] of 3 entries)\n";
+  }
+
+  RunningProgram cli = StartCli(runtime.path(), {command, argument});
+  ASSERT_TRUE(cli.waitUntilItOpens(alpha.pty()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(c.signalAfterMs));
+  cli.signal(SIGINT);
+  Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_TRUE(std::regex_search(run.out, std::regex(stopped))) << run.out;
+  for (const char* caused :
+       {"reading the status reply failed", "Timeout waiting for handshake", "link error"})
+    EXPECT_EQ(run.out.find(caused), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Interrupted by SIGINT"), std::string::npos) << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("alpha +[^ ]* *[0-9]+/[0-9?]+ +stopped\n")))
+      << run.err;
+  EXPECT_EQ(alpha.terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, StoppedEveryBoardRunTest,
+    ::testing::Values(
+        // The probe ends some 0.2 s after the open; the status query, with nothing to read, 1.2 s
+        // later.
+        EveryBoardStopCase{"StatusQuery", "shortcuts-all", {"--silent", "b#"}, 800},
+        // Six handshakes of 0.5 s each after some 1.7 s of probe and status.
+        EveryBoardStopCase{"SpeciesTable", "shortcuts-all", {"--reply-delay", "300"}, 3000},
+        // Some ten seconds of records after some 1.5 s of probe, status and header.
+        EveryBoardStopCase{"Records", "retrieve-all", {"--records", "4000"}, 5000}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // --- The firmware update ------------------------------------------------------------------------
 
 std::string MakeImage(size_t size) {
