@@ -1,11 +1,12 @@
 // The commands for every board at once against real time: board-sim boards on paced
 // pseudo-terminals, doraviz-cli as the operator runs it.
 //
-// 1. Eight boards, and for each of retrieve-all (4,000 records a board), shortcuts-all (a table of
-//    26 entries) and firmware-all (an image of 65,535 bytes): the wall time of the command for
-//    all boards over the wall time of its single-board command on one such board, taken in the
-//    same run (one single-board run before and one after, averaged, so a machine whose load
-//    drifts is not read as a cost), with each run's CPU time and peak memory.
+// 1. For each of retrieve-all (4,000 records a board), shortcuts-all (a table of 26 entries) and
+//    firmware-all (an image of 65,535 bytes), with each run's CPU time and peak memory: the
+//    every-board command on eight boards over the same command on one board (how it scales; the
+//    fixed cost is in both), and the command on one board against its single-board command on
+//    that board (the fixed cost of finding and asking the boards). Runs before and after are
+//    averaged, so a machine whose load drifts is not read as a cost.
 // 2. Sixteen listed ports of which fifteen stay silent to the probe and one answers: the probe of
 //    all of them at once, and (unless --no-sequential) one after the other as Find Boards does.
 //
@@ -120,33 +121,58 @@ struct CommandPair {
   std::vector<std::string> all;
 };
 
-void ManyBoards(const std::string& boardSim, const std::string& cli, int boards,
-                const std::string& folder, const CommandPair& pair) {
+// Starts `count` board-sims named from board`first` on, with `options` each.
+std::vector<std::unique_ptr<test::BoardSimProcess>> StartBoards(
+    const std::string& boardSim, int first, int count, const std::vector<std::string>& options) {
   std::vector<std::unique_ptr<test::BoardSimProcess>> sims;
-  for (int i = 1; i <= boards; ++i) {
-    std::vector<std::string> options{"--name", "board" + std::to_string(i)};
-    options.insert(options.end(), pair.boardOptions.begin(), pair.boardOptions.end());
-    sims.push_back(std::make_unique<test::BoardSimProcess>(boardSim, "", options));
+  for (int i = first; i < first + count; ++i) {
+    std::vector<std::string> words{"--name", "board" + std::to_string(i)};
+    words.insert(words.end(), options.begin(), options.end());
+    sims.push_back(std::make_unique<test::BoardSimProcess>(boardSim, "", words));
   }
   for (const auto& sim : sims)
     if (sim->link().empty()) {
       std::fprintf(stderr, "board-sim did not start (%s)\n", boardSim.c_str());
       std::exit(1);
     }
+  return sims;
+}
 
-  std::printf("%s: %d boards (load average before: %s)\n", pair.name.c_str(), boards,
+// The single-board command on one board, the every-board command on that board alone, on all
+// `boards`, then again on the one board and the single-board command again, each pair averaged so
+// a machine whose load drifts is not read as a cost. Two figures, apart: how the every-board
+// command scales (all boards over one board, the same fixed cost in both), and its fixed cost of
+// finding and asking the boards (one board, over the single-board command).
+void ManyBoards(const std::string& boardSim, const std::string& cli, int boards,
+                const std::string& folder, const CommandPair& pair) {
+  auto first = StartBoards(boardSim, 1, 1, pair.boardOptions);
+
+  std::printf("%s: 1 and %d boards (load average before: %s)\n", pair.name.c_str(), boards,
               LoadAverage().c_str());
   std::printf("%-34s %8s %8s %9s\n", "run", "wall-s", "cpu-s", "peak-kB");
   const std::string single = pair.name.substr(0, pair.name.size() - 4);  // "retrieve"
-  const std::vector<std::string> one = pair.one(sims.front()->link());
-  const Run before = RunCli(cli, one, folder + "/one.log");
-  PrintRun((single + ", one board").c_str(), before);
-  const Run all = RunCli(cli, pair.all, folder + "/all.log");
-  PrintRun((pair.name + ", " + std::to_string(boards) + " boards").c_str(), all);
-  const Run after = RunCli(cli, one, folder + "/one.log");
-  PrintRun((single + ", one board (again)").c_str(), after);
-  std::printf("%s over one %s: %.3f (goal at most 1.10)\n", pair.name.c_str(), single.c_str(),
-              all.wall / ((before.wall + after.wall) / 2));
+  const std::vector<std::string> one = pair.one(first.front()->link());
+  const Run singleBefore = RunCli(cli, one, folder + "/one.log");
+  PrintRun((single + ", one board").c_str(), singleBefore);
+  const Run oneBefore = RunCli(cli, pair.all, folder + "/all.log");
+  PrintRun((pair.name + ", one board").c_str(), oneBefore);
+  Run all;
+  {
+    auto others = StartBoards(boardSim, 2, boards - 1, pair.boardOptions);
+    all = RunCli(cli, pair.all, folder + "/all.log");
+    PrintRun((pair.name + ", " + std::to_string(boards) + " boards").c_str(), all);
+  }
+  const Run oneAfter = RunCli(cli, pair.all, folder + "/all.log");
+  PrintRun((pair.name + ", one board (again)").c_str(), oneAfter);
+  const Run singleAfter = RunCli(cli, one, folder + "/one.log");
+  PrintRun((single + ", one board (again)").c_str(), singleAfter);
+
+  const double oneBoard = (oneBefore.wall + oneAfter.wall) / 2;
+  const double singleBoard = (singleBefore.wall + singleAfter.wall) / 2;
+  std::printf("scaling, %d boards over one board: %.3f (goal at most 1.05)\n", boards,
+              all.wall / oneBoard);
+  std::printf("fixed cost, %s on one board over %s: %+.3f s (%.3f)\n", pair.name.c_str(),
+              single.c_str(), oneBoard - singleBoard, oneBoard / singleBoard);
   std::printf("load average after: %s\n\n", LoadAverage().c_str());
 }
 
