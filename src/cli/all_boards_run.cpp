@@ -89,6 +89,10 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
 }
 
 int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
+  // A board the stop found before it told an outcome ends its row too.
+  for (size_t i = 0; i < ends.size(); ++i)
+    if (ends[i].probe.outcome == ProbeOutcome::Found && ends[i].stopped)
+      reporters_[i]->failSilently(stoppedWhere(i, ends[i]));
   table_.stop();
   size_t boards = 0, complete = 0;
   std::vector<size_t> unopened;

@@ -27,7 +27,8 @@ const char* SignalName(int signal) {
 }  // namespace
 
 bool Interrupted() {
-  return ProcessStopRequest().requested();
+  // Asked for is enough: a write refused while the stop waits for another to end failed by it.
+  return ProcessStopRequest().asked();
 }
 
 void ReportInterrupted(const std::string& caption, const std::string& kept) {

@@ -99,7 +99,7 @@ TEST(StoppableSerial, TheStopAndAWriteExcludeEachOther) {
   PortHandle other = serial.open("ttyS1", nullptr);
   ASSERT_TRUE(burning && other);
   std::thread stopper;
-  bool inside = false, stopCountedDuringTheWrite = true;
+  bool inside = false, askedDuringTheWrite = false, inForceDuringTheWrite = true;
   uint32_t otherWritten = 0;
   system.during = [&] {
     if (inside) return;  // the other port's writes below
@@ -109,7 +109,8 @@ TEST(StoppableSerial, TheStopAndAWriteExcludeEachOther) {
     while (other->write(std::string("x"), otherWritten)) {
     }
     // ...while the stop itself waits for the burn command under way.
-    stopCountedDuringTheWrite = stop.requested();
+    askedDuringTheWrite = stop.asked();
+    inForceDuringTheWrite = stop.requested();
   };
 
   const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
@@ -117,7 +118,8 @@ TEST(StoppableSerial, TheStopAndAWriteExcludeEachOther) {
   EXPECT_TRUE(burning->write(burn, written));
   EXPECT_EQ(written, 3u);
   stopper.join();
-  EXPECT_FALSE(stopCountedDuringTheWrite);
+  EXPECT_TRUE(askedDuringTheWrite);
+  EXPECT_FALSE(inForceDuringTheWrite);
   EXPECT_EQ(otherWritten, 0u);
   EXPECT_TRUE(stop.requested());
   EXPECT_EQ(stop.signal(), 2);

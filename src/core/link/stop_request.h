@@ -10,25 +10,30 @@ namespace doraviz {
 // has come, and obeyed by the ports. It holds the number of the signal that asked, 0 while nobody
 // has.
 //
-// A stop and a write to a port exclude each other: a write runs through sendUnlessStopped, and a
-// request waits for the writes under way to end before it counts, while no write starts once it
-// was asked. So every write either ended before the stop or was never begun, and "no board was
+// A stop and a write to a port exclude each other: a write runs through sendUnlessStopped, no
+// write begins once a stop was asked for, and the stop is in force only once the writes under way
+// have ended. So every write either ended before the stop or was never begun, and "no board was
 // sent the burn command after the stop" holds without exception. Since request() may wait, a
 // signal handler never calls it: it wakes a thread that does.
 class StopRequest {
  public:
-  // Records the first request, once the writes under way have ended; a later request keeps the
-  // first signal. Returns when the stop counts. Never called from inside a write.
+  // Records the first request, and returns once the writes under way have ended: from then on
+  // the stop is in force (requested()). A later request keeps the first signal. Never called from
+  // inside a write.
   void request(int signal) {
     std::unique_lock lock(mutex_);
-    if (asked_ == 0) asked_ = signal;
-    idle_.wait(lock, [this] { return writing_ == 0; });
     int none = 0;
-    signal_.compare_exchange_strong(none, asked_);
+    asked_.compare_exchange_strong(none, signal);
+    idle_.wait(lock, [this] { return writing_ == 0; });
+    inForce_.store(true);
   }
-  bool requested() const noexcept { return signal_.load() != 0; }
+  // A stop was asked for: no write begins from now on, and whatever fails from now on failed
+  // because of it.
+  bool asked() const noexcept { return asked_.load() != 0; }
+  // The stop is in force: it was asked for and no write that began before it is still under way.
+  bool requested() const noexcept { return inForce_.load(); }
   // The signal that asked first, 0 when none did.
-  int signal() const noexcept { return signal_.load(); }
+  int signal() const noexcept { return asked_.load(); }
 
   // Runs `send` (a write to a port, returning its success) unless a stop was asked for, holding
   // the stop back until `send` has returned. False, with nothing sent, once a stop was asked.
@@ -36,7 +41,7 @@ class StopRequest {
   bool sendUnlessStopped(const Send& send) {
     {
       std::lock_guard lock(mutex_);
-      if (asked_ != 0) return false;
+      if (asked_.load() != 0) return false;
       ++writing_;
     }
     struct Done {
@@ -55,9 +60,9 @@ class StopRequest {
  private:
   std::mutex mutex_;
   std::condition_variable idle_;
-  int asked_ = 0;    // the signal of the first request, set before the writes under way end
-  int writing_ = 0;  // writes under way
-  std::atomic<int> signal_{0};  // set once the stop counts; read without a lock by the ports
+  int writing_ = 0;            // writes under way, guarded by mutex_
+  std::atomic<int> asked_{0};  // set under mutex_, read without a lock
+  std::atomic<bool> inForce_{false};
 };
 
 // The process's stop request: the command-line tool's stop signals set it, its ports obey it,

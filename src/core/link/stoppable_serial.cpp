@@ -20,9 +20,9 @@ class StoppablePort final : public Port {
   }
   bool read(uint8_t* buffer, uint32_t count, uint32_t& received) override {
     received = 0;
-    if (stop_.requested()) return false;
+    if (stop_.asked()) return false;
     const bool ok = inner_->read(buffer, count, received);
-    return ok && !stop_.requested();
+    return ok && !stop_.asked();
   }
   using Port::write;
 
@@ -34,7 +34,7 @@ class StoppablePort final : public Port {
 }  // namespace
 
 PortHandle StoppableSerialSystem::open(const std::string& name, std::string* error) {
-  if (stop_.requested()) {
+  if (stop_.asked()) {
     if (error) *error = name + ": interrupted";
     return nullptr;
   }

@@ -20,9 +20,9 @@ namespace doraviz {
 //  - a UUCP lock file of a living process in /run/lock ("LCK..ttyUSB0", as terminal programs
 //    leave them) makes the open fail, as a port in use.
 // The line carries raw bytes with no flow control, DTR is kept low, and reads and writes follow
-// the time-out profile to the millisecond. A stop requested for the process (ProcessStopRequest)
-// ends a wait at once. Closing gives the line back with the settings it had when it was opened, so
-// a device that is no board (a GPS, a modem) is left as it was found.
+// the time-out profile to the millisecond. A stop in force for the process (ProcessStopRequest)
+// ends a wait within its 50 ms step. Closing gives the line back with the settings it had when it
+// was opened, so a device that is no board (a GPS, a modem) is left as it was found.
 class PosixPort final : public Port {
  public:
   // Opens `path` in raw mode with DTR cleared and nothing pending. Null when it cannot be opened,
