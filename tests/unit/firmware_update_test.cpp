@@ -348,6 +348,49 @@ TEST_F(FirmwareUpdateTest, BadChecksumRefusedTouchesNothing) {
   EXPECT_TRUE(log.text.empty());
 }
 
+// Reading the image once for every board (firmware-all) refuses what the single board's
+// preparation refuses, in the same words, and asks the same question once; what it keeps are the
+// file's bytes and their sum.
+TEST_F(FirmwareUpdateTest, ReadingTheImageOnceRefusesAndAsksAsThePreparationDoes) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool answer;
+  };
+  const std::vector<Case> cases = {
+      {"NoSuchFile", [] {}, false},
+      {"TooLarge", [&] { WriteImage(MakeImage(65536)); }, false},
+      {"Folder", [&] { std::filesystem::create_directory(imagePath); }, false},
+      {"BadChecksumDeclined", [&] { WriteImage(MakeImage(300, 0x5C)); }, false},
+      {"BadChecksumConfirmed", [&] { WriteImage(MakeImage(300, 0x5C)); }, true},
+  };
+  const auto texts = [](const std::vector<Message>& messages) {
+    std::vector<std::string> all;
+    for (const Message& m : messages) all.push_back(m.caption + ": " + m.text);
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(imagePath);
+    c.make();
+    RecordingReporter once(world), prepared(world);
+    once.answer = prepared.answer = c.answer;
+
+    const std::optional<FirmwareImage> image = ReadFirmwareImage(once, imagePath);
+    EXPECT_EQ(image.has_value(), OpenFirmwareImage(prepared, imagePath, transfer));
+    imageFile.close();
+
+    EXPECT_EQ(texts(once.messages), texts(prepared.messages));
+    EXPECT_EQ(texts(once.questions), texts(prepared.questions));
+    EXPECT_LE(once.questions.size(), 1u);
+    if (image) {
+      EXPECT_EQ(image->bytes, MakeImage(300, 0x5C));
+      EXPECT_EQ(image->checksum, 0x5C);
+    }
+  }
+  std::filesystem::remove_all(imagePath);
+}
+
 // The UI thread's steps that stop before a worker starts.
 struct RefusalCase {
   const char* name;
