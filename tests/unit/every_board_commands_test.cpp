@@ -15,8 +15,24 @@
 #include "sim_fixture.h"
 #include "upload_files.h"
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
+#include <cstdint>
+#endif
+
 namespace doraviz::cli {
 namespace {
+
+// A sanitizer's report goes to the real stderr, not into the output a test captures, which is lost
+// when the sanitizer ends the process.
+void KeepSanitizerReportsOnStderr() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static const int stderrAsFound = dup(STDERR_FILENO);
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(stderrAsFound)));
+#endif
+}
 
 using test::SimWorld;
 
@@ -32,6 +48,7 @@ Ran RunCommand(Environment& env, const std::string& name, const CommandArgs& arg
   for (const Command* each : CommandTable())
     if (name == each->name) command = each;
   if (!command) return {};
+  KeepSanitizerReportsOnStderr();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   Ran ran;
