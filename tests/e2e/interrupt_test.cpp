@@ -2,8 +2,11 @@
 // its operation cleanly, keeps what came and says so in one line; killed outright, it leaves the
 // records file as it was, the bytes received in the partial file beside it, the trace up to that
 // moment, and the port free for the next program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -43,6 +46,26 @@ RunningProgram StartCli(const std::string& runtimeDir, std::vector<std::string> 
 void ExpectPortOpensAgain(const std::string& runtimeDir, const std::string& port) {
   Finished next = RunCli(runtimeDir, {"send-g", port});
   EXPECT_EQ(next.exitCode, 0) << "the port stayed held: " << next.err;
+}
+
+// Waits until `pid` waits in a write into the file at `path`; false after 20 s. The system shows a
+// call only while the process sleeps in it.
+bool WaitsInWriteTo(pid_t pid, const std::string& path) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const std::string proc = "/proc/" + std::to_string(pid);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream syscall(proc + "/syscall");
+    long number = -1;
+    std::string fd;
+    if (syscall >> number >> fd && number == SYS_write) {
+      std::error_code error;
+      const auto file = std::filesystem::read_symlink(
+          proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), error);
+      if (!error && file == path) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // --- The record upload --------------------------------------------------------------------------
@@ -108,6 +131,30 @@ TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
 
   EXPECT_EQ(run.exitCode, -1) << "it ended by itself: " << run.err;
   EXPECT_TRUE(cli.signalled() == SIGINT || cli.signalled() == SIGTERM) << cli.signalled();
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
+// A write into a FIFO whose reader takes nothing waits for it; the first stop signal ends that
+// wait, as it ends every wait on the port.
+TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
+  TempDir runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  const std::string fifo = runtime.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader, with the smallest pipe the system gives, which it never empties.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+
+  RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), fifo});
+  ASSERT_TRUE(WaitsInWriteTo(cli.pid(), fifo));
+  cli.signal(SIGINT);
+  Finished run = cli.wait();
+  close(reader);
+
+  EXPECT_EQ(run.exitCode, 130) << "the first SIGINT was lost: " << run.err;
+  EXPECT_EQ(run.err.rfind("Upload aborted: Interrupted by SIGINT; ", 0), 0u) << run.err;
   ExpectPortOpensAgain(runtime.path(), board.link());
 }
 

@@ -2,18 +2,27 @@
 // pseudo-terminal: where the bytes end up, the file's mode and links afterwards, the message and
 // the exit status. The file is written as careful editors write one: through a symbolic link,
 // keeping its mode, in place where a new file would break hard links or cannot be made, directly
-// into a device or a FIFO, never into a folder, and never by two uploads at once.
+// into a device or a FIFO, never into a folder, and never by two uploads at once. Run by root, as
+// a lab machine's cron job runs it, it does nothing another user planted for it: no link of
+// theirs is followed where the system would not follow it, no partial file of theirs is used, and
+// no FIFO of theirs holds it. The records are on the disk before they replace the old ones.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board_files.h"
 #include "support/process.h"
@@ -32,6 +41,9 @@ using test::WriteBytes;
 
 constexpr int kRecords = 40;
 const std::string kPrevious = "previous content";
+
+// The unprivileged user that plants things for root to meet, or runs the upload itself.
+constexpr uid_t kOtherUser = 65534;
 
 struct stat StatOf(const std::string& path, bool follow = true) {
   struct stat status {};
@@ -124,6 +136,77 @@ class FifoReader {
   std::future<std::string> bytes_;
 };
 
+// A folder anyone may write to that keeps others' files, as /tmp is.
+std::string SharedFolder(const std::string& dir) {
+  const std::string shared = dir + "/shared";
+  mkdir(shared.c_str(), 0755);
+  chmod(shared.c_str(), 01777);
+  return shared;
+}
+
+// A file another user planted and keeps open, to read what others write into it.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+  ~HeldFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  bool held() const { return fd_ >= 0; }
+  // What its holder reads through the descriptor now.
+  std::string bytes() const {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = pread(fd_, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0)
+      bytes.append(buffer, size_t(n));
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+// A path removed at the end of the test, wherever it is.
+struct RemovedAtTheEnd {
+  explicit RemovedAtTheEnd(std::string where) : path(std::move(where)) {}
+  ~RemovedAtTheEnd() { unlink(path.c_str()); }
+  RemovedAtTheEnd(const RemovedAtTheEnd&) = delete;
+  RemovedAtTheEnd& operator=(const RemovedAtTheEnd&) = delete;
+  std::string path;
+};
+
+// One file mounted over another (a bind mount), as a container is handed a single file.
+class BindMount {
+ public:
+  BindMount(const std::string& source, const std::string& target) : target_(target) {
+    made_ = mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() {
+    if (made_) umount2(target_.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  std::string target_;
+  bool made_ = false;
+};
+
+// The program of that name on PATH, empty when there is none.
+std::string ProgramOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
 // One kind of target: it makes it in `dir` and returns the path to give `retrieve` (or says why
 // this machine cannot make it), then checks what the upload left.
 struct Target {
@@ -138,14 +221,20 @@ struct Target {
 
   std::string path;
   std::function<void(const Finished&)> check;
-  std::shared_ptr<void> keep;  // what must live until the check (a reader, a folder's state)
-  std::string skip;            // why this machine cannot make the target
+  std::shared_ptr<void> keep;         // what must live until the check (a reader, a folder's state)
+  std::string skip;                   // why this machine cannot make the target
+  bool refusedBeforeThePort = false;  // the board hears nothing at all
+  bool byOtherUser = false;           // run by the unprivileged user when the test runs as root
 };
 
 struct TargetCase {
   const char* name;
-  std::function<Target(const std::string& dir)> make;
+  // Makes the target in `dir`; `port` is the board's pseudo-terminal.
+  std::function<Target(const std::string& dir, const std::string& port)> make;
 };
+void PrintTo(const TargetCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const std::string kWhole = test::WholeRecordsFile(kRecords);
 
@@ -156,15 +245,25 @@ void ExpectComplete(const Finished& run, const std::string& path) {
   EXPECT_EQ(run.err, "");
 }
 
-void ExpectRefused(const Finished& run) {
+// Refused with the box's words and, when the file was refused by the upload itself, one more
+// line that gives the cause.
+void ExpectRefused(const Finished& run, const std::string& cause = "") {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "File Open Error: Unable to create output file\n");
+  const std::string box = "File Open Error: Unable to create output file\n";
+  if (cause.empty()) {
+    EXPECT_EQ(run.err, box);
+    return;
+  }
+  ASSERT_EQ(run.err.substr(0, box.size()), box) << run.err;
+  const std::string line = run.err.substr(box.size());
+  EXPECT_NE(line.find(cause), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << run.err;
 }
 
 const TargetCase kTargets[] = {
     {"NewFile",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/records.csv";
        return Target{path, [path](const Finished& run) {
                        ExpectComplete(run, path);
@@ -174,7 +273,7 @@ const TargetCase kTargets[] = {
                      }};
      }},
     {"PrivateFileKeepsItsMode",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/records.csv";
        WriteBytes(path, kPrevious);
        chmod(path.c_str(), 0600);
@@ -185,7 +284,7 @@ const TargetCase kTargets[] = {
                      }};
      }},
     {"SymlinkStaysALink",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        mkdir((dir + "/kept").c_str(), 0755);
        const std::string file = dir + "/kept/records.csv", link = dir + "/latest.csv";
        WriteBytes(file, kPrevious);
@@ -201,7 +300,7 @@ const TargetCase kTargets[] = {
                      }};
      }},
     {"HardLinksStayLinked",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/records.csv", other = dir + "/also.csv";
        WriteBytes(path, kPrevious);
        EXPECT_EQ(link(path.c_str(), other.c_str()), 0);
@@ -214,7 +313,7 @@ const TargetCase kTargets[] = {
                      }};
      }},
     {"FolderTakingNoNewFileIsWrittenInPlace",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string folder = dir + "/locked", path = folder + "/records.csv";
        mkdir(folder.c_str(), 0755);
        WriteBytes(path, kPrevious);
@@ -231,7 +330,7 @@ const TargetCase kTargets[] = {
                      locked};
      }},
     {"CharacterDeviceIsWrittenDirectly",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/null";
        if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
          return Target::Skipped("making a device node needs root");
@@ -242,7 +341,7 @@ const TargetCase kTargets[] = {
                      }};
      }},
     {"FifoWithAReaderIsWrittenDirectly",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/fifo";
        mkfifo(path.c_str(), 0600);
        auto reader = std::make_shared<FifoReader>(path);
@@ -256,45 +355,178 @@ const TargetCase kTargets[] = {
                      reader};
      }},
     {"FifoWithoutAReaderIsRefused",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/fifo";
        mkfifo(path.c_str(), 0600);
        return Target{path, [path](const Finished& run) {
-                       ExpectRefused(run);
+                       ExpectRefused(run, path + " is a FIFO that nobody reads");
                        EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
                      }};
      }},
     {"FolderIsRefusedBeforeTheBoardHearsAnything",
-     [](const std::string& dir) {
+     [](const std::string& dir, const std::string&) {
        const std::string path = dir + "/records.csv";
        mkdir(path.c_str(), 0755);
-       return Target{path, [path](const Finished& run) {
+       Target target{path, [path](const Finished& run) {
                        ExpectRefused(run);
                        EXPECT_TRUE(S_ISDIR(StatOf(path).st_mode));
                        EXPECT_FALSE(ReadBytes(path + ".part"));
                      }};
+       target.refusedBeforeThePort = true;
+       return target;
+     }},
+    {"EmptyPathIsRefusedBeforeTheBoardHearsAnything",
+     [](const std::string&, const std::string&) {
+       // Refused before the port opens, the board hears nothing: no records are fetched to be
+       // saved in "./.part".
+       Target target{"", [](const Finished& run) { ExpectRefused(run); }};
+       target.refusedBeforeThePort = true;
+       return target;
+     }},
+    {"StdoutThroughAPipeIsWrittenDirectly",
+     [](const std::string&, const std::string&) {
+       return Target{"/dev/stdout", [](const Finished& run) {
+                       EXPECT_EQ(run.exitCode, 0) << run.err;
+                       EXPECT_EQ(run.out, kWhole + "Upload complete: " + std::to_string(kRecords) +
+                                              " records uploaded to /dev/stdout\n");
+                       EXPECT_EQ(run.err, "");
+                     }};
+     }},
+    {"ReadOnlyFileIsRefused",
+     [](const std::string& dir, const std::string&) {
+       // The user's own file in the user's own folder, as a shell's redirection refuses it.
+       const std::string folder = dir + "/theirs", path = folder + "/records.csv";
+       mkdir(folder.c_str(), 0755);
+       WriteBytes(path, kPrevious);
+       chmod(path.c_str(), 0444);
+       if (geteuid() == 0) {
+         if (ProgramOnPath("setpriv").empty()) return Target::Skipped("no setpriv to drop root");
+         chmod(dir.c_str(), 0711);
+         EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+         EXPECT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
+       }
+       Target target{path, [path](const Finished& run) {
+                       ExpectRefused(run, path + ": Permission denied");
+                       EXPECT_EQ(ReadBytes(path), kPrevious);
+                       EXPECT_EQ(ModeOf(path), 0444u);
+                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                     }};
+       target.byOtherUser = true;
+       return target;
+     }},
+    {"FileMountedOnItsOwnIsWrittenInPlace",
+     [](const std::string& dir, const std::string&) {
+       const std::string source = dir + "/kept.csv", path = dir + "/records.csv";
+       WriteBytes(source, "mounted");
+       WriteBytes(path, kPrevious);
+       auto mounted = std::make_shared<BindMount>(source, path);
+       if (!mounted->made()) return Target::Skipped("mounting a file needs root");
+       return Target{path,
+                     [path, source](const Finished& run) {
+                       ExpectComplete(run, path);
+                       EXPECT_EQ(ReadBytes(path), kWhole);
+                       EXPECT_EQ(ReadBytes(source), kWhole);
+                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                     },
+                     mounted};
+     }},
+    // What another user plants for root, in a folder both may write to.
+    {"AnotherUsersLinkInASharedFolderIsNotFollowed",
+     [](const std::string& dir, const std::string&) {
+       if (geteuid() != 0) return Target::Skipped("planting another user's link needs root");
+       const std::string victim = dir + "/victim.csv", link = SharedFolder(dir) + "/records.csv";
+       WriteBytes(victim, kPrevious);
+       EXPECT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+       EXPECT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+       return Target{link, [link, victim](const Finished& run) {
+                       ExpectRefused(run, link + " is another user's symbolic link");
+                       EXPECT_EQ(ReadBytes(victim), kPrevious);
+                       EXPECT_TRUE(S_ISLNK(StatOf(link, false).st_mode));
+                       EXPECT_FALSE(ReadBytes(victim + ".part"));
+                     }};
+     }},
+    {"AnotherUsersPartialFileHeldOpenIsLeftToThem",
+     [](const std::string& dir, const std::string&) {
+       if (geteuid() != 0) return Target::Skipped("planting another user's file needs root");
+       const std::string path = SharedFolder(dir) + "/records.csv", part = path + ".part";
+       WriteBytes(path, kPrevious);
+       chmod(path.c_str(), 0600);
+       WriteBytes(part, "planted");
+       chmod(part.c_str(), 0666);
+       EXPECT_EQ(chown(part.c_str(), kOtherUser, kOtherUser), 0);
+       auto held = std::make_shared<HeldFile>(part);
+       EXPECT_TRUE(held->held());
+       return Target{path,
+                     [path, held](const Finished& run) {
+                       ExpectComplete(run, path);
+                       EXPECT_EQ(ReadBytes(path), kWhole);
+                       EXPECT_EQ(ModeOf(path), 0600u);
+                       EXPECT_EQ(held->bytes(), "planted") << "the records went to the planter";
+                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                     },
+                     held};
+     }},
+    {"AnotherUsersFifoAtThePartialFileIsReplaced",
+     [](const std::string& dir, const std::string&) {
+       if (geteuid() != 0) return Target::Skipped("planting another user's FIFO needs root");
+       const std::string path = SharedFolder(dir) + "/records.csv", part = path + ".part";
+       WriteBytes(path, kPrevious);
+       mkfifo(part.c_str(), 0666);
+       EXPECT_EQ(lchown(part.c_str(), kOtherUser, kOtherUser), 0);
+       return Target{path, [path](const Finished& run) {
+                       ExpectComplete(run, path);
+                       EXPECT_EQ(ReadBytes(path), kWhole);
+                       // Looked at without opening it: a FIFO left there would hold a reader.
+                       struct stat left {};
+                       EXPECT_NE(lstat((path + ".part").c_str(), &left), 0);
+                     }};
+     }},
+    {"FifoAsThePortsLockFileIsNoLock",
+     [](const std::string& dir, const std::string& port) {
+       // /run/lock takes anyone's files; a FIFO there has no writer and would hold a plain open.
+       auto lockFile =
+           std::make_shared<RemovedAtTheEnd>("/run/lock/LCK.." + port.substr(port.rfind('/') + 1));
+       if (mkfifo(lockFile->path.c_str(), 0666) != 0)
+         return Target::Skipped("/run/lock takes no lock file here");
+       const std::string path = dir + "/records.csv";
+       return Target{path,
+                     [path](const Finished& run) {
+                       ExpectComplete(run, path);
+                       EXPECT_EQ(ReadBytes(path), kWhole);
+                     },
+                     lockFile};
      }},
 };
 
 class RecordsTargetTest : public ::testing::TestWithParam<TargetCase> {};
 
+// doraviz-cli retrieve as the unprivileged user, on the board's pseudo-terminal itself.
+Finished RetrieveAsOtherUser(const std::string& runtimeDir, const std::string& port,
+                             const std::string& path) {
+  chmod(port.c_str(), 0666);
+  return test::RunProgram({ProgramOnPath("setpriv"), "--reuid=" + std::to_string(kOtherUser),
+                           "--regid=" + std::to_string(kOtherUser), "--clear-groups", DORAVIZ_CLI,
+                           "retrieve", port, path},
+                          runtimeDir);
+}
+
 TEST_P(RecordsTargetTest, BytesModeLinksAndOutcome) {
   TempDir runtime;
-  Target target = GetParam().make(runtime.path());
-  if (!target.skip.empty()) GTEST_SKIP() << target.skip;
   const std::string received = runtime.path() + "/received.bin";
   BoardSimProcess board(runtime.path(),
                         {"--records", std::to_string(kRecords), "--dump-received", received});
   ASSERT_TRUE(board.started());
+  Target target = GetParam().make(runtime.path(), board.pty());
+  if (!target.skip.empty()) GTEST_SKIP() << target.skip;
 
-  Finished run = RunCli(runtime.path(), {"retrieve", board.link(), target.path});
+  Finished run = target.byOtherUser && geteuid() == 0
+                     ? RetrieveAsOtherUser(runtime.path(), board.pty(), target.path)
+                     : RunCli(runtime.path(), {"retrieve", board.link(), target.path});
   target.check(run);
   EXPECT_EQ(board.terminate(), 0);
-  // The board is asked for its records only when they have somewhere to go; a folder is refused
-  // before the port is opened.
-  const std::string expected = run.exitCode == 0                      ? "c#d#"
-                               : S_ISDIR(StatOf(target.path).st_mode) ? ""
-                                                                      : "c#";
+  // The board is asked for its records only when they have somewhere to go; a path that names no
+  // file or a folder is refused before the port is opened.
+  const std::string expected = run.exitCode == 0 ? "c#d#" : target.refusedBeforeThePort ? "" : "c#";
   EXPECT_EQ(ReadBytes(received), expected);
 }
 
@@ -315,7 +547,7 @@ TEST(RecordsTarget, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishes) {
   test::RunningProgram running({DORAVIZ_CLI, "retrieve", first.link(), path}, runtime.path());
   ASSERT_TRUE(test::WaitForSize(path + ".part", 1000));
   Finished refused = RunCli(runtime.path(), {"retrieve", second.link(), path});
-  ExpectRefused(refused);
+  ExpectRefused(refused, path + " is being written by another upload");
 
   Finished finished = running.wait(std::chrono::seconds(60));
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
@@ -324,6 +556,127 @@ TEST(RecordsTarget, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishes) {
   EXPECT_EQ(second.terminate(), 0);
   EXPECT_EQ(ReadBytes(secondReceived), "c#");
 }
+
+// --- The order the records reach the disk in ---------------------------------------------------
+
+// The calls on the records file that strace saw, in order: the partial file opened (with the mode
+// it is made with), its mode set, written, flushed, renamed to the file, and the folder flushed.
+// A failed call is marked so.
+std::vector<std::string> RecordsFileCalls(const std::string& log, const std::string& path) {
+  const std::string part = path + ".part", folder = path.substr(0, path.rfind('/'));
+  // strace pads the calls to a column before " = " and the result.
+  auto result = [](const std::string& line) { return line.substr(line.rfind(" = ") + 3); };
+  auto failed = [&](const std::string& line) { return result(line).rfind("-1", 0) == 0; };
+  std::string partFd = "none", folderFd = "none";
+  std::vector<std::string> calls;
+  std::istringstream lines(ReadBytes(log).value_or(""));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find(" = ") == std::string::npos) continue;
+    std::string call;
+    if (line.rfind("openat(", 0) == 0 && line.find("\"" + part + "\"") != std::string::npos) {
+      partFd = result(line);
+      call = "open part " + line.substr(line.rfind(", ") + 2, 4);
+    } else if (line.rfind("openat(", 0) == 0 &&
+               line.find("\"" + folder + "\"") != std::string::npos &&
+               line.find("O_DIRECTORY") != std::string::npos) {
+      folderFd = result(line);
+    } else if (line.rfind("fchmod(" + partFd + ",", 0) == 0) {
+      call = "fchmod part";
+    } else if (line.rfind("write(" + partFd + ",", 0) == 0) {
+      call = "write part";
+    } else if (line.rfind("fsync(" + partFd + ")", 0) == 0) {
+      call = "fsync part";
+    } else if (line.rfind("fsync(" + folderFd + ")", 0) == 0) {
+      call = "fsync folder";
+    } else if (line.rfind("rename", 0) == 0 && line.find("\"" + part + "\"") != std::string::npos &&
+               line.find("\"" + path + "\"") != std::string::npos) {
+      call = "rename";
+    }
+    if (call.empty()) continue;
+    if (failed(line)) call += " failed";
+    if (calls.empty() || calls.back() != call) calls.push_back(call);  // one entry for the writes
+  }
+  return calls;
+}
+
+struct DurabilityCase {
+  const char* name;
+  const char* inject;  // strace's fault injection, "" for none
+  // The run, the file's path, the calls seen and the file's inode before the upload.
+  std::function<void(const Finished&, const std::string&, const std::vector<std::string>&, ino_t)>
+      check;
+};
+void PrintTo(const DurabilityCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+using Calls = std::vector<std::string>;
+
+const DurabilityCase kDurability[] = {
+    {"FlushedBeforeItTakesTheName", "",
+     [](const Finished& run, const std::string& path, const Calls& calls, ino_t) {
+       ExpectComplete(run, path);
+       EXPECT_EQ(ReadBytes(path), kWhole);
+       EXPECT_EQ(ModeOf(path), 0640u);
+       // Made private, and only then given the old file's mode.
+       EXPECT_EQ(calls, (Calls{"open part 0600", "fchmod part", "write part", "fsync part",
+                               "rename", "fsync folder"}));
+     }},
+    {"FlushThatFailsKeepsTheOldFile", "fsync:error=EIO:when=1",
+     [](const Finished& run, const std::string& path, const Calls& calls, ino_t) {
+       EXPECT_EQ(run.exitCode, 1);
+       EXPECT_EQ(run.err, "Upload aborted: Unable to write output file " + path +
+                              "; what could be saved is in " + path + ".part\n");
+       EXPECT_EQ(ReadBytes(path), kPrevious);
+       EXPECT_EQ(ReadBytes(path + ".part"), kWhole);
+       EXPECT_EQ(calls.back(), "fsync part failed");
+     }},
+    {"FolderFlushThatFailsSaysTheFileHoldsTheRecords", "fsync:error=EIO:when=2",
+     [](const Finished& run, const std::string& path, const Calls& calls, ino_t) {
+       EXPECT_EQ(run.exitCode, 1);
+       EXPECT_EQ(run.err, "Upload aborted: Unable to write output file " + path +
+                              "; what could be saved is in " + path + "\n");
+       EXPECT_EQ(ReadBytes(path), kWhole);
+       EXPECT_FALSE(ReadBytes(path + ".part"));
+       EXPECT_EQ(calls.back(), "fsync folder failed");
+     }},
+    {"ModeThatCannotBeGivenLeavesNoPartialFile", "fchmod:error=EPERM",
+     [](const Finished& run, const std::string& path, const Calls&, ino_t inode) {
+       // Written in place instead, which keeps the mode.
+       ExpectComplete(run, path);
+       EXPECT_EQ(ReadBytes(path), kWhole);
+       EXPECT_EQ(StatOf(path).st_ino, inode);
+       EXPECT_FALSE(ReadBytes(path + ".part"));
+     }},
+};
+
+class RecordsDurabilityTest : public ::testing::TestWithParam<DurabilityCase> {};
+
+TEST_P(RecordsDurabilityTest, CallsInOrderAndWhatAFailureLeaves) {
+  const std::string strace = ProgramOnPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  TempDir runtime;
+  if (test::RunProgram({strace, "-o", "/dev/null", "/bin/true"}, runtime.path()).exitCode != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  BoardSimProcess board(runtime.path(), {"--records", std::to_string(kRecords)});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv", log = runtime.path() + "/calls.txt";
+  WriteBytes(path, kPrevious);
+  chmod(path.c_str(), 0640);
+  const ino_t inode = StatOf(path).st_ino;
+
+  std::vector<std::string> argv = {strace, "-qq", "-o",
+                                   log,    "-e",  "trace=%file,write,fsync,fchmod"};
+  if (*GetParam().inject)
+    argv.insert(argv.end(), {"-e", std::string("inject=") + GetParam().inject});
+  argv.insert(argv.end(), {DORAVIZ_CLI, "retrieve", board.link(), path});
+  Finished run = test::RunProgram(argv, runtime.path());
+  GetParam().check(run, path, RecordsFileCalls(log, path), inode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RecordsDurabilityTest, ::testing::ValuesIn(kDurability),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace doraviz

@@ -40,6 +40,7 @@ class RunningProgram {
   RunningProgram& operator=(const RunningProgram&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int signal) const;
   // Waits until the program holds `path` open (the file or device it names, through symlinks):
   // true then, false when it has not within `limit`.

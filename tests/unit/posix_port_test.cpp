@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -108,10 +109,13 @@ TEST(PosixPortOpen, HolderKilledBySigkillLeavesThePortFree) {
 }
 
 // Terminal programs that do not flock leave a UUCP lock file instead, "LCK..<device name>" with
-// their process id: a living one holds the port, a dead one's file is stale.
+// their process id: a living one holds the port, a dead one's file is stale, and a number that
+// no process id can be holds nothing. (A FIFO there is met by the end-to-end records test.)
 struct LockFileCase {
   const char* name;
-  bool holderAlive;
+  // What the lock file holds, given a living and a dead process's id.
+  std::function<std::string(pid_t living, pid_t dead)> content;
+  bool refused;
 };
 
 class LockFileTest : public ::testing::TestWithParam<LockFileCase> {};
@@ -119,23 +123,21 @@ class LockFileTest : public ::testing::TestWithParam<LockFileCase> {};
 TEST_P(LockFileTest, LivingHolderRefusesTheOpen) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
-  pid_t holder = getppid();  // alive while this test runs
-  if (!GetParam().holderAlive) {
-    holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) _exit(0);
-    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
-  }
+  const pid_t living = getppid();  // alive while this test runs
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
   const std::string lockFile = "/run/lock/LCK.." + pty.path().substr(pty.path().rfind('/') + 1);
   FILE* file = std::fopen(lockFile.c_str(), "w");
   if (!file) GTEST_SKIP() << "/run/lock takes no lock file here";
-  std::fprintf(file, "%10d\n", static_cast<int>(holder));
+  std::fputs(GetParam().content(living, dead).c_str(), file);
   std::fclose(file);
 
   std::string error;
   auto port = PosixPort::Open(pty.path(), &error);
   unlink(lockFile.c_str());
-  if (GetParam().holderAlive) {
+  if (GetParam().refused) {
     EXPECT_FALSE(port);
     EXPECT_EQ(error, pty.path() + ": the port is in use by another program");
   } else {
@@ -143,10 +145,21 @@ TEST_P(LockFileTest, LivingHolderRefusesTheOpen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, LockFileTest,
-                         ::testing::Values(LockFileCase{"Living", true},
-                                           LockFileCase{"Stale", false}),
-                         [](const auto& testCase) { return std::string(testCase.param.name); });
+std::string PidText(pid_t pid) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, LockFileTest,
+    ::testing::Values(
+        LockFileCase{"Living", [](pid_t living, pid_t) { return PidText(living); }, true},
+        LockFileCase{"Stale", [](pid_t, pid_t dead) { return PidText(dead); }, false},
+        // 2^32 + 1: cut to a pid_t it would be 1, the init process, always alive.
+        LockFileCase{"NoProcessId", [](pid_t, pid_t) { return std::string("4294967297\n"); },
+                     false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // On a real serial device the port also takes TIOCEXCL: a program that opens the device without
 // flock, as an ordinary user, is refused while the port is held, and let in once it is closed.

@@ -16,6 +16,7 @@
 #include <functional>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "core/platform/file_paths.h"
 #include "core/retrieval/csv_file.h"
@@ -424,6 +425,54 @@ TEST(Upload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
   EXPECT_EQ(*file, whole.substr(0, file->size()));
   EXPECT_FALSE(test::ReadBytes(path + ".part"));
   EXPECT_FALSE(world.serial.isOpen("ttyS0"));
+}
+
+// Two uploads into the same existing file: the second, started while the first writes its
+// records, is refused before it asks its board for them, and the first finishes whole. The
+// second board is a world of its own, so the first board's clock stands still meanwhile.
+TEST(Upload, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishesWhole) {
+  SimWorld world, secondWorld;
+  test::ScratchFolder folder;
+  sim::BoardConfig config = SmallBoard();
+  config.records = sim::MakeRecords(300);
+  world.serial.addBoard("ttyS0", config);
+  sim::BoardModel& secondBoard = secondWorld.serial.addBoard("ttyS1", SmallBoard());
+  const std::string path = folder.file("records.csv");
+  test::WriteBytes(path, kPrevious);
+
+  RecordingReporter secondReporter;
+  std::string secondFailure;
+  int secondCode = -1;
+  class SecondOnce final : public Reporter {
+   public:
+    explicit SecondOnce(std::function<void()> start) : start_(std::move(start)) {}
+    void showMessage(MessageKind, const std::string&, const std::string&) override {}
+    void setProgressPosition(int32_t position) override {
+      if (position > 0 && start_) std::exchange(start_, nullptr)();
+    }
+
+   private:
+    std::function<void()> start_;
+  } first([&] {
+    std::optional<UploadJob> job = PrepareUpload(secondWorld.env, "ttyS1", path, 3, secondReporter);
+    ASSERT_TRUE(job);
+    secondCode =
+        UploadThreadProc(std::move(*job), secondReporter, secondWorld.clock, &secondFailure);
+  });
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 300, first);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), first, world.clock), 0);
+
+  EXPECT_EQ(secondCode, 1);
+  EXPECT_EQ(secondReporter.messages(),
+            (std::vector<Message>{
+                {"File Open Error", "Unable to create output file", MessageKind::Failure}}));
+  EXPECT_EQ(secondFailure, path + " is being written by another upload");
+  EXPECT_EQ(secondBoard.state().commands, (std::vector<std::string>{"c#"}));
+  std::string sent;
+  for (const std::string& record : config.records) sent += record + "\r\n";
+  EXPECT_EQ(test::ReadBytes(path), kHeaderLine + test::TextModeBytes(sent));
+  EXPECT_FALSE(test::ReadBytes(path + ".part"));
 }
 
 // A folder can never take the records: refused before the port is opened, so the board is never

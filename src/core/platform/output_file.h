@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace doraviz {
 
@@ -9,15 +10,19 @@ namespace doraviz {
 // it is opened, from what the path names at that moment:
 //  - Replace: the bytes go into "<file>.part" beside the file (beside the file a symbolic link
 //    points to, so the link stays a link), which has the file's mode (and, for root, its owner
-//    and group) and takes the file's name when finished. Until then the file keeps its content,
-//    and a process that dies leaves every byte written in the partial file.
+//    and group) and takes the file's name when finished, once its bytes are on the disk. Until
+//    then the file keeps its content, and a process that dies leaves every byte written in the
+//    partial file.
 //  - InPlace: the bytes go into the file itself, emptied by the first write. Taken for a file
-//    with more than one hard link (a new file would break them), and for a writable file in a
-//    folder where no partial file can be made.
+//    with more than one hard link (a new file would break them), a file mounted on its own (no
+//    rename can replace it), and a writable file in a folder where no partial file can be made.
 //  - Direct: the bytes go into something that is not a regular file (a device such as /dev/null,
-//    a FIFO with a reader) as it is, with no partial file.
+//    a FIFO with a reader, the pipe /dev/stdout names) as it is, with no partial file.
 // Replace and InPlace hold a lock that dies with the process, so a second writer of the same file
-// is refused while the first one runs, and a killed run blocks nobody. A folder is never opened.
+// is refused while the first one runs, and a killed run blocks nobody. A folder is never opened,
+// a file the user may not write is refused, and a symbolic link is followed only where the system
+// itself would follow it: in a folder anyone may write to that keeps others' files (/tmp), only
+// a link of the user or of the folder's owner.
 class OutputFile {
  public:
   enum class Way { Replace, InPlace, Direct };
@@ -28,7 +33,8 @@ class OutputFile {
   ~OutputFile() { abandon(); }
 
   // Opens `path` (UTF-8) for writing. Nothing at the path has changed yet. False when it cannot:
-  // a folder, no permission, a FIFO without a reader, or another writer holds the file.
+  // no name, a folder, no permission, a link that is not followed, a FIFO without a reader, or
+  // another writer holds the file; failure() then says why.
   bool open(const std::string& path);
   bool isOpen() const { return fd_ >= 0; }
   Way way() const { return way_; }
@@ -36,8 +42,9 @@ class OutputFile {
   // Hands `size` bytes to the system at once. False when they did not all reach it.
   bool write(const char* data, size_t size);
 
-  // Closes the file; a partial file takes the file's name. False when that, or closing, failed:
-  // the bytes written are then where writtenTo() says.
+  // Closes the file; a partial file is flushed to the disk and then takes the file's name, and the
+  // folder is flushed after it. False when any of that failed: the bytes written are then where
+  // writtenTo() says (the file itself once the rename was made).
   bool finish();
 
   // Closes the file without finishing it, after a failed write: the bytes written stay where
@@ -49,7 +56,12 @@ class OutputFile {
   void abandon();
 
   // Where the bytes written so far are: the partial file, or the file itself.
-  const std::string& writtenTo() const { return way_ == Way::Replace ? partial_ : target_; }
+  const std::string& writtenTo() const {
+    return way_ == Way::Replace && !renamed_ ? partial_ : target_;
+  }
+
+  // Why the last open() or finish() failed, in words that name the path.
+  const std::string& failure() const { return failure_; }
 
  private:
   int fd_ = -1;
@@ -57,6 +69,13 @@ class OutputFile {
   std::string target_;       // the file the bytes are for, links resolved
   std::string partial_;      // "<target>.part" for Replace
   bool emptyFirst_ = false;  // InPlace: the old content goes at the first write
+  bool renamed_ = false;     // Replace: the partial file has taken the file's name
+  std::string failure_;
+
+  bool fail(std::string why) {
+    failure_ = std::move(why);
+    return false;
+  }
 };
 
 // True when `path` (UTF-8) names a folder, directly or through links.

@@ -5,19 +5,48 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
+#include "core/link/stop_request.h"
 #include "core/platform/output_file.h"
 
 namespace doraviz {
 
 namespace {
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string SystemError(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+// The rule the kernel keeps for links when fs.protected_symlinks is on, kept here whatever that
+// setting says: in a folder that anyone may write to and that keeps others' files (sticky, as
+// /tmp is), only a link owned by this user or by the folder's owner is followed. Elsewhere every
+// link is, as its folder's owner alone could have made it.
+bool MayFollow(const std::string& link, const struct stat& linkStatus) {
+  struct stat folder {};
+  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return linkStatus.st_uid == geteuid() || linkStatus.st_uid == folder.st_uid;
+}
+
 // The file `path` names once the symbolic links in its last part are followed; `path` itself when
-// that is no link. A link to nothing gives the file it would create.
-std::string FollowLinks(std::string path) {
+// that is no link. A link to nothing gives the file it would create. Nothing when a link on the
+// way is one the system would not follow; `refused` then names it.
+std::optional<std::string> FollowLinks(std::string path, std::string* refused) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (!MayFollow(path, status)) {
+      *refused = path;
+      return std::nullopt;
+    }
     std::string target(static_cast<size_t>(status.st_size) + 256, '\0');
     const ssize_t length = readlink(path.c_str(), target.data(), target.size());
     if (length <= 0 || static_cast<size_t>(length) >= target.size()) return path;
@@ -42,15 +71,40 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A partial file this user made and nobody else can reach: anything else at its name (another
+// user's file, which they may hold open, a FIFO, a file with a second name) is not used.
+bool OwnPartialFile(const struct stat& status) {
+  return S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid == geteuid();
+}
+
 // Opens and locks `partial`, emptied, and gives it the mode (and, for root, the owner) of the
-// file it will replace. -1 when it cannot be made, or another writer holds it.
+// file it will replace. A partial file a killed run left is used again; whatever else stands at
+// that name is removed and a new file made. -1 when it cannot be made, or another writer holds
+// it.
 int OpenPartial(const std::string& partial, const struct stat* replaced) {
+  // Nobody else may read it while it has not yet got the replaced file's mode.
+  const mode_t made = replaced ? 0600 : 0666;
   // A writer that finished renamed the file this one opened; after that the name is free again,
-  // so a few tries always find it either held or free.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // so a few tries always find it either held or free. Each try also clears one thing planted at
+  // the name.
+  for (int attempt = 0; attempt < 4; ++attempt) {
     // O_NOFOLLOW: a link planted at the partial file's name must not redirect the records.
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return -1;
+    // O_NONBLOCK: a FIFO planted there must not hold the open.
+    const int fd = ::open(
+        partial.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, made);
+    if (fd < 0) {
+      // Something stands there that cannot be opened for writing (a link, a FIFO nobody reads,
+      // another user's file): removed where the folder allows it. With nothing there, the folder
+      // takes no new file.
+      const int error = errno;
+      struct stat there {};
+      if (lstat(partial.c_str(), &there) == 0 && !S_ISDIR(there.st_mode) &&
+          ::unlink(partial.c_str()) == 0)
+        continue;
+      errno = error;
+      return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat opened {
     }, named{};
     if (!Lock(fd)) {
@@ -63,18 +117,29 @@ int OpenPartial(const std::string& partial, const struct stat* replaced) {
       ::close(fd);
       continue;
     }
+    if (!OwnPartialFile(opened)) {
+      const int removed = ::unlink(partial.c_str());
+      const int error = errno;
+      ::close(fd);
+      if (removed == 0) continue;
+      errno = error;
+      return -1;
+    }
     if (ftruncate(fd, 0) != 0) {
       ::close(fd);
       return -1;
     }
     if (replaced) {
-      // The owner first: changing it clears the set-id bits that the mode then restores.
+      // The owner first, where it can be given (copying it is best effort): changing it clears the
+      // set-id bits that the mode then restores.
       if (geteuid() == 0 && fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
-        ::close(fd);
-        return -1;
+        // Kept with this user as its owner (a file system that has no owners, say).
       }
       if (fchmod(fd, replaced->st_mode & 07777) != 0) {
+        const int error = errno;
+        ::unlink(partial.c_str());
         ::close(fd);
+        errno = error;
         return -1;
       }
     }
@@ -88,6 +153,30 @@ bool CannotMakeFileThere(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// A file mounted on its own (a bind mount of one file, as containers are given files) cannot be
+// replaced by a rename: it is the root of a mount, or on another device than its folder.
+bool MountedOnItsOwn(const std::string& path, const struct stat& status) {
+  struct statx mount {};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &mount) == 0 &&
+      (mount.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+      (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+    return true;
+  struct stat folder {};
+  return ::stat(FolderOf(path).c_str(), &folder) == 0 && folder.st_dev != status.st_dev;
+}
+
+// Puts the folder's entries on the disk, so a rename made in it survives a power cut. A folder
+// this user may not read cannot be flushed by them, and some file systems flush no folder
+// (EINVAL): neither fails the upload.
+bool FlushFolder(const std::string& folder, int* error) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES;
+  const bool flushed = fsync(fd) == 0 || errno == EINVAL;
+  *error = errno;
+  ::close(fd);
+  return flushed;
+}
+
 }  // namespace
 
 bool IsFolder(const std::string& path) {
@@ -97,37 +186,60 @@ bool IsFolder(const std::string& path) {
 
 bool OutputFile::open(const std::string& path) {
   abandon();
-  target_ = FollowLinks(path);
-  partial_ = target_ + ".part";
+  target_ = path;
+  partial_.clear();
   emptyFirst_ = false;
+  renamed_ = false;
+  failure_.clear();
+  if (path.empty()) return fail("no file name was given");
 
+  std::string refusedLink;
+  std::optional<std::string> followed = FollowLinks(path, &refusedLink);
+  if (!followed)
+    return fail(refusedLink +
+                " is another user's symbolic link in a folder anyone may write to; it is not "
+                "followed");
+
+  // What the path names, as the system follows it: the links of /proc (/dev/stdout, /dev/fd/N)
+  // name pipes and terminals that no path spells.
   struct stat status {};
-  const bool exists = ::stat(target_.c_str(), &status) == 0;
-  if (exists && S_ISDIR(status.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
+  const bool exists = ::stat(path.c_str(), &status) == 0;
+  if (exists && S_ISDIR(status.st_mode)) return fail(path + " is a folder");
   if (exists && !S_ISREG(status.st_mode)) {
     // A FIFO without a reader would hold the open forever: refused at once instead (ENXIO).
     way_ = Way::Direct;
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ >= 0) fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-    return fd_ >= 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+      return fail(errno == ENXIO ? path + " is a FIFO that nobody reads"
+                                 : SystemError(path, errno));
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    return true;
   }
-  if (!exists || status.st_nlink <= 1) {
+
+  target_ = *followed;
+  partial_ = target_ + ".part";
+  if (exists) {
+    // As a shell's redirection refuses it, whatever the folder allows.
+    if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
+      return fail(SystemError(target_, errno));
+  }
+  if (!exists || (status.st_nlink <= 1 && !MountedOnItsOwn(target_, status))) {
     way_ = Way::Replace;
     fd_ = OpenPartial(partial_, exists ? &status : nullptr);
-    if (fd_ >= 0 || !exists || !CannotMakeFileThere(errno)) return fd_ >= 0;
+    if (fd_ >= 0) return true;
+    if (!exists || !CannotMakeFileThere(errno))
+      return fail(errno == EBUSY ? target_ + " is being written by another upload"
+                                 : SystemError(partial_, errno));
   }
   // Written in place, as a plain program writes it: its links and its mode stay as they are.
   way_ = Way::InPlace;
   fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(SystemError(target_, errno));
   if (!Lock(fd_)) {
     ::close(fd_);
     fd_ = -1;
     errno = EBUSY;
-    return false;
+    return fail(target_ + " is being written by another upload");
   }
   emptyFirst_ = true;
   return true;
@@ -141,7 +253,8 @@ bool OutputFile::write(const char* data, size_t size) {
   }
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
+    // A write into a FIFO or a terminal may wait on its reader: a stop ends that wait.
+    if (n < 0 && errno == EINTR && !ProcessStopRequest().requested()) continue;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -152,11 +265,22 @@ bool OutputFile::write(const char* data, size_t size) {
 bool OutputFile::finish() {
   if (fd_ < 0) return false;
   bool ok = true;
-  if (emptyFirst_ && ftruncate(fd_, 0) != 0) ok = false;  // finished with nothing: emptied
+  if (emptyFirst_ && ftruncate(fd_, 0) != 0) ok = fail(SystemError(target_, errno));
   emptyFirst_ = false;
+  // On the disk before it takes the file's name: a power cut soon after must find the new
+  // records or the old ones, never an empty or short file.
+  if (ok && way_ != Way::Direct && fsync(fd_) != 0) ok = fail(SystemError(writtenTo(), errno));
   // Renamed while still locked, so a second writer that opened the partial file sees it gone.
-  if (ok && way_ == Way::Replace && std::rename(partial_.c_str(), target_.c_str()) != 0) ok = false;
-  if (::close(fd_) != 0) ok = false;
+  if (ok && way_ == Way::Replace) {
+    if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
+      ok = fail(SystemError(partial_, errno));
+    } else {
+      renamed_ = true;
+      int error = 0;
+      if (!FlushFolder(FolderOf(target_), &error)) ok = fail(SystemError(FolderOf(target_), error));
+    }
+  }
+  if (::close(fd_) != 0 && ok) ok = fail(SystemError(writtenTo(), errno));
   fd_ = -1;
   return ok;
 }
@@ -170,7 +294,7 @@ void OutputFile::closeUnfinished() {
 
 void OutputFile::abandon() {
   if (fd_ < 0) return;
-  if (way_ == Way::Replace) ::unlink(partial_.c_str());
+  if (way_ == Way::Replace && !renamed_) ::unlink(partial_.c_str());
   ::close(fd_);
   fd_ = -1;
   emptyFirst_ = false;

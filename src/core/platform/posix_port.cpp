@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "core/link/stop_request.h"
@@ -141,7 +142,9 @@ bool IsPseudoTerminal(int fd) {
 
 // A living process other than this one holds a UUCP lock file for the device: "LCK..<name>" in
 // /run/lock, holding the process id as text (or, in the oldest form, as a binary int). A lock file
-// whose process is gone is stale and holds nothing.
+// whose process is gone is stale and holds nothing. Anyone may write in /run/lock: only a regular
+// file is read (opened without waiting, so a FIFO there cannot hold the open), and a number no
+// process id can be is no process id.
 bool LockFileHeld(int fd) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return false;
@@ -154,17 +157,25 @@ bool LockFileHeld(int fd) {
   name = name ? name + 1 : device;
   for (const char* folder : {"/run/lock", "/var/lock"}) {
     const std::string lockPath = std::string(folder) + "/LCK.." + name;
-    const int lock = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int lock = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (lock < 0) continue;
+    struct stat lockStatus {};
     char text[32] = {};
-    const ssize_t got = read(lock, text, sizeof text - 1);
+    ssize_t got = 0;
+    if (fstat(lock, &lockStatus) == 0 && S_ISREG(lockStatus.st_mode))
+      got = read(lock, text, sizeof text - 1);
     close(lock);
-    long pid = 0;
-    if (got == sizeof(int) && std::sscanf(text, "%ld", &pid) != 1)
-      std::memcpy(&pid, text, sizeof(int));
-    else if (got > 0)
-      pid = std::strtol(text, nullptr, 10);
-    if (pid <= 0 || pid == getpid()) continue;
+    long long pid = 0;
+    if (got == sizeof(int) && std::sscanf(text, "%lld", &pid) != 1) {
+      int binary = 0;
+      std::memcpy(&binary, text, sizeof binary);
+      pid = binary;
+    } else if (got > 0) {
+      errno = 0;
+      pid = std::strtoll(text, nullptr, 10);
+      if (errno == ERANGE) pid = 0;
+    }
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == getpid()) continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return true;
   }
   return false;

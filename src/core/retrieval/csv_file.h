@@ -23,7 +23,7 @@ class CsvFile {
   ~CsvFile() { close(); }
 
   // Opens the file at `path` (UTF-8) for writing. False when it cannot: a folder, no
-  // permission, or another upload writing the same file.
+  // permission, or another upload writing the same file; failure() then says why.
   bool create(const std::string& path);
   bool isOpen() const { return file_.isOpen(); }
 
@@ -41,6 +41,9 @@ class CsvFile {
 
   // Where the bytes written are until the file is closed, and after a failed close.
   const std::string& writtenTo() const { return file_.writtenTo(); }
+
+  // Why the file could not be created, in words that name the path.
+  const std::string& failure() const { return file_.failure(); }
 
  private:
   OutputFile file_;

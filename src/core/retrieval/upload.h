@@ -30,11 +30,11 @@ struct UploadJob {
 std::optional<std::string> UploadPathProblem(const std::string& path);
 
 // The part of "Retrieve Data" that runs before the worker, once a file has been chosen: refuses a
-// path that cannot be used, telling the user why (caption "File Open Error"), and a folder, with
-// "Unable to create output file", before any port is opened; opens the port and sets the upload's
-// time-outs; sets the progress range to 0..`progressHigh` and the position to 0. Nothing when the
-// path was refused or the port cannot be opened (the windows show nothing for the latter; `error`
-// says why).
+// path that cannot be used, telling the user why (caption "File Open Error"), and an empty path or
+// a folder, with "Unable to create output file", before any port is opened; opens the port and sets
+// the upload's time-outs; sets the progress range to 0..`progressHigh` and the position to 0.
+// Nothing when the path was refused or the port cannot be opened (the windows show nothing for the
+// latter; `error` says why).
 std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
                                        const std::string& path, int32_t progressHigh,
                                        Reporter& reporter, std::string* error = nullptr);
@@ -49,14 +49,14 @@ struct UploadOutcome {
 // moves with the record numbers, the port closed, and the outcome shown. Returns 0 after a
 // complete upload and 1 after any failure. A board lost in the middle of the data still gets
 // every byte received written, and is reported as an aborted upload. `failure` receives the cause
-// of the failures the windows keep silent.
+// of the failures the windows keep silent, and why the file could not be created.
 //
 // The bytes go to "<path>.part" as they come (see CsvFile for the files written in place), and it
-// takes the file's name when the worker ends, whatever the outcome: an upload that failed or was
-// interrupted part way replaces the file with the records received, which is what the operator
-// chose when confirming the replace. Only a process that dies leaves the old file, with every
-// byte received in the partial file beside it. A failed upload with nothing to keep (a board that
-// sent no header line and no acknowledgement) leaves the file as it was.
+// takes the file's name, once flushed to the disk, when the worker ends, whatever the outcome: an
+// upload that failed or was interrupted part way replaces the file with the records received, which
+// is what the operator chose when confirming the replace. Only a process that dies leaves the old
+// file, with every byte received in the partial file beside it. A failed upload with nothing to
+// keep (a board that sent no header line and no acknowledgement) leaves the file as it was.
 int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock,
                      std::string* failure = nullptr, UploadOutcome* outcome = nullptr);
 

@@ -28,7 +28,13 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
     if (error) *error = *problem;
     return std::nullopt;
   }
-  // A folder can never take the records: said before the board is asked for anything.
+  // No name, or a folder, can never take the records: said before the board is asked for
+  // anything.
+  if (path.empty()) {
+    reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);
+    if (error) *error = "no file name was given";
+    return std::nullopt;
+  }
   if (IsFolder(path)) {
     reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);
     if (error) *error = path + " is a folder";

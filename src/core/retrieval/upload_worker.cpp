@@ -187,7 +187,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   if (!file.create(job.path)) {
     job.port.reset();
     reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);
-    return GiveUp(failure, "");
+    return GiveUp(failure, file.failure());
   }
   // Closes the file, giving the partial file its name. False when that failed.
   auto finishFile = [&] {
