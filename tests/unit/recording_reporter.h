@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,10 @@ class RecordingReporter final : public Reporter {
     std::string text;
     MessageKind kind;
     bool operator==(const Message&) const = default;
+    // Shown in a failed comparison as the box would show it.
+    friend void PrintTo(const Message& message, std::ostream* os) {
+      *os << '"' << message.caption << ": " << message.text << '"';
+    }
   };
 
   void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "core/platform/file_paths.h"
 #include "core/platform/output_file.h"
@@ -31,9 +34,9 @@ std::string SystemError(const std::string& path, DWORD error) {
 }
 
 // Opened for writing with no write sharing: a second writer of the same file is refused by the
-// system (a sharing violation), and the hold ends with the handle or the process. Deleting is
-// shared, so the file takes its new name while still held. Not inherited by programs started
-// meanwhile. -1, with the system's error in `error`, when it cannot be opened.
+// system (a sharing violation), and the hold ends with the handle or the process. Readers may
+// look in, and the file may be renamed while held. Not inherited by programs started meanwhile.
+// -1, with the system's error in `error`, when it cannot be opened.
 int OpenHeld(const std::wstring& path, DWORD disposition, DWORD* error) {
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -47,6 +50,44 @@ int OpenHeld(const std::wstring& path, DWORD disposition, DWORD* error) {
     CloseHandle(handle);
   }
   return fd;
+}
+
+// The full form of `path` that the file calls take at any length ("\\?\C:\..." or
+// "\\?\UNC\server\...").
+std::optional<std::wstring> FullPath(const std::string& path) {
+  auto wide = Utf8ToWide(path);
+  if (!wide) return std::nullopt;
+  const DWORD size = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::nullopt;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide->c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return std::nullopt;
+  full.resize(length);
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// Gives the file `held` holds the name `path` (a full path, "\\?\..."), replacing a file there,
+// while the hold stays.
+bool RenameHeld(HANDLE held, const std::wstring& path) {
+  // The system's own form of the full path: "\\??\C:\..." or "\\??\UNC\server\...".
+  const std::wstring name = L"\\??\\" + path.substr(4);
+  HANDLE handle =
+      ReOpenFile(held, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+  const bool renamed = SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  SetLastError(error);
+  return renamed;
 }
 
 bool HeldByAnother(DWORD error) {
@@ -119,29 +160,44 @@ bool OutputFile::finish() {
   if (emptyFirst_ && _chsize(fd_, 0) != 0) ok = fail(target_ + ": the file could not be emptied");
   emptyFirst_ = false;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
-  // On the disk before it takes the file's name, and still held while it does: no other writer
-  // gets in between.
+  // On the disk before it takes the file's name.
   if (ok && way_ != Way::Direct && !FlushFileBuffers(handle))
     ok = fail(SystemError(writtenTo(), GetLastError()));
+  // ReplaceFileW takes the new file only when nobody holds it, so the partial file is first
+  // given a name of its own while still held: once it is closed, a second upload opens a new
+  // partial file instead of emptying this one.
+  const std::string held = partial_ + "~";
   if (ok && way_ == Way::Replace) {
-    auto wideTarget = Utf8ToWide(target_);
-    auto widePartial = Utf8ToWide(partial_);
-    // ReplaceFileW gives the new file the replaced one's attributes and access rights.
-    const bool moved =
-        wideTarget && widePartial &&
-        (Exists(*wideTarget)
-             ? ReplaceFileW(wideTarget->c_str(), widePartial->c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                            nullptr, nullptr) != 0
-             : MoveFileExW(widePartial->c_str(), wideTarget->c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
-    if (moved)
-      renamed_ = true;
+    auto fullHeld = FullPath(held);
+    if (fullHeld && RenameHeld(handle, *fullHeld))
+      partial_ = held;
     else
       ok = fail(SystemError(partial_, GetLastError()));
   }
   if (_close(fd_) != 0 && ok) ok = fail(writtenTo() + ": the file could not be closed");
   fd_ = -1;
+  if (ok && way_ == Way::Replace) {
+    auto fullTarget = FullPath(target_);
+    auto fullHeld = FullPath(held);
+    // ReplaceFileW gives the new file the replaced one's attributes and access rights.
+    const bool moved =
+        fullTarget && fullHeld &&
+        (GetFileAttributesW(fullTarget->c_str()) != INVALID_FILE_ATTRIBUTES
+             ? ReplaceFileW(fullTarget->c_str(), fullHeld->c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                            nullptr, nullptr) != 0
+             : MoveFileExW(fullHeld->c_str(), fullTarget->c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
+    if (moved) {
+      renamed_ = true;
+    } else {
+      ok = fail(SystemError(target_, GetLastError()));
+      // Back under the partial file's name, unless a second upload has made a new one there.
+      auto fullPartial = FullPath(held.substr(0, held.size() - 1));
+      if (fullHeld && fullPartial && MoveFileExW(fullHeld->c_str(), fullPartial->c_str(), 0))
+        partial_.pop_back();
+    }
+  }
   return ok;
 }
 
