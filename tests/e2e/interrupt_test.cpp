@@ -137,6 +137,7 @@ TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
 // A write into a FIFO whose reader takes nothing waits for it; the first stop signal ends that
 // wait, as it ends every wait on the port.
 TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "the system shows no process's call";
   TempDir runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
   ASSERT_TRUE(board.started());

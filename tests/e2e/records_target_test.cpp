@@ -666,8 +666,14 @@ TEST_P(RecordsDurabilityTest, CallsInOrderAndWhatAFailureLeaves) {
   chmod(path.c_str(), 0640);
   const ino_t inode = StatOf(path).st_ino;
 
-  std::vector<std::string> argv = {strace, "-qq", "-o",
-                                   log,    "-e",  "trace=%file,write,fsync,fchmod"};
+  // A sanitizer build's leak check cannot run under a tracer; every other run of the program
+  // still makes it.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  std::vector<std::string> argv = {
+      strace, "-qq",
+      "-o",   log,
+      "-e",   "trace=%file,write,fsync,fchmod",
+      "-E",   "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
   if (*GetParam().inject)
     argv.insert(argv.end(), {"-e", std::string("inject=") + GetParam().inject});
   argv.insert(argv.end(), {DORAVIZ_CLI, "retrieve", board.link(), path});
