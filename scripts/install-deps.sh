@@ -3,8 +3,10 @@
 # further packages named as arguments (the packaging scripts name theirs).
 source "$(dirname "$0")/lib/strict.sh"
 
+# strace: the end-to-end tests watch the order of the records file's calls through it and inject
+# failures into them.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest
-          xvfb xauth "$@")
+          xvfb xauth strace "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
