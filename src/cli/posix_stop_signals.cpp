@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ int g_wake[2] = {-1, -1};
 void OnStopSignal(int signal) {
   int none = 0;
   if (g_firstSignal.compare_exchange_strong(none, signal)) {
+    ProcessStopRequest().ask(signal);
     const int savedErrno = errno;
     const char byte = static_cast<char>(signal);
     (void)!write(g_wake[1], &byte, 1);
@@ -59,12 +61,22 @@ void MakeStops() {
 void CatchStopSignals() {
   if (g_wake[0] >= 0) return;
   if (pipe2(g_wake, O_CLOEXEC) != 0) return;  // no stop then: the signals keep their default
+  (void)ProcessStopRequest();                 // made here, never first inside the handler
+  // The thread is born with the stop signals blocked and never takes one: the kernel gives them
+  // to a thread that may be waiting in a call the signal should interrupt.
+  sigset_t stopSignals, before;
+  sigemptyset(&stopSignals);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &before);
+  bool started = true;
   try {
     // The thread never ends: it lives as long as the process, which it never holds up.
     std::thread(MakeStops).detach();
   } catch (const std::system_error&) {
-    return;  // no stop then: the signals keep their default
+    started = false;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!started) return;  // no stop then: the signals keep their default
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);

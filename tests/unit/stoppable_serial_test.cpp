@@ -127,6 +127,37 @@ TEST(StoppableSerial, TheStopAndAWriteExcludeEachOther) {
   EXPECT_EQ(written, 0u);
 }
 
+// A stop signal's handler may run on the very thread that writes: it only asks (it cannot wait
+// for the write it interrupted). From then on no write begins, the one under way ends, and the
+// stop is in force once the thread the handler woke has made it.
+TEST(StoppableSerial, AStopAskedInsideAWriteRefusesLaterWritesAtOnce) {
+  WatchedWrites system;
+  StopRequest stop;
+  StoppableSerialSystem serial(system, stop);
+  PortHandle burning = serial.open("ttyS0", nullptr);
+  PortHandle other = serial.open("ttyS1", nullptr);
+  ASSERT_TRUE(burning && other);
+  bool inside = false, otherRefused = false, inForceDuringTheWrite = true;
+  system.during = [&] {
+    if (inside) return;
+    inside = true;
+    stop.ask(15);
+    uint32_t otherWritten = 0;
+    otherRefused = !other->write(std::string("x"), otherWritten) && otherWritten == 0;
+    inForceDuringTheWrite = stop.requested();
+  };
+
+  const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
+  uint32_t written = 0;
+  EXPECT_TRUE(burning->write(burn, written));
+  EXPECT_EQ(written, 3u);
+  EXPECT_TRUE(otherRefused);
+  EXPECT_FALSE(inForceDuringTheWrite);
+  stop.request(2);  // the woken thread; the first signal stays the one that asked
+  EXPECT_TRUE(stop.requested());
+  EXPECT_EQ(stop.signal(), 15);
+}
+
 TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
   StoppableWorld world;
   test::ScratchFolder folder;

@@ -27,6 +27,13 @@ class StopRequest {
     idle_.wait(lock, [this] { return writing_ == 0; });
     inForce_.store(true);
   }
+  // Records the first request without waiting for anything, as a signal handler may (the atomic
+  // is lock-free): no write begins from now on, and a call that the signal interrupted sees the
+  // stop asked for as soon as it returns. request() puts the stop in force later.
+  void ask(int signal) noexcept {
+    int none = 0;
+    asked_.compare_exchange_strong(none, signal);
+  }
   // A stop was asked for: no write begins from now on, and whatever fails from now on failed
   // because of it.
   bool asked() const noexcept { return asked_.load() != 0; }
@@ -61,7 +68,7 @@ class StopRequest {
   std::mutex mutex_;
   std::condition_variable idle_;
   int writing_ = 0;            // writes under way, guarded by mutex_
-  std::atomic<int> asked_{0};  // set under mutex_, read without a lock
+  std::atomic<int> asked_{0};  // read without a lock; a write begins only under mutex_
   std::atomic<bool> inForce_{false};
 };
 

@@ -253,8 +253,9 @@ bool OutputFile::write(const char* data, size_t size) {
   }
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
-    // A write into a FIFO or a terminal may wait on its reader: a stop ends that wait.
-    if (n < 0 && errno == EINTR && !ProcessStopRequest().requested()) continue;
+    // A write into a FIFO or a terminal may wait on its reader: a stop ends that wait. The
+    // signal's handler has asked for the stop before the interrupted write returns.
+    if (n < 0 && errno == EINTR && !ProcessStopRequest().asked()) continue;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
