@@ -96,6 +96,7 @@ class ChosenImage final : public ui::FileDialogs {
   explicit ChosenImage(QString path) : path_(std::move(path)) {}
   QString askSaveFileName(QWidget*, const ui::FileDialogRequest&) override { return {}; }
   QString askOpenFileName(QWidget*, const ui::FileDialogRequest&) override { return path_; }
+  QString askFolder(QWidget*, const QString&) override { return {}; }
 
  private:
   QString path_;

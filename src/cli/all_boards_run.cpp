@@ -1,6 +1,5 @@
 #include "cli/all_boards_run.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -25,26 +24,11 @@ bool MakeFolder(const std::string& folder) {
   return false;
 }
 
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
-  return folder + "/" + name;
-}
-
-std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
-  std::vector<std::string> labels;
-  for (const std::string& port : ports) {
-    const std::string safe = SafeFileNamePart(PortFileName(port));
-    std::string label = safe;
-    for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
-      label = safe + "-" + std::to_string(n);
-    labels.push_back(label);
-  }
-  return labels;
-}
-
-AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, AllBoardsWords words)
+AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
+                           bool namesBoards)
     : ports_(ports),
-      words_(std::move(words)),
+      words_(words),
+      namesBoards_(namesBoards),
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
       outcomes_(ports.size()),
       statusLines_(ports.size()),
@@ -104,12 +88,12 @@ int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
     std::string line;
     if (end.stopped && !reporters_[i]->complete()) {
       // Its own failure followed from the stop: it says where the stop found the board.
-      line = words_.failureCaption + ": " + (words_.namesBoards ? "" : ports_[i] + ": ") +
+      line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
              stoppedWhere(i, end) + end.keptAfterStop;
     } else {
       line = reporters_[i]->outcomeLine();
     }
-    if (words_.namesBoards) {
+    if (namesBoards_) {
       std::lock_guard lock(mutex_);
       line = ports_[i] + (types_[i].empty() ? "" : " " + types_[i]) + ": " + line;
     }
@@ -119,22 +103,13 @@ int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
   // Ports that could not be opened may hold boards: the operator must know which, and why.
   std::fflush(stdout);
   for (size_t i : unopened)
-    std::fprintf(stderr, "%s: cannot be opened: %s\n", ports_[i].c_str(),
-                 ends[i].probe.openError.c_str());
-  std::string unopenedText;
-  if (!unopened.empty())
-    unopenedText =
-        std::to_string(unopened.size()) +
-        (unopened.size() == 1 ? " port could not be opened" : " ports could not be opened");
+    std::fprintf(stderr, "%s: %s\n", ports_[i].c_str(), ProbeOutcomeText(ends[i].probe).c_str());
+  const std::string summary = EveryBoardSummary(complete, boards, unopened.size(), words_);
   if (boards == 0) {
-    if (unopened.empty())
-      std::fprintf(stderr, "No board was found on any port.\n");
-    else
-      std::fprintf(stderr, "No board was found; %s.\n", unopenedText.c_str());
+    std::fprintf(stderr, "%s\n", summary.c_str());
     return InterruptedExitCode().value_or(kFailure);
   }
-  std::printf("%s of %s %s%s\n", std::to_string(complete).c_str(), std::to_string(boards).c_str(),
-              words_.summary.c_str(), unopened.empty() ? "" : ("; " + unopenedText).c_str());
+  std::printf("%s\n", summary.c_str());
   std::fflush(stdout);
   if (std::optional<int> code = InterruptedExitCode()) {
     ReportInterrupted(words_.failureCaption, words_.kept);
@@ -144,20 +119,12 @@ int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
 }
 
 std::string AllBoardsRun::stoppedWhere(size_t index, const PortEnd& end) const {
-  if (!end.statusAsked) return "stopped before the status query";
-  if (!end.started) {
-    std::lock_guard lock(mutex_);
-    return types_[index].empty() ? "stopped during the status query" : words_.notStarted;
-  }
   const BoardRow row = table_.row(index);
-  const int32_t count = row.count.value_or(0);
-  if (!words_.stoppedWhenAllSent.empty() && row.received >= count) return words_.stoppedWhenAllSent;
-  return "stopped at " + std::to_string(row.received) + " of " + std::to_string(count) + " " +
-         words_.unit;
+  return StoppedWhere(end, words_, row.received, row.count.value_or(0));
 }
 
 std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {
-  return answer.status ? Latin1ToUtf8(answer.status->typeName) : "????";
+  return StatusTypeName(answer);
 }
 
 std::vector<BoardRow> AllBoardsRun::ProbingRows(const std::vector<std::string>& ports) {

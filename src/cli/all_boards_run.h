@@ -10,6 +10,8 @@
 #include "cli/live_table.h"
 #include "cli/row_reporter.h"
 #include "core/discovery/probe_boards.h"
+#include "core/parallel/every_board_words.h"
+#include "core/retrieval/records_file_name.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {
@@ -17,45 +19,6 @@ namespace doraviz::cli {
 // Creates the folder of a run's files if it is missing. False, with a message, when it cannot be
 // had.
 bool MakeFolder(const std::string& folder);
-// The UTF-8 path of the file `name` in `folder`.
-std::string InFolder(const std::string& folder, const std::string& name);
-// The port part of each port's file name, made safe; two ports whose parts would meet (ttyUSB0
-// in two folders) keep apart as "ttyUSB0" and "ttyUSB0-2".
-std::vector<std::string> PortLabels(const std::vector<std::string>& ports);
-
-// The words of one command that works every board at once.
-struct AllBoardsWords {
-  std::string failureCaption;  // a failure told without a message: "Upload aborted"
-  std::string unended;         // an operation that never told its end: "the upload did not end"
-  std::string notStarted;  // a board a stop kept from its operation: "stopped before the upload"
-  std::string working;     // the row's state while the operation runs: "uploading"
-  std::string unit;        // what the row counts: "records"
-  std::string summary;     // after "n of m ": "boards uploaded completely"
-  std::string kept;        // after a stop: what each board kept
-  // A board stopped once its row's count was complete ("stopped after the image, before the burn
-  // command"); empty: "stopped at n of n <unit>" as at any other count.
-  std::string stoppedWhenAllSent = {};
-  bool namesBoards = false;  // each outcome line starts with the board's port and type
-};
-
-// How the work on one listed port ended, as the command's results tell it.
-struct PortEnd {
-  PortProbe probe;
-  bool statusAsked = false;   // the status exchange began (it may have failed)
-  bool started = false;       // the operation was run on the board
-  bool stopped = false;       // a stop had come when the port's worker ended
-  std::string keptAfterStop;  // what a stopped board kept, after its line: "; ..."
-};
-
-// The PortEnd of each port of an OnEveryBoardAtOnce (or a result of the same fields).
-template <typename PortResults, typename Started>
-std::vector<PortEnd> PortEnds(const PortResults& ports, const Started& started) {
-  std::vector<PortEnd> ends;
-  for (const auto& port : ports)
-    ends.push_back(
-        {port.probe, port.status || !port.statusError.empty(), started(port), port.stopped, ""});
-  return ends;
-}
 
 // One run of a command on every board at once (retrieve-all, shortcuts-all, firmware-all) as its
 // workers report it: the live table, each board's reporter, and the probe log and status lines,
@@ -63,7 +26,9 @@ std::vector<PortEnd> PortEnds(const PortResults& ports, const Started& started) 
 // board's status, is in. The command's observer hands the workers' calls on to it.
 class AllBoardsRun {
  public:
-  AllBoardsRun(const std::vector<std::string>& ports, AllBoardsWords words);
+  // `namesBoards`: each outcome line starts with the board's port and type.
+  AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
+               bool namesBoards);
 
   void probed(size_t index, const PortProbe& probe);
   // `count` is the row's total: records to upload, entries to send.
@@ -89,7 +54,8 @@ class AllBoardsRun {
   void printStatusLinesWhenAllIn();
 
   const std::vector<std::string>& ports_;
-  const AllBoardsWords words_;
+  const EveryBoardWords& words_;
+  const bool namesBoards_;
   LiveTable table_;
   std::vector<std::unique_ptr<RowReporter>> reporters_;
 

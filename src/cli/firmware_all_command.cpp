@@ -12,8 +12,8 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/stop_signals.h"
-#include "cli/trace_file.h"
 #include "core/link/serial_link.h"
+#include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
 #include "core/platform/file_paths.h"
@@ -34,16 +34,7 @@ class FirmwareAllRun final : public FirmwareObserver {
         started_(LocalTimeNow()),
         imageSize_(imageSize),
         traces_(ports.size()),
-        run_(ports, {.failureCaption = kFirmwareCaption,
-                     .unended = "the update did not end",
-                     .notStarted = "stopped before the update",
-                     .working = "sending",
-                     .unit = "image bytes",
-                     .summary = "boards took the image and were sent the burn command",
-                     .kept = "no board was sent the burn command after it; a board not "
-                             "updated keeps its firmware",
-                     .stoppedWhenAllSent = "stopped after the image, before the burn command",
-                     .namesBoards = true}) {
+        run_(ports, FirmwareAllWords(), /*namesBoards=*/true) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
     for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);

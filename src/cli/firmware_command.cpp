@@ -6,7 +6,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/stop_signals.h"
-#include "cli/trace_file.h"
+#include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/platform/file_paths.h"
 

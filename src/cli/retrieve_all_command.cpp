@@ -27,13 +27,7 @@ class RetrieveAllRun final : public RetrieveObserver {
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
         paths_(ports.size()),
-        run_(ports, {.failureCaption = kUploadAbortedCaption,
-                     .unended = "the upload did not end",
-                     .notStarted = "stopped before the upload",
-                     .working = "uploading",
-                     .unit = "records",
-                     .summary = "boards uploaded completely",
-                     .kept = "each board's file holds the records it received"}) {}
+        run_(ports, RetrieveAllWords(), /*namesBoards=*/false) {}
 
   void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
 

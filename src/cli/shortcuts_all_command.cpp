@@ -25,14 +25,7 @@ class ShortcutsAllRun final : public ShortcutsObserver {
  public:
   ShortcutsAllRun(const std::vector<std::string>& ports, size_t entries)
       : entries_(static_cast<int32_t>(entries)),
-        run_(ports, {.failureCaption = kSpeciesDownloadCaption,
-                     .unended = "the download did not end",
-                     .notStarted = "stopped before the download",
-                     .working = "sending",
-                     .unit = "entries",
-                     .summary = "boards took the species table",
-                     .kept = "a board not done may hold part of the species table",
-                     .namesBoards = true}) {}
+        run_(ports, ShortcutsAllWords(), /*namesBoards=*/true) {}
 
   void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
 

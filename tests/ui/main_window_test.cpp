@@ -485,11 +485,13 @@ class MainWindowTest : public QObject {
              QRect(x(275), y(241), x(17), y(13)));
     QCOMPARE(ControlById(dialog, res::kRetrieveButton)->geometry(),
              QRect(x(57), y(282), x(69), y(18)));
+    QCOMPARE(ControlById(dialog, res::kAllBoardsButton)->geometry(),
+             QRect(x(207), y(282), x(69), y(18)));
     // The status line ends where the progress bar ends; "Find..." starts where the bar starts.
     QCOMPARE(dialog.statusLine()->geometry().right(), dialog.progressBar()->geometry().right());
     QCOMPARE(ControlById(dialog, res::kFindButton)->x(), dialog.progressBar()->x());
 
-    // Tab order is layout order.
+    // Tab order is layout order; "All Boards...", added later, comes last.
     QStringList order;
     QWidget* widget = dialog.portList();
     do {
@@ -497,7 +499,7 @@ class MainWindowTest : public QObject {
         order << widget->objectName();
       widget = widget->nextInFocusChain();
     } while (widget != dialog.portList());
-    QCOMPARE(order, (QStringList{"1000", "1001", "1004", "1005", "1006", "1022"}));
+    QCOMPARE(order, (QStringList{"1000", "1001", "1004", "1005", "1006", "1022", "1036"}));
 
     // The logo, centred.
     auto* picture = FindControl<QLabel>(dialog, res::kPicture);

@@ -40,13 +40,19 @@ class ScriptedMessageBoxes final : public ui::MessageBoxes {
   std::deque<bool> answers;
 };
 
-// Answers file dialogs with the scripted paths in turn, then as if cancelled.
+// Answers file and folder dialogs with the scripted paths in turn, then as if cancelled.
 class ScriptedFileDialogs final : public ui::FileDialogs {
  public:
   QString askSaveFileName(QWidget*, const ui::FileDialogRequest& request) override {
     return answer(request);
   }
   QString askOpenFileName(QWidget*, const ui::FileDialogRequest& request) override {
+    return answer(request);
+  }
+  // A folder's caption is recorded as the request's.
+  QString askFolder(QWidget*, const QString& caption) override {
+    ui::FileDialogRequest request;
+    request.caption = caption;
     return answer(request);
   }
 

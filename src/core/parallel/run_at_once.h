@@ -22,11 +22,11 @@ template <typename Operation>
 auto RunAtOnce(size_t count, const Operation& operation)
     -> std::vector<std::invoke_result_t<const Operation&, size_t>> {
   using Result = std::invoke_result_t<const Operation&, size_t>;
-  std::vector<std::optional<Result>> slots(count);
+  std::vector<std::optional<Result>> ends(count);
   std::vector<std::exception_ptr> errors(count);
   auto runOne = [&](size_t i) {
     try {
-      slots[i].emplace(operation(i));
+      ends[i].emplace(operation(i));
     } catch (...) {
       errors[i] = std::current_exception();
     }
@@ -49,7 +49,7 @@ auto RunAtOnce(size_t count, const Operation& operation)
     if (error) std::rethrow_exception(error);
   std::vector<Result> results;
   results.reserve(count);
-  for (std::optional<Result>& slot : slots) results.push_back(std::move(*slot));
+  for (std::optional<Result>& slot : ends) results.push_back(std::move(*slot));
   return results;
 }
 

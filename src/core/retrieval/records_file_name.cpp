@@ -1,5 +1,6 @@
 #include "core/retrieval/records_file_name.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace doraviz {
@@ -50,6 +51,23 @@ std::string RecordsFileName(std::string_view typeName, std::string_view port, co
                 at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec);
   return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(PortFileName(port)) + "_" + stamp +
          std::string(extension);
+}
+
+std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
+  std::vector<std::string> labels;
+  for (const std::string& port : ports) {
+    const std::string safe = SafeFileNamePart(PortFileName(port));
+    std::string label = safe;
+    for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
+      label = safe + "-" + std::to_string(n);
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+  return folder + "/" + name;
 }
 
 }  // namespace doraviz

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace doraviz {
 
@@ -19,5 +20,12 @@ std::string PortFileName(std::string_view port);
 // files of one board among several (the firmware trace) are named alike with their `extension`.
 std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
                             std::string_view extension = ".csv");
+
+// The port part of each port's file name among several boards' files, made safe; two ports whose
+// parts would meet (ttyUSB0 in two folders) keep apart as "ttyUSB0" and "ttyUSB0-2".
+std::vector<std::string> PortLabels(const std::vector<std::string>& ports);
+
+// The UTF-8 path of the file `name` in `folder`.
+std::string InFolder(const std::string& folder, const std::string& name);
 
 }  // namespace doraviz

@@ -5,6 +5,7 @@
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
+#include "core/text/byte_text.h"
 
 namespace doraviz {
 
@@ -41,6 +42,10 @@ std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portNam
   answer.status = ParseStatusReply(reply.data(), step.count);
   answer.line = FormatStatusLine(answer.status);
   return answer;
+}
+
+std::string StatusTypeName(const StatusAnswer& answer) {
+  return answer.status ? Latin1ToUtf8(answer.status->typeName) : "????";
 }
 
 }  // namespace doraviz

@@ -19,6 +19,9 @@ struct StatusAnswer {
   int32_t recordCount() const { return status ? status->recordCount : 0; }
 };
 
+// The board's type name as the status line shows it (UTF-8), or "????" for a rejected reply.
+std::string StatusTypeName(const StatusAnswer& answer);
+
 // Asks the board on `portName` for its status ("b#", a 500 ms pause, a read of up to 64 bytes)
 // and touches nothing but that port, so several boards can be asked at the same time. Nothing
 // when the port cannot be opened or the write or the read fails; `error` then says why.

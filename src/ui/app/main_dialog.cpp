@@ -99,12 +99,16 @@ void CDoravizDlg::createControls() {
   m_picture->setPixmap(Logo());
   m_picture->setAlignment(Qt::AlignCenter);  // centred; a picture larger than the control is cut
   m_picture->setGeometry(du.rect(7, 7, 285, 215));
+  // Beside "&Manage...", as far from it as it is from "&Retrieve Data...".
+  m_allBoardsButton = Button(QStringLiteral("All Boards..."), res::kAllBoardsButton, this);
+  m_allBoardsButton->setGeometry(du.rect(207, 282, 69, 18));
 
   QWidget::setTabOrder(m_portList, m_findButton);
   QWidget::setTabOrder(m_findButton, m_retrieveButton);
   QWidget::setTabOrder(m_retrieveButton, m_statusLine);
   QWidget::setTabOrder(m_statusLine, m_manageButton);
   QWidget::setTabOrder(m_manageButton, m_sendGButton);
+  QWidget::setTabOrder(m_sendGButton, m_allBoardsButton);
 
   m_waitingNote = MakeWaitingNote(this, QStringLiteral("Waiting for the transfer to finish..."),
                                   du.rect(60, 100, 179, 24));
@@ -119,6 +123,7 @@ void CDoravizDlg::createControls() {
           [this](int index) { m_portList->setToolTip(m_portList->itemText(index)); });
   connect(m_manageButton, &QPushButton::clicked, this, &CDoravizDlg::OnManage);
   connect(m_sendGButton, &QPushButton::clicked, this, &CDoravizDlg::OnSendG);
+  connect(m_allBoardsButton, &QPushButton::clicked, this, &CDoravizDlg::OnAllBoards);
 }
 
 int CDoravizDlg::addPortEntry(const QString& name) {
@@ -180,7 +185,8 @@ void CDoravizDlg::showWaitingNote(bool shown) {
   for (QWidget* control :
        {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_findButton),
         static_cast<QWidget*>(m_retrieveButton), static_cast<QWidget*>(m_statusLine),
-        static_cast<QWidget*>(m_manageButton), static_cast<QWidget*>(m_sendGButton)})
+        static_cast<QWidget*>(m_manageButton), static_cast<QWidget*>(m_sendGButton),
+        static_cast<QWidget*>(m_allBoardsButton)})
     control->setEnabled(!shown);
   m_waitingNote->setVisible(shown);
   if (shown) m_waitingNote->raise();

@@ -59,6 +59,7 @@ class CDoravizDlg final : public QDialog {
   void QueryBoardStatus();
   void OnManage();
   void OnSendG();
+  void OnAllBoards();
 
  public:
   void done(int result) override;
@@ -89,6 +90,7 @@ class CDoravizDlg final : public QDialog {
   QLineEdit* m_statusLine = nullptr;
   QPushButton* m_manageButton = nullptr;
   QPushButton* m_sendGButton = nullptr;
+  QPushButton* m_allBoardsButton = nullptr;
   QLabel* m_waitingNote = nullptr;
   QMenu* m_systemMenu = nullptr;
 

@@ -77,6 +77,14 @@ QString DesktopFileDialogs::askOpenFileName(QWidget* owner, const FileDialogRequ
   return RunDialog(owner, request, QFileDialog::AcceptOpen);
 }
 
+QString DesktopFileDialogs::askFolder(QWidget* owner, const QString& caption) {
+  QFileDialog dialog(owner, caption);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+}
+
 QString QtFileFilter(const QString& pairs) {
   const QStringList parts = pairs.split('|');
   QStringList lines;

@@ -28,6 +28,9 @@ class FileDialogs {
   // that it cannot open it.
   virtual QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) = 0;
   virtual QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) = 0;
+  // The chosen folder's full path, or empty when the user cancelled. Only folders are shown, and
+  // a new one can be made from the dialog.
+  virtual QString askFolder(QWidget* owner, const QString& caption) = 0;
 };
 
 // The Qt dialog behind the real ones, set up as `request` asks; opening takes any name. As on
@@ -54,6 +57,7 @@ class DesktopFileDialogs final : public FileDialogs {
 
   QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) override;
   QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) override;
+  QString askFolder(QWidget* owner, const QString& caption) override;
 
  private:
   MessageBoxes& boxes_;

@@ -9,6 +9,7 @@ inline constexpr int kAboutBox = 100;
 inline constexpr int kMainDialog = 102;
 inline constexpr int kFindBoardsDialog = 129;
 inline constexpr int kManageDialog = 130;
+inline constexpr int kAllBoardsDialog = 131;
 
 // Pictures and strings.
 inline constexpr int kAboutEntryText = 101;  // the system menu's About entry
@@ -24,6 +25,7 @@ inline constexpr int kStatusLine = 1005;
 inline constexpr int kManageButton = 1006;
 inline constexpr int kSendGButton = 1022;
 inline constexpr int kPicture = 1023;
+inline constexpr int kAllBoardsButton = 1036;
 
 // Find Boards.
 inline constexpr int kProbeLog = 1007;
@@ -39,6 +41,17 @@ inline constexpr int kRecordsText = 1027;
 inline constexpr int kFillBar = 1029;
 inline constexpr int kUpdateFirmwareButton = 1030;
 inline constexpr int kLinkLog = 1034;
+
+// All Boards.
+inline constexpr int kBoardsTable = 1040;
+inline constexpr int kSummaryLine = 1041;
+inline constexpr int kFindAllButton = 1042;
+inline constexpr int kRetrieveAllButton = 1043;
+inline constexpr int kShortcutsAllButton = 1044;
+inline constexpr int kFirmwareAllButton = 1045;
+inline constexpr int kStopButton = 1046;
+inline constexpr int kTraceCheck = 1047;
+inline constexpr int kAllShortcutList = 1048;
 
 // The About box's own button.
 inline constexpr int kOk = 1;

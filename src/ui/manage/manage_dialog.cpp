@@ -1,9 +1,6 @@
 #include "ui/manage/manage_dialog.h"
 
-#include <QApplication>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <algorithm>
@@ -16,6 +13,7 @@
 #include "ui/common/progress_bar.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
+#include "ui/manage/shortcut_list.h"
 
 namespace doraviz::ui {
 namespace {
@@ -56,17 +54,7 @@ void Manage::createControls() {
   setFixedSize(du.size(307, 331));
 
   // In layout order, which is also the tab order.
-  m_list = Named(new QTreeWidget(this), res::kShortcutList);
-  m_list->setRootIsDecorated(false);
-  m_list->setItemsExpandable(false);
-  m_list->setUniformRowHeights(true);
-  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_list->setHeaderHidden(false);
-  m_list->setColumnCount(0);
-  m_list->header()->setStretchLastSection(false);
-  m_list->header()->setSectionsMovable(false);
+  m_list = MakeShortcutList(res::kShortcutList, this);
   m_list->setGeometry(du.rect(7, 201, 203, 123));
 
   auto* loadButton = Button(QStringLiteral("Load Shortcuts..."), res::kLoadShortcutsButton, this);
@@ -129,14 +117,7 @@ void Manage::showEvent(QShowEvent* event) {
 
 bool Manage::OnInitDialog() {
   // The columns are measured from "Position" in the font a window has before it is given one.
-  const int w = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Position"));
-  m_list->setHeaderLabels(
-      {QStringLiteral("Position"), QStringLiteral("Code"), QStringLiteral("Name")});
-  for (int column = 0; column < 3; ++column)
-    m_list->headerItem()->setTextAlignment(column, Qt::AlignLeft | Qt::AlignVCenter);
-  m_list->setColumnWidth(0, w);
-  m_list->setColumnWidth(1, w);
-  m_list->setColumnWidth(2, 5 * w);
+  SetShortcutColumns(*m_list);
 
   m_editorButton->setEnabled(false);
   m_downloadButton->setEnabled(false);

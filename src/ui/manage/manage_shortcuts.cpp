@@ -1,7 +1,10 @@
 // "Load Shortcuts..." and "Editor...": the species shortcut file and its list.
 
+#include <span>
+
 #include "ui/common/window_reporter.h"
 #include "ui/manage/manage_dialog.h"
+#include "ui/manage/shortcut_list.h"
 
 namespace doraviz::ui {
 
@@ -18,14 +21,9 @@ void Manage::OnLoadShortcuts() {
 
   m_editorButton->setEnabled(true);
   m_downloadButton->setEnabled(true);
-  m_list->clear();
-  for (int32_t i = 0; i < m_shortcutCount; ++i) {
-    const ShortcutEntry& entry = m_shortcuts[static_cast<size_t>(i)];
-    auto* row = new QTreeWidgetItem(m_list);
-    row->setText(0, QString(QChar(m_positionLabels[static_cast<size_t>(i)])));
-    row->setText(1, QString::fromStdString(entry.code));
-    row->setText(2, QString::fromStdString(entry.name));
-  }
+  ShowShortcuts(
+      *m_list, m_positionLabels,
+      std::span<const ShortcutEntry>(m_shortcuts.data(), static_cast<size_t>(m_shortcutCount)));
 }
 
 int32_t Manage::ReadShortcutFile(std::string path) {

@@ -5,9 +5,9 @@
 
 #include "core/link/link_trace.h"
 
-namespace doraviz::cli {
+namespace doraviz {
 
-// The link log written to the trace file entry by entry, each handed to the system as it is
+// The link log written to a trace file entry by entry, each handed to the system as it is
 // made and in one write, so an update that is killed leaves the exchange up to that moment in
 // whole entries. Closed on every way out.
 class TraceFile final : public LinkLog {
@@ -45,4 +45,4 @@ class DiscardedLog final : public LinkLog {
   void append(std::string_view) override {}
 };
 
-}  // namespace doraviz::cli
+}  // namespace doraviz

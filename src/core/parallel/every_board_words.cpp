@@ -1,0 +1,90 @@
+#include "core/parallel/every_board_words.h"
+
+#include "core/manage/firmware_update.h"
+#include "core/manage/species_download.h"
+#include "core/retrieval/upload.h"
+
+namespace doraviz {
+
+const EveryBoardWords& RetrieveAllWords() {
+  static const EveryBoardWords words{.failureCaption = kUploadAbortedCaption,
+                                     .unended = "the upload did not end",
+                                     .notStarted = "stopped before the upload",
+                                     .working = "uploading",
+                                     .unit = "records",
+                                     .summary = "boards uploaded completely",
+                                     .kept = "each board's file holds the records it received"};
+  return words;
+}
+
+const EveryBoardWords& ShortcutsAllWords() {
+  static const EveryBoardWords words{.failureCaption = kSpeciesDownloadCaption,
+                                     .unended = "the download did not end",
+                                     .notStarted = "stopped before the download",
+                                     .working = "sending",
+                                     .unit = "entries",
+                                     .summary = "boards took the species table",
+                                     .kept = "a board not done may hold part of the species table"};
+  return words;
+}
+
+const EveryBoardWords& FirmwareAllWords() {
+  static const EveryBoardWords words{
+      .failureCaption = kFirmwareCaption,
+      .unended = "the update did not end",
+      .notStarted = "stopped before the update",
+      .working = "sending",
+      .unit = "image bytes",
+      .summary = "boards took the image and were sent the burn command",
+      .kept = "no board was sent the burn command after it; a board not updated keeps its firmware",
+      .stoppedWhenAllSent = "stopped after the image, before the burn command"};
+  return words;
+}
+
+std::string ProbeOutcomeText(const PortProbe& probe) {
+  switch (probe.outcome) {
+    case ProbeOutcome::CannotOpen:
+      return "cannot be opened: " + probe.openError;
+    case ProbeOutcome::NoBoard:
+      return "not a board";
+    case ProbeOutcome::Skipped:
+      return "skipped: system console";
+    case ProbeOutcome::Found:
+      break;
+  }
+  return {};
+}
+
+std::string ProbeStoppedText(const PortProbe& probe) {
+  return probe.outcome == ProbeOutcome::CannotOpen ? "stopped before the probe"
+                                                   : "stopped during the probe";
+}
+
+std::string StoppedWhere(const PortEnd& end, const EveryBoardWords& words, int32_t received,
+                         int32_t count) {
+  if (!end.statusAsked) return "stopped before the status query";
+  if (!end.started)
+    return end.statusAnswered ? words.notStarted : "stopped during the status query";
+  if (!words.stoppedWhenAllSent.empty() && received >= count) return words.stoppedWhenAllSent;
+  return "stopped at " + std::to_string(received) + " of " + std::to_string(count) + " " +
+         words.unit;
+}
+
+std::string PortsNotOpened(size_t count) {
+  return std::to_string(count) +
+         (count == 1 ? " port could not be opened" : " ports could not be opened");
+}
+
+std::string EveryBoardSummary(size_t complete, size_t boards, size_t unopened,
+                              const EveryBoardWords& words, size_t unprobed) {
+  std::string ports;
+  if (unopened != 0) ports += "; " + PortsNotOpened(unopened);
+  if (unprobed != 0)
+    ports += "; " + std::to_string(unprobed) +
+             (unprobed == 1 ? " port not probed to the end" : " ports not probed to the end");
+  if (boards == 0)
+    return ports.empty() ? "No board was found on any port." : "No board was found" + ports + ".";
+  return std::to_string(complete) + " of " + std::to_string(boards) + " " + words.summary + ports;
+}
+
+}  // namespace doraviz

@@ -1,0 +1,224 @@
+#include "ui/all_boards/all_boards_dialog.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/link/serial_link.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/species_download.h"
+#include "ui/common/controls.h"
+#include "ui/common/dialog_keys.h"
+#include "ui/common/dialog_units.h"
+#include "ui/common/file_dialogs.h"
+#include "ui/common/resource_ids.h"
+#include "ui/common/window_reporter.h"
+#include "ui/manage/shortcut_list.h"
+
+namespace doraviz::ui {
+
+using Action = AllBoardsRequest::Action;
+
+AllBoardsDialog::AllBoardsDialog(Environment& env, WindowServices services, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      env_(env),
+      services_(services) {
+  setObjectName(QString::number(res::kAllBoardsDialog));
+  setWindowTitle(QStringLiteral("All Boards"));
+  setFont(DialogFont(kShellDialogFont, 8));
+  setModal(true);
+  createControls();
+  connect(&workers_, &WorkerTracker::allFinished, this, &AllBoardsDialog::runEnded);
+}
+
+AllBoardsDialog::~AllBoardsDialog() {
+  // A run still reporting to the table must end before any part of the dialog goes.
+  if (run_) run_->stop();
+  workers_.waitForAll();
+}
+
+void AllBoardsDialog::createControls() {
+  const DialogUnits du(font());
+  setFixedSize(du.size(360, 280));
+
+  // In layout order, which is also the tab order.
+  table_ = Named(new BoardsTable(this), res::kBoardsTable);
+  table_->setGeometry(du.rect(7, 7, 346, 150));
+  summary_ = Named(new QLabel(this), res::kSummaryLine);
+  summary_->setGeometry(du.rect(7, 161, 346, 10));
+
+  findButton_ = Button(QStringLiteral("Find"), res::kFindAllButton, this);
+  findButton_->setGeometry(du.rect(7, 176, 50, 14));
+  retrieveButton_ = Button(QStringLiteral("Retrieve All..."), res::kRetrieveAllButton, this);
+  retrieveButton_->setGeometry(du.rect(61, 176, 72, 14));
+  shortcutsButton_ =
+      Button(QStringLiteral("Download Shortcuts..."), res::kShortcutsAllButton, this);
+  shortcutsButton_->setGeometry(du.rect(137, 176, 88, 14));
+  firmwareButton_ = Button(QStringLiteral("Update Firmware..."), res::kFirmwareAllButton, this);
+  firmwareButton_->setGeometry(du.rect(229, 176, 72, 14));
+  stopButton_ = Button(QStringLiteral("Stop"), res::kStopButton, this);
+  stopButton_->setGeometry(du.rect(305, 176, 48, 14));
+  stopButton_->setEnabled(false);
+  traceCheck_ = Named(new QCheckBox(QStringLiteral("Trace each update"), this), res::kTraceCheck);
+  traceCheck_->setGeometry(du.rect(229, 193, 124, 10));
+
+  auto* group = new QGroupBox(QStringLiteral("Species Shortcuts"), this);
+  group->setObjectName(QStringLiteral("speciesShortcutsGroup"));
+  group->setGeometry(du.rect(7, 206, 346, 67));
+  group->lower();  // a frame behind the list it surrounds
+  shortcutList_ = MakeShortcutList(res::kAllShortcutList, this);
+  shortcutList_->setGeometry(du.rect(13, 217, 334, 50));
+  SetShortcutColumns(*shortcutList_);
+
+  const QList<QWidget*> tabOrder = {table_,          findButton_, retrieveButton_, shortcutsButton_,
+                                    firmwareButton_, traceCheck_, stopButton_,     shortcutList_};
+  for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+  connect(findButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnFind);
+  connect(retrieveButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnRetrieveAll);
+  connect(shortcutsButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnDownloadShortcuts);
+  connect(firmwareButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnUpdateFirmware);
+  connect(stopButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnStop);
+}
+
+void AllBoardsDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Every port is found and asked once as the dialog opens; its rows fill as the answers come.
+  if (!initialised_) {
+    initialised_ = true;
+    OnFind();
+  }
+}
+
+void AllBoardsDialog::OnFind() {
+  start({});
+}
+
+void AllBoardsDialog::OnRetrieveAll() {
+  const QString folder =
+      services_.fileDialogs.askFolder(this, QStringLiteral("Folder for the records files"));
+  if (folder.isEmpty()) return;
+  AllBoardsRequest request;
+  request.action = Action::Retrieve;
+  request.folder = folder.toStdString();
+  start(std::move(request));
+}
+
+void AllBoardsDialog::OnDownloadShortcuts() {
+  FileDialogRequest dialog;
+  dialog.filter = QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||");
+  dialog.defaultSuffix = QStringLiteral("bcf");
+  const QString path = services_.fileDialogs.askOpenFileName(this, dialog);
+  if (path.isEmpty()) return;
+
+  // The file is read and judged once, with the words of Manage Board, before any port is touched.
+  WindowReporter reporter(this, services_.messageBoxes);
+  ShortcutTable table;
+  int32_t count = 0;
+  if (ReadShortcutFile(path.toStdString(), table, count, reporter) != 0) return;
+  std::vector<ShortcutEntry> entries(table.begin(), table.begin() + count);
+  ShowShortcuts(*shortcutList_, kPositionLabels, entries);
+  if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {
+    reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
+    return;
+  }
+  AllBoardsRequest request;
+  request.action = Action::Shortcuts;
+  request.entries = std::move(entries);
+  start(std::move(request));
+}
+
+void AllBoardsDialog::OnUpdateFirmware() {
+  FileDialogRequest dialog;
+  dialog.filter = QStringLiteral("EEPROM files|*.eeprom||");
+  dialog.defaultSuffix = QStringLiteral("eeprom");
+  dialog.initialName = QStringLiteral("*.eeprom");
+  const QString path = services_.fileDialogs.askOpenFileName(this, dialog);
+  if (path.isEmpty()) return;
+
+  // The image is read and checked once, and a bad checksum asked about once, before any board is
+  // touched; every board is sent the bytes that were checked.
+  WindowReporter reporter(this, services_.messageBoxes);
+  std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, path.toStdString());
+  if (!image) return;
+
+  AllBoardsRequest request;
+  request.action = Action::Firmware;
+  request.image = std::move(*image);
+  if (traceCheck_->isChecked()) {
+    const QString folder =
+        services_.fileDialogs.askFolder(this, QStringLiteral("Folder for the trace files"));
+    if (folder.isEmpty()) return;
+    request.traceFolder = folder.toStdString();
+  }
+  start(std::move(request));
+}
+
+void AllBoardsDialog::OnStop() {
+  if (!run_ || run_->stopping()) return;
+  stopButton_->setEnabled(false);
+  summary_->setText(QStringLiteral("Stopping..."));
+  run_->stop();
+}
+
+void AllBoardsDialog::start(AllBoardsRequest request) {
+  if (run_) return;  // one operation at a time; the buttons are off meanwhile anyway
+  std::vector<std::string> ports;
+  if (!EnumerateSerialPorts(env_.serial, ports)) {
+    table_->setPorts({});
+    summary_->setText(QStringLiteral("The serial ports cannot be listed."));
+    return;
+  }
+  table_->setPorts(ports);
+  summary_->clear();
+  run_ = std::make_unique<EveryBoardRun>(env_, std::move(ports), std::move(request), *table_);
+  setWorking(true);
+  EveryBoardRun* run = run_.get();
+  workers_.start([run] { run->work(); });
+}
+
+void AllBoardsDialog::runEnded() {
+  if (!run_) return;
+  // Every port's worker has ended and every row update it posted has been shown.
+  summary_->setText(run_->finish());
+  run_.reset();
+  setWorking(false);
+}
+
+void AllBoardsDialog::setWorking(bool working) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(findButton_), static_cast<QWidget*>(retrieveButton_),
+        static_cast<QWidget*>(shortcutsButton_), static_cast<QWidget*>(firmwareButton_),
+        static_cast<QWidget*>(traceCheck_)})
+    control->setEnabled(!working);
+  stopButton_->setEnabled(working);
+  emit workingChanged(working);
+}
+
+void AllBoardsDialog::done(int result) {
+  // Closing while the boards work stops them as "Stop" does, then waits for the workers.
+  if (run_) OnStop();
+  if (workers_.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
+    QDialog::done(result);
+}
+
+void AllBoardsDialog::showWaitingNote(bool shown) {
+  if (!waitingNote_)
+    waitingNote_ = MakeWaitingNote(this, QStringLiteral("Waiting for the boards to stop..."),
+                                   DialogUnits(font()).rect(90, 70, 179, 24));
+  waitingNote_->setVisible(shown);
+  if (shown) waitingNote_->raise();
+}
+
+void AllBoardsDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter clicks the push button that has the focus and nothing else: a stray Enter must not
+  // close the dialog and stop an update. Esc closes it as the close box does.
+  if (TakeEnterKey(*this, *event, [] {})) return;
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace doraviz::ui

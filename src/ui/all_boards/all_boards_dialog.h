@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "core/link/environment.h"
+#include "ui/all_boards/boards_table.h"
+#include "ui/all_boards/every_board_run.h"
+#include "ui/common/window_services.h"
+#include "ui/common/worker_tracker.h"
+
+namespace doraviz::ui {
+
+// The All Boards dialog: every listed port in a table, found and asked for its status at once when
+// the dialog opens and again on "Find", and three operations on every board found at once:
+// "Retrieve All...", "Download Shortcuts..." and "Update Firmware...". Each runs on a worker as
+// the core's every-board operation; the dialog gathers what the operator chose, checks a file
+// once for every board, and shows what each board's worker reports. "Stop", and closing the dialog
+// while it works, stop every board as Ctrl-C stops the command line, and wait for the workers.
+class AllBoardsDialog final : public QDialog {
+  Q_OBJECT
+
+ public:
+  AllBoardsDialog(Environment& env, WindowServices services, QWidget* parent = nullptr);
+  ~AllBoardsDialog() override;
+
+  // While an operation runs; its ports are held until it ends.
+  bool working() const { return run_ != nullptr; }
+  BoardsTable* table() { return table_; }
+
+  // Every way of closing ends here: a run is stopped and waited for, with a note saying so.
+  void done(int result) override;
+
+ signals:
+  // An operation began (true) or ended and released every port it held (false).
+  void workingChanged(bool working);
+
+ public slots:
+  void OnFind();
+  void OnRetrieveAll();
+  void OnDownloadShortcuts();
+  void OnUpdateFirmware();
+  void OnStop();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void createControls();
+  // The one place an operation starts: lists the ports, gives each a row and runs `request` on
+  // every one of them on a worker.
+  void start(AllBoardsRequest request);
+  void runEnded();
+  void setWorking(bool working);
+  void showWaitingNote(bool shown);
+
+  Environment& env_;
+  WindowServices services_;
+  bool initialised_ = false;
+
+  BoardsTable* table_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QPushButton* findButton_ = nullptr;
+  QPushButton* retrieveButton_ = nullptr;
+  QPushButton* shortcutsButton_ = nullptr;
+  QPushButton* firmwareButton_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QCheckBox* traceCheck_ = nullptr;
+  QTreeWidget* shortcutList_ = nullptr;
+  QLabel* waitingNote_ = nullptr;
+
+  std::unique_ptr<EveryBoardRun> run_;  // the operation under way, owned until its worker ended
+  WorkerTracker workers_;  // last: destroyed first, so no worker outlives what it reports to
+};
+
+}  // namespace doraviz::ui

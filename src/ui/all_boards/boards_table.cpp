@@ -1,0 +1,64 @@
+#include "ui/all_boards/boards_table.h"
+
+#include <QHeaderView>
+
+#include "ui/common/progress_bar.h"
+
+namespace doraviz::ui {
+
+BoardsTable::BoardsTable(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setColumnCount(kColumns);
+  setHeaderLabels({QStringLiteral("Port"), QStringLiteral("Type"), QStringLiteral("Status"),
+                   QStringLiteral("Progress"), QStringLiteral("Outcome")});
+  header()->setSectionsMovable(false);
+  header()->setStretchLastSection(true);
+  // Wide enough for a port path, a type name, a status line and a bar; the outcome takes the rest.
+  const QFontMetrics metrics(font());
+  setColumnWidth(kPort, metrics.horizontalAdvance(QStringLiteral("/dev/ttyUSB10")));
+  setColumnWidth(kType, metrics.horizontalAdvance(QStringLiteral("Type: MMMM")));
+  setColumnWidth(kStatus,
+                 metrics.horizontalAdvance(QStringLiteral("1Q:  ver 1.4   4000/4000 records")));
+  setColumnWidth(kProgress, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
+}
+
+void BoardsTable::setPorts(const std::vector<std::string>& ports) {
+  clear();
+  for (const std::string& port : ports) {
+    auto* row = new QTreeWidgetItem(this);
+    row->setText(kPort, QString::fromStdString(port));
+    row->setToolTip(kPort, QString::fromStdString(port));
+    row->setText(kOutcome, QStringLiteral("probing"));
+    auto* bar = new QProgressBar;
+    bar->setTextVisible(false);
+    SetProgressRange(*bar, 0, 0);
+    setItemWidget(row, kProgress, bar);
+  }
+}
+
+void BoardsTable::setBoard(int row, const QString& type, const QString& statusLine) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  item->setText(kType, type);
+  item->setText(kStatus, statusLine);
+  item->setToolTip(kStatus, statusLine);
+}
+
+void BoardsTable::setOutcome(int row, const QString& text, const QString& detail) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  item->setText(kOutcome, text);
+  item->setToolTip(kOutcome, detail.isEmpty() ? text : detail);
+}
+
+QString BoardsTable::text(int row, Column column) const {
+  return topLevelItem(row)->text(column);
+}
+
+QProgressBar* BoardsTable::bar(int row) const {
+  return qobject_cast<QProgressBar*>(itemWidget(topLevelItem(row), kProgress));
+}
+
+}  // namespace doraviz::ui

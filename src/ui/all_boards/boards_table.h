@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QString>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+namespace doraviz::ui {
+
+// The All Boards dialog's table: one row per listed port with its name, the board's type and
+// status line, a progress bar and what became of the port. Used on the user-interface thread
+// only; the workers' news reaches it through EveryBoardRun.
+class BoardsTable final : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  enum Column { kPort, kType, kStatus, kProgress, kOutcome, kColumns };
+
+  explicit BoardsTable(QWidget* parent = nullptr);
+
+  // One row per port, in list order, each "probing" with an empty bar.
+  void setPorts(const std::vector<std::string>& ports);
+  int rows() const { return topLevelItemCount(); }
+
+  void setBoard(int row, const QString& type, const QString& statusLine);
+  // The row's state or outcome; `detail`, the whole message behind it, shows on hovering.
+  void setOutcome(int row, const QString& text, const QString& detail = {});
+  QString text(int row, Column column) const;
+  QProgressBar* bar(int row) const;
+};
+
+}  // namespace doraviz::ui

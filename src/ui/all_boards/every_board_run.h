@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/link/environment.h"
+#include "core/link/stop_request.h"
+#include "core/link/stoppable_serial.h"
+#include "core/link/trace_file.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/shortcut_file.h"
+#include "core/parallel/every_board_words.h"
+#include "core/parallel/firmware_at_once.h"
+#include "core/parallel/retrieve_at_once.h"
+#include "core/parallel/shortcuts_at_once.h"
+
+namespace doraviz::ui {
+
+class BoardsTable;
+
+// What the operator asked of every board, with what it needs, checked before any port is
+// touched.
+struct AllBoardsRequest {
+  enum class Action { Find, Retrieve, Shortcuts, Firmware };
+  Action action = Action::Find;
+  std::string folder;                  // Retrieve: where the records files go
+  std::vector<ShortcutEntry> entries;  // Shortcuts: the table, read and refused by nothing
+  FirmwareImage image;                 // Firmware: the image, read and checked once
+  std::string traceFolder;             // Firmware: where each board's trace goes; empty for none
+};
+
+// One run of an operation on every board at once, as the All Boards dialog sees it. The operation
+// is the core's (OnEveryBoardAtOnce and its three wrappers); this is its one observer. Whatever a
+// port's worker reports goes to that port's row of the table, posted to the dialog's thread (a
+// firmware update's progress is sent, as the Manage Board dialog's is). The board's own messages
+// become its row's outcome instead of a box each. Its stop is the command line's Ctrl-C: from the
+// moment it is asked no port is opened and no byte written, so no board is sent a burn command
+// after it.
+class EveryBoardRun final : public RetrieveObserver,
+                            public ShortcutsObserver,
+                            public FirmwareObserver {
+ public:
+  // `ports` are the listed ports, one row each of `table`, which outlives the run.
+  EveryBoardRun(Environment& env, std::vector<std::string> ports, AllBoardsRequest request,
+                BoardsTable& table);
+  ~EveryBoardRun() override;
+  EveryBoardRun(const EveryBoardRun&) = delete;
+  EveryBoardRun& operator=(const EveryBoardRun&) = delete;
+
+  // On a worker: the operation on every listed port; returns when every port's worker has ended.
+  void work();
+  // On the user-interface thread while work() runs: every board stops where it stands.
+  void stop();
+  bool stopping() const { return stop_.asked(); }
+  // On the user-interface thread once work() has returned: each board's last word in its row
+  // (where a stop found it, for a board it cut short), and the summary line.
+  QString finish();
+
+  // What the ports' workers report, each about its own port.
+  void probed(size_t index, const PortProbe& probe) override;
+  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
+                   const std::string& error) override;
+  bool stopRequested() override;
+  Reporter& reporter(size_t index) override;
+  std::string recordsPath(size_t index, const StatusAnswer& answer) override;
+  void uploadEnded(size_t index, const UploadResult& result) override;
+  void entriesSent(size_t index, size_t sent) override;
+  void downloadEnded(size_t index, const ShortcutsResult& result) override;
+  LinkLog* traceLog(size_t index, const StatusAnswer& status) override;
+  void updateEnded(size_t index, const FirmwareResult& result) override;
+
+ private:
+  class RowReporter;
+  // One port's own: written by its worker alone, read here once the workers have ended.
+  struct Port;
+
+  // Where the stop found the board on port `index`, when it cut that board's work short; nothing
+  // when the board's work ended by itself.
+  std::optional<std::string> stoppedWhere(size_t index) const;
+  // Marks that a stop had come when the port's probe ended.
+  void noteProbeEnd(size_t index);
+
+  StopRequest stop_;
+  StoppableSerialSystem serial_;
+  Environment env_;
+  const std::vector<std::string> ports_;
+  const AllBoardsRequest request_;
+  const EveryBoardWords& words_;  // the operation's, as the command line words it
+  BoardsTable& table_;
+  const std::vector<std::string> labels_;  // each port's part of its files' names
+  const std::tm started_;                  // the one time stamp of every file of the run
+  DiscardedLog noTrace_;
+  std::vector<Port> slots_;
+};
+
+// `path`, or, where a file of that name is there already, the first free one of "NAME-2.EXT",
+// "NAME-3.EXT", ...: a run never replaces a file.
+std::string UnusedPath(const std::string& path);
+
+}  // namespace doraviz::ui

@@ -1,0 +1,461 @@
+// The All Boards dialog offscreen, against several simulated boards on the virtual clock: the
+// table the probe fills, each operation on every board compared with what the single-board
+// operation sends one board, a failing board among good ones, and a stop in the middle of the
+// image.
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/discovery/probe_boards.h"
+#include "core/manage/firmware_update.h"
+#include "core/manage/species_download.h"
+#include "core/retrieval/upload.h"
+#include "core/status/status_query.h"
+#include "support/firmware_image.h"
+#include "ui/all_boards/all_boards_dialog.h"
+#include "ui/all_boards/every_board_run.h"
+#include "ui/app/main_dialog.h"
+#include "ui/common/controls.h"
+#include "ui/common/resource_ids.h"
+#include "ui/ui_test_support.h"
+#include "unit/recording_reporter.h"
+#include "unit/sim_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz::test {
+namespace {
+
+using ui::AllBoardsDialog;
+using ui::BoardsTable;
+using ui::FindControl;
+namespace res = ui::res;
+
+// Long enough for any run on the virtual clock, however busy the machine; it only bounds a hang.
+constexpr int kRunLimitMs = 60000;
+
+// What the single-board operations send one board with `config`, alone on its port: the probe,
+// the status query, then the operation, one after the other as the windows run them.
+struct Alone {
+  SimWorld world;
+  sim::BoardModel* board;
+  RecordingReporter reporter;
+
+  explicit Alone(const sim::BoardConfig& config) {
+    board = &world.serial.addBoard("alone", config);
+    ProbePort(world.env, "alone");
+    AskBoardStatus(world.env, "alone");
+  }
+};
+
+std::string UploadAlone(const sim::BoardConfig& config, const std::string& path) {
+  Alone alone(config);
+  if (std::optional<UploadJob> job =
+          PrepareUpload(alone.world.env, "alone", path, config.recordCount(), alone.reporter))
+    UploadThreadProc(std::move(*job), alone.reporter, alone.world.clock);
+  return ReadBytes(path).value_or("(no file)");
+}
+
+std::vector<uint8_t> DownloadAlone(const sim::BoardConfig& config,
+                                   std::vector<ShortcutEntry> table) {
+  Alone alone(config);
+  std::string port = "alone";
+  DownloadSpeciesTable(alone.world.env, port, table, alone.reporter);
+  return alone.board->state().received;
+}
+
+std::vector<uint8_t> UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
+  Alone alone(config);
+  uint32_t baudRate = 0;
+  std::ifstream imageFile;
+  int32_t imageSize = 0;
+  PortHandle port;
+  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
+  std::string portName = "alone";
+  LinkLogText log;
+  if (PrepareFirmwareTransfer(alone.world.env, alone.reporter, imagePath, portName, transfer))
+    FirmwareThreadProc(transfer, alone.world.env, alone.reporter, log);
+  return alone.board->state().received;
+}
+
+// The ports of one test, its scripted services and files, and the dialog (which goes first).
+struct Fixture {
+  SimWorld world;
+  ScriptedServices scripted;
+  ScratchFolder folder;
+  std::map<std::string, sim::BoardConfig> configs;
+  std::map<std::string, sim::BoardModel*> boards;
+  std::unique_ptr<AllBoardsDialog> dialog;
+
+  void addBoard(const std::string& port, const sim::BoardConfig& config = {}) {
+    configs[port] = config;
+    boards[port] = &world.serial.addBoard(port, config);
+  }
+  // Opens the dialog and lets its first probe end.
+  AllBoardsDialog& open() {
+    dialog = std::make_unique<AllBoardsDialog>(world.env, scripted.services());
+    dialog->show();
+    return *dialog;
+  }
+  BoardsTable& table() { return *dialog->table(); }
+  QPushButton* button(int id) { return FindControl<QPushButton>(*dialog, id); }
+  QString summary() { return FindControl<QLabel>(*dialog, res::kSummaryLine)->text(); }
+  QStringList column(BoardsTable::Column column) {
+    QStringList texts;
+    for (int row = 0; row < table().rows(); ++row) texts << table().text(row, column);
+    return texts;
+  }
+  // What each board received since the dialog's first probe.
+  std::map<std::string, size_t> marks;
+  void markReceived() {
+    for (const auto& [port, board] : boards) marks[port] = board->state().received.size();
+  }
+  std::vector<uint8_t> receivedSinceMark(const std::string& port) {
+    const std::vector<uint8_t>& received = boards[port]->state().received;
+    return {received.begin() + static_cast<std::ptrdiff_t>(marks[port]), received.end()};
+  }
+  std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = folder.file(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+};
+
+// The one file in `folder` whose name starts with `prefix`, or nothing.
+std::optional<std::string> FileStartingWith(const std::string& folder, const std::string& prefix) {
+  std::optional<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    if (found) return std::nullopt;
+    found = entry.path().string();
+  }
+  return found;
+}
+
+std::vector<ShortcutEntry> SpeciesTable() {
+  return {{0, 0, "AB", "Salmon"},
+          {1, 0, "", "Brown Trout"},
+          {2, 0, "EF", "ABCDEFGHIJKLMNOPQRSTUVWXYZ123"}};
+}
+const char* const kSpeciesFile = "AB,Salmon\n,Brown Trout\nEF,ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n";
+
+}  // namespace
+
+class AllBoardsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Every listed port gets a row as the dialog opens, in the words of the command line; "Find"
+  // asks them all again.
+  void tableFillsFromTheProbe() {
+    Fixture fixture;
+    sim::BoardConfig percent;
+    percent.probeAnswer = '%';
+    percent.typeName = "1B";
+    percent.records = sim::MakeRecords(7);
+    sim::BoardConfig other;
+    other.probeAnswer = 'x';
+    sim::BoardConfig gone;
+    gone.hangUpAfterBytesSent = 4;  // found, then unplugged while it answers its status
+    fixture.addBoard("ttyS0");
+    fixture.world.serial.addSilentPort("ttyS1");
+    fixture.addBoard("ttyS2");  // a board another program holds
+    fixture.addBoard("ttyS3", percent);
+    fixture.addBoard("ttyS4", other);
+    fixture.addBoard("ttyS5", gone);
+    fixture.addBoard("ttyS6");  // the system's console: never opened, whatever is there
+    fixture.world.serial.makeConsole("ttyS6");
+    fixture.world.serial.addUnopenablePort("ttyS7");
+    const PortHandle held = fixture.world.serial.open("ttyS2", nullptr);
+    QVERIFY(held);
+    std::string goneError;
+    {
+      SimWorld world;
+      world.serial.addBoard("ttyS5", gone);
+      ProbePort(world.env, "ttyS5");
+      AskBoardStatus(world.env, "ttyS5", &goneError);
+    }
+
+    AllBoardsDialog& dialog = fixture.open();
+    QCOMPARE(dialog.windowTitle(), QString("All Boards"));
+    QVERIFY(dialog.isModal());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.column(BoardsTable::kPort),
+             (QStringList{"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyS4", "ttyS5", "ttyS6", "ttyS7"}));
+    QCOMPARE(fixture.column(BoardsTable::kType), (QStringList{"1Q", "", "", "1B", "", "", "", ""}));
+    QCOMPARE(fixture.column(BoardsTable::kStatus),
+             (QStringList{"1Q:  ver 1.4   0/4000 records", "", "", "1B:  ver 1.4   7/4000 records",
+                          "", "", "", ""}));
+    QCOMPARE(fixture.column(BoardsTable::kOutcome),
+             (QStringList{"found", "not a board",
+                          "cannot be opened: the port is in use by another program", "found",
+                          "not a board", "failed: " + QString::fromStdString(goneError),
+                          "skipped: system console", "cannot be opened: no such port"}));
+    QCOMPARE(fixture.summary(), QString("3 boards found on 8 ports; 2 ports could not be opened"));
+    QCOMPARE(fixture.world.serial.openCount("ttyS6"), 0);
+    QVERIFY(fixture.boards["ttyS6"]->state().commands.empty());
+    for (const std::string port : {"ttyS0", "ttyS1", "ttyS3", "ttyS4", "ttyS5"}) {
+      QVERIFY2(!fixture.world.serial.isOpen(port), port.c_str());
+      // A port where a board answered is opened again for its status.
+      const bool board = port == "ttyS0" || port == "ttyS3" || port == "ttyS5";
+      QCOMPARE(fixture.world.serial.openCount(port), board ? 2 : 1);
+    }
+
+    fixture.button(res::kFindAllButton)->click();
+    QVERIFY(dialog.working());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    QCOMPARE(fixture.world.serial.openCount("ttyS0"), 4);
+    QCOMPARE(fixture.boards["ttyS0"]->state().commands,
+             (std::vector<std::string>{"a#", "b#", "a#", "b#"}));
+    QCOMPARE(fixture.column(BoardsTable::kOutcome)[0], QString("found"));
+  }
+
+  // Each board's file holds what its own upload writes, named as retrieve-all names it; a board
+  // that fails leaves the others done.
+  void retrieveAllWritesWhatEachUploadWrites() {
+    Fixture fixture;
+    sim::BoardConfig first, second, unacknowledged;
+    first.records = sim::MakeRecords(300);
+    second.typeName = "1B";
+    second.records = sim::MakeRecords(5, 200);
+    second.header = "Other,Header";
+    unacknowledged.rawReplies["d#"] = "%x:";
+    fixture.addBoard("ttyS0", first);
+    fixture.addBoard("ttyS1", second);
+    fixture.addBoard("ttyS2", unacknowledged);
+    fixture.world.serial.addSilentPort("ttyS3");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    ScratchFolder records;
+    fixture.scripted.files.paths = {QString::fromStdString(records.path())};
+    fixture.button(res::kRetrieveAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.scripted.files.requests.back().caption,
+             QString("Folder for the records files"));
+    for (const auto& [port, type] : {std::pair{"ttyS0", "1Q"}, {"ttyS1", "1B"}}) {
+      const std::optional<std::string> file =
+          FileStartingWith(records.path(), std::string(type) + "_" + port + "_");
+      QVERIFY2(file, port);
+      QVERIFY(file->ends_with(".csv"));
+      QCOMPARE(ReadBytes(*file), UploadAlone(fixture.configs[port], fixture.folder.file(port)));
+    }
+    QCOMPARE(fixture.column(BoardsTable::kOutcome),
+             (QStringList{"done", "done",
+                          "failed: ttyS2: the board did not acknowledge the records command",
+                          "not a board"}));
+    QCOMPARE(fixture.table().bar(0)->value(), 300);
+    QCOMPARE(fixture.summary(), QString("2 of 3 boards uploaded completely"));
+    QVERIFY(fixture.scripted.boxes.shown.empty());  // the outcomes are the rows', not boxes
+  }
+
+  void anExistingFileIsNeverReplaced() {
+    ScratchFolder folder;
+    WriteBytes(folder.file("1Q_ttyS0_20240102-030405.csv"), "old");
+    WriteBytes(folder.file("1Q_ttyS0_20240102-030405-2.csv"), "old");
+    QCOMPARE(ui::UnusedPath(folder.file("1Q_ttyS0_20240102-030405.csv")),
+             folder.file("1Q_ttyS0_20240102-030405-3.csv"));
+    QCOMPARE(ui::UnusedPath(folder.file("new.trace")), folder.file("new.trace"));
+    std::filesystem::create_directory(folder.file("a.d"));
+    WriteBytes(folder.file("a.d/name"), "old");
+    QCOMPARE(ui::UnusedPath(folder.file("a.d/name")), folder.file("a.d/name-2"));
+  }
+
+  // The file is read and shown once; each board gets what its own download sends it.
+  void downloadShortcutsSendsWhatEachDownloadSends() {
+    Fixture fixture;
+    sim::BoardConfig refusing;
+    refusing.silentTo.emplace("f");
+    fixture.addBoard("ttyS0");
+    fixture.addBoard("ttyS1", refusing);
+    fixture.addBoard("ttyS2");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    fixture.markReceived();
+
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("table.bcf", kSpeciesFile))};
+    fixture.button(res::kShortcutsAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(ui::QtFileFilter(fixture.scripted.files.requests.back().filter),
+             QString("Board Configuration Files (*.bcf)"));
+    auto* list = FindControl<QTreeWidget>(dialog, res::kAllShortcutList);
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QCOMPARE(list->topLevelItem(2)->text(0), QString("C"));
+    QCOMPARE(list->topLevelItem(2)->text(2), QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ123"));
+    for (const std::string port : {"ttyS0", "ttyS1", "ttyS2"})
+      QCOMPARE(fixture.receivedSinceMark(port),
+               DownloadAlone(fixture.configs[port], SpeciesTable()));
+    QCOMPARE(fixture.column(BoardsTable::kOutcome),
+             (QStringList{"done", "failed: Timeout waiting for handshake", "done"}));
+    QCOMPARE(fixture.table().bar(0)->value(), 3);
+    QCOMPARE(fixture.summary(), QString("2 of 3 boards took the species table"));
+  }
+
+  // A table no board can take is refused with the download's own words, before any port opens.
+  void aRefusedShortcutFileTouchesNoPort() {
+    Fixture fixture;
+    fixture.addBoard("ttyS0");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    const int opened = fixture.world.serial.openCount("ttyS0");
+    const std::string path = fixture.writeFile("bad.bcf", "AB,Salmon\nC\rD,Trout\n");
+    ShortcutTable table;
+    int32_t count = 0;
+    RecordingReporter reader;
+    QCOMPARE(ReadShortcutFile(path, table, count, reader), 0);
+    const std::optional<std::string> refusal =
+        SpeciesTableRefusal(std::span<const ShortcutEntry>(table.data(), size_t(count)));
+    QVERIFY(refusal);
+
+    const QString missing = QString::fromStdString(fixture.folder.file("missing.bcf"));
+    fixture.scripted.files.paths = {QString::fromStdString(path), missing};
+    fixture.button(res::kShortcutsAllButton)->click();
+    fixture.button(res::kShortcutsAllButton)->click();
+
+    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{2});
+    QCOMPARE(fixture.scripted.boxes.shown[0].caption, QString(kSpeciesDownloadCaption));
+    QCOMPARE(fixture.scripted.boxes.shown[0].text, QString::fromStdString(*refusal));
+    QCOMPARE(fixture.scripted.boxes.shown[1].text, "Can't open " + missing);
+    QVERIFY(!dialog.working());
+    QCOMPARE(fixture.world.serial.openCount("ttyS0"), opened);
+    QCOMPARE(FindControl<QTreeWidget>(dialog, res::kAllShortcutList)->topLevelItemCount(), 2);
+  }
+
+  // Each board gets what its own update sends it, traced into a file of its own; a board
+  // unplugged in the middle of the image fails alone.
+  void updateFirmwareSendsWhatEachUpdateSends() {
+    Fixture fixture;
+    sim::BoardConfig unplugged;
+    unplugged.hangUpAfterImageBytes = 300;
+    fixture.addBoard("ttyS0");
+    fixture.addBoard("ttyS1", unplugged);
+    fixture.addBoard("ttyS2");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    fixture.markReceived();
+
+    const std::string image = fixture.writeFile("new.eeprom", MakeImage(600));
+    ScratchFolder traces;
+    fixture.scripted.files.paths = {QString::fromStdString(image),
+                                    QString::fromStdString(traces.path())};
+    FindControl<QCheckBox>(dialog, res::kTraceCheck)->setChecked(true);
+    fixture.button(res::kFirmwareAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.scripted.files.requests[0].initialName, QString("*.eeprom"));
+    QCOMPARE(fixture.scripted.files.requests[1].caption, QString("Folder for the trace files"));
+    for (const std::string port : {"ttyS0", "ttyS1", "ttyS2"}) {
+      QCOMPARE(fixture.receivedSinceMark(port), UpdateAlone(fixture.configs[port], image));
+      const std::optional<std::string> trace = FileStartingWith(traces.path(), "1Q_" + port + "_");
+      QVERIFY2(trace && trace->ends_with(".trace"), port.c_str());
+      QVERIFY(ReadBytes(*trace)->find(" ms)>>%h,1,115200#\r\n") != std::string::npos);
+    }
+    QVERIFY(fixture.boards["ttyS0"]->state().burned);
+    QCOMPARE(fixture.boards["ttyS1"]->state().burnCount, 0);
+    QCOMPARE(fixture.column(BoardsTable::kOutcome),
+             (QStringList{"done", "failed: " + QString(kImageSendFailedText), "done"}));
+    QCOMPARE(fixture.summary(),
+             QString("2 of 3 boards took the image and were sent the burn command"));
+    QVERIFY(fixture.scripted.boxes.shown.empty());
+  }
+
+  // A damaged image is asked about once for every board; the answer holds for all of them.
+  void checksumQuestionAskedOnce_data() {
+    QTest::addColumn<bool>("send");
+    QTest::newRow("sent") << true;
+    QTest::newRow("declined") << false;
+  }
+  void checksumQuestionAskedOnce() {
+    QFETCH(bool, send);
+    Fixture fixture;
+    for (const std::string port : {"ttyS0", "ttyS1", "ttyS2"}) fixture.addBoard(port);
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    fixture.markReceived();
+
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("damaged.eeprom", MakeImage(40, 5)))};
+    fixture.scripted.boxes.answers = {send};
+    fixture.button(res::kFirmwareAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{1});
+    QVERIFY(fixture.scripted.boxes.shown[0].question);
+    QCOMPARE(fixture.scripted.boxes.shown[0].caption, QString(kFirmwareCaption));
+    for (const std::string port : {"ttyS0", "ttyS1", "ttyS2"}) {
+      // The board refuses to burn a damaged image, but it was sent the burn command.
+      QCOMPARE(fixture.boards[port]->state().burnCount, send ? 1 : 0);
+      if (!send) QVERIFY(fixture.receivedSinceMark(port).empty());
+    }
+    if (send)
+      QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{"done", "done", "done"}));
+  }
+
+  // "Stop" in the middle of the image, and closing the dialog there: no board is sent the burn
+  // command, the workers are waited for and each row says where its board stopped.
+  void stopMidImageSendsNoBurnCommand_data() {
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("closing the dialog") << true;
+  }
+  void stopMidImageSendsNoBurnCommand() {
+    QFETCH(bool, byClosing);
+    Fixture fixture;
+    for (const std::string port : {"ttyS0", "ttyS1", "ttyS2"}) fixture.addBoard(port);
+    fixture.world.serial.addSilentPort("ttyS3");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("new.eeprom", MakeImage(600)))};
+    fixture.button(res::kFirmwareAllButton)->click();
+    // Each board waits until its bar shows a chunk sent: the first to show one is stopped there.
+    int stoppedRow = -1;
+    for (int row = 0; row < 3; ++row)
+      connect(fixture.table().bar(row), &QProgressBar::valueChanged, &dialog, [&, row](int value) {
+        if (stoppedRow >= 0 || value < 256) return;
+        stoppedRow = row;
+        if (byClosing)
+          QMetaObject::invokeMethod(
+              &dialog, [&] { dialog.reject(); }, Qt::QueuedConnection);
+        else
+          fixture.button(res::kStopButton)->click();
+      });
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QVERIFY(stoppedRow >= 0);
+    QCOMPARE(dialog.isVisible(), !byClosing);
+    for (const auto& [port, board] : fixture.boards) {
+      QCOMPARE(board->state().burnCount, 0);
+      QVERIFY(board->state().image.size() < 600);
+      QVERIFY(!fixture.world.serial.isOpen(port));
+    }
+    if (!byClosing)
+      QCOMPARE(fixture.table().text(stoppedRow, BoardsTable::kOutcome),
+               QString("stopped at 256 of 600 image bytes"));
+    // The others stopped wherever they stood.
+    for (const QString& outcome : fixture.column(BoardsTable::kOutcome).mid(0, 3))
+      QVERIFY2(outcome.startsWith("stopped "), qPrintable(outcome));
+    // A board whose probe the stop cut short counts only as a port not probed to the end.
+    const QString summary = fixture.summary();
+    QVERIFY2(summary.startsWith("Stopped: 0 of "), qPrintable(summary));
+    QVERIFY2(summary.contains(" boards took the image and were sent the burn command; "),
+             qPrintable(summary));
+    QVERIFY2(summary.endsWith("; no board was sent the burn command after it; a board not updated "
+                              "keeps its firmware"),
+             qPrintable(summary));
+  }
+};
+
+}  // namespace doraviz::test
+
+QTEST_MAIN(doraviz::test::AllBoardsTest)
+#include "all_boards_test.moc"
