@@ -1,7 +1,7 @@
 // The All Boards dialog offscreen, against several simulated boards on the virtual clock: the
 // table the probe fills, each operation on every board compared with what the single-board
-// operation sends one board, a failing board among good ones, and a stop in the middle of the
-// image.
+// operation sends one board, a failing board among good ones, a stop in the middle of the image,
+// and the main window's board buttons while the dialog works.
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -452,6 +452,47 @@ class AllBoardsTest : public QObject {
     QVERIFY2(summary.endsWith("; no board was sent the burn command after it; a board not updated "
                               "keeps its firmware"),
              qPrintable(summary));
+  }
+
+  // While the dialog works, no single-board operation can be started from the main window.
+  void mainWindowBoardButtonsOffWhileTheDialogWorks() {
+    Fixture fixture;
+    fixture.addBoard("ttyS0");
+    const std::string image = fixture.writeFile("new.eeprom", MakeImage(600));
+    ui::CDoravizDlg window(fixture.world.env, fixture.scripted.services());
+    window.show();
+    const QList<int> boardControls = {res::kPortList, res::kFindButton, res::kRetrieveButton,
+                                      res::kManageButton, res::kSendGButton};
+    auto enabled = [&] {
+      QList<bool> states;
+      for (int id : boardControls) states << ui::ControlById(window, id)->isEnabled();
+      return states;
+    };
+    QList<bool> whileWorking, afterwards;
+    QString caption;
+    WhenModalOpens([&](QDialog& opened) {
+      auto& dialog = static_cast<AllBoardsDialog&>(opened);
+      caption = dialog.windowTitle();
+      // Its first probe ends before the update begins.
+      if (!QTest::qWaitFor([&] { return !dialog.working(); }, kRunLimitMs)) {
+        dialog.close();
+        return;
+      }
+      fixture.scripted.files.paths = {QString::fromStdString(image)};
+      FindControl<QPushButton>(dialog, res::kFirmwareAllButton)->click();
+      connect(dialog.table()->bar(0), &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (value == 256) whileWorking = enabled();
+      });
+      if (QTest::qWaitFor([&] { return !dialog.working(); }, kRunLimitMs)) afterwards = enabled();
+      dialog.close();
+    });
+    QTest::mouseClick(ui::ControlById(window, res::kAllBoardsButton), Qt::LeftButton);
+
+    QCOMPARE(caption, QString("All Boards"));
+    QCOMPARE(whileWorking, (QList<bool>{false, false, false, false, false}));
+    QCOMPARE(afterwards, (QList<bool>{true, true, true, true, true}));
+    QVERIFY(fixture.boards["ttyS0"]->state().burned);
+    QVERIFY(!fixture.world.serial.isOpen("ttyS0"));
   }
 };
 

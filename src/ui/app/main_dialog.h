@@ -74,6 +74,8 @@ class CDoravizDlg final : public QDialog {
   // Puts the About entry into the system menu; in platform files.
   void installSystemMenu(const QString& aboutText);
   void showWaitingNote(bool shown);
+  // Turns the controls that start a single-board operation off or on again.
+  void enableBoardControls(bool enabled);
 
   Environment& env_;
   WindowServices services_;

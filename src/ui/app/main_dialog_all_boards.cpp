@@ -6,7 +6,18 @@ namespace doraviz::ui {
 
 void CDoravizDlg::OnAllBoards() {
   AllBoardsDialog dialog(env_, services_, this);
+  // No single-board operation may compete for a port the dialog's workers hold.
+  connect(&dialog, &AllBoardsDialog::workingChanged, this,
+          [this](bool working) { enableBoardControls(!working); });
   dialog.exec();
+}
+
+void CDoravizDlg::enableBoardControls(bool enabled) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_findButton),
+        static_cast<QWidget*>(m_retrieveButton), static_cast<QWidget*>(m_manageButton),
+        static_cast<QWidget*>(m_sendGButton)})
+    control->setEnabled(enabled);
 }
 
 }  // namespace doraviz::ui
