@@ -45,7 +45,16 @@ cmake --build "$build" -j "$jobs" --target doraviz doraviz-cli "${window_tests[@
 for program in "$build/src/ui/doraviz.exe" "$build/src/cli/doraviz-cli.exe"; do
   check_windows_program "$program" "$version"
 done
-echo "doraviz.exe and doraviz-cli.exe: Windows' own DLLs only, icon and version $version"
+# Each program carries its application manifest (resource 1 of type RT_MANIFEST), which starts
+# it as the user who runs it.
+for program in "$build/src/ui/doraviz.exe" "$build/src/cli/doraviz-cli.exe"; do
+  resources=$(x86_64-w64-mingw32-windres -i "$program" -O rc)
+  grep -qE '^1 24( |$)' <<<"$resources" || { echo "$program carries no application manifest"; exit 1; }
+  x86_64-w64-mingw32-windres -i "$program" -O res -o "$work/manifest-check.res"
+  grep -aq 'level="asInvoker"' "$work/manifest-check.res" ||
+    { echo "$program: its manifest does not ask to run asInvoker"; exit 1; }
+done
+echo "doraviz.exe and doraviz-cli.exe: Windows' own DLLs only, icon, version $version, manifest"
 
 echo "== window tests under Wine"
 results_stamp=$work/window-tests.stamp
@@ -81,6 +90,11 @@ make_msi() {  # version, output
   # wixl takes the files' paths relative to the folder it runs in, never absolute.
   wixl -a x64 -D Version="$1" -D BinDir="${staging#"$root"/}" -D IconFile=src/res/app_icon.ico \
     -o "$2" dist/windows/doraviz.wxs
+  # wixl has no Environment element: the install folder's PATH entry is its table's one row, and
+  # the actions that write and remove it go where Windows' own sequence has them.
+  msibuild "$2" -i dist/windows/system_path.idt \
+    -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('RemoveEnvironmentStrings', 3300)" \
+    -q "INSERT INTO InstallExecuteSequence (Action, Sequence) VALUES ('WriteEnvironmentStrings', 5200)"
 }
 make_msi "$version" "$msi"
 # The older build: the same product one minor version lower.

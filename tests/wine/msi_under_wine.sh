@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a fresh prefix: a silent install of an older build of the same
-# product, its files, its Start-menu shortcut and Add/Remove Programs entry and the installed
-# doraviz-cli.exe; the upgrade to this build, after which exactly one product is registered; the
-# older build refused over this one; and an uninstall that leaves no file, shortcut or registry key.
+# product, its files, its Start-menu shortcut and Add/Remove Programs entry, the install folder on
+# the system PATH and the installed doraviz-cli.exe; the upgrade to this build, after which exactly
+# one product is registered and the folder is on the PATH once; the older build refused over this
+# one; and an uninstall that leaves no file, shortcut, registry key or PATH entry.
 #
 # Expects from scripts/windows-ui.sh: VERSION and OLD_VERSION, MSI and OLD_MSI (their packages),
 # STAGING (the programs as packed) and WORK (a folder of its own). Run from the top of the checkout.
@@ -29,6 +30,14 @@ reg_value() {  # key, name: the value's data, or nothing
     awk -v name="$2" '$1 == name { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
 }
 key_exists() { "$wine" reg query "$1" </dev/null >/dev/null 2>&1; }
+# The system PATH (Wine names the value "PATH", Windows "Path"), and how many of its entries name
+# the install folder.
+system_path() {
+  "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' \
+    /v PATH </dev/null 2>/dev/null | tr -d '\r' |
+    awk 'toupper($1) == "PATH" { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
+}
+path_entries() { system_path | tr ';' '\n' | grep -c -i -x -F 'C:\Program Files\Doraviz' || true; }
 # A GUID as the installer's keys spell it: each group's characters reversed, the last two groups
 # pair by pair.
 packed() {
@@ -75,6 +84,13 @@ check_installed() {  # product code, version
     strings -a -el "$shortcut"
     exit 1
   fi
+  # The install folder is on the system PATH once, so doraviz-cli runs from any command prompt.
+  local entries
+  entries=$(path_entries)
+  if [ "$entries" != 1 ]; then
+    echo "the install folder is on the system PATH $entries times: $(system_path)"
+    exit 1
+  fi
   # The installed command-line companion runs from its folder and says its version.
   local said
   said=$("$wine" 'C:\Program Files\Doraviz\doraviz-cli.exe' --version </dev/null | tr -d '\r')
@@ -91,7 +107,7 @@ msiexec /i "$old_msi"
 check_installed "$old_code" "$old_version"
 [ "$(products_of_upgrade_code)" = "$(packed "$old_code")" ] ||
   { echo "the older build is not the one product of its upgrade code"; exit 1; }
-echo "installed $old_version: files, shortcut, Add/Remove Programs entry, doraviz-cli.exe runs"
+echo "installed $old_version: files, shortcut, Add/Remove Programs entry, PATH, doraviz-cli.exe runs"
 
 msiexec /i "$msi"
 check_installed "$new_code" "$version"
@@ -124,5 +140,6 @@ for key in "$uninstall_key\\$new_code" "$uninstall_key\\$old_code" \
   'HKLM\Software\Zodirazov'; do
   ! key_exists "$key" || { echo "the uninstall left $key"; exit 1; }
 done
-echo "uninstalled: no file, shortcut or registry key left"
+[ "$(path_entries)" = 0 ] || { echo "the uninstall left the install folder on the PATH"; exit 1; }
+echo "uninstalled: no file, shortcut, registry key or PATH entry left"
 wineserver -k 2>/dev/null || true
