@@ -166,7 +166,7 @@ class AllBoardsTest : public QObject {
     fixture.addBoard("ttyS2");  // a board another program holds
     fixture.addBoard("ttyS3", percent);
     fixture.addBoard("ttyS4", other);
-    fixture.addBoard("ttyS5", gone);
+    fixture.addBoard("/dev/serial/by-id/usb-board", gone);
     fixture.addBoard("ttyS6");  // the system's console: never opened, whatever is there
     fixture.world.serial.makeConsole("ttyS6");
     fixture.world.serial.addUnopenablePort("ttyS7");
@@ -175,9 +175,9 @@ class AllBoardsTest : public QObject {
     std::string goneError;
     {
       SimWorld world;
-      world.serial.addBoard("ttyS5", gone);
-      ProbePort(world.env, "ttyS5");
-      AskBoardStatus(world.env, "ttyS5", &goneError);
+      world.serial.addBoard("/dev/serial/by-id/usb-board", gone);
+      ProbePort(world.env, "/dev/serial/by-id/usb-board");
+      AskBoardStatus(world.env, "/dev/serial/by-id/usb-board", &goneError);
     }
 
     AllBoardsDialog& dialog = fixture.open();
@@ -185,8 +185,12 @@ class AllBoardsTest : public QObject {
     QVERIFY(dialog.isModal());
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
 
-    QCOMPARE(fixture.column(BoardsTable::kPort),
-             (QStringList{"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyS4", "ttyS5", "ttyS6", "ttyS7"}));
+    // A port's row shows the last part of its name, the whole name on hovering.
+    QCOMPARE(
+        fixture.column(BoardsTable::kPort),
+        (QStringList{"ttyS0", "ttyS1", "ttyS2", "ttyS3", "ttyS4", "usb-board", "ttyS6", "ttyS7"}));
+    QCOMPARE(fixture.table().toolTip(5, BoardsTable::kPort),
+             QString("/dev/serial/by-id/usb-board"));
     QCOMPARE(fixture.column(BoardsTable::kType), (QStringList{"1Q", "", "", "1B", "", "", "", ""}));
     QCOMPARE(fixture.column(BoardsTable::kStatus),
              (QStringList{"1Q:  ver 1.4   0/4000 records", "", "", "1B:  ver 1.4   7/4000 records",
@@ -199,10 +203,11 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.summary(), QString("3 boards found on 8 ports; 2 ports could not be opened"));
     QCOMPARE(fixture.world.serial.openCount("ttyS6"), 0);
     QVERIFY(fixture.boards["ttyS6"]->state().commands.empty());
-    for (const std::string port : {"ttyS0", "ttyS1", "ttyS3", "ttyS4", "ttyS5"}) {
+    for (const std::string port :
+         {"ttyS0", "ttyS1", "ttyS3", "ttyS4", "/dev/serial/by-id/usb-board"}) {
       QVERIFY2(!fixture.world.serial.isOpen(port), port.c_str());
       // A port where a board answered is opened again for its status.
-      const bool board = port == "ttyS0" || port == "ttyS3" || port == "ttyS5";
+      const bool board = port == "ttyS0" || port == "ttyS3" || port.ends_with("usb-board");
       QCOMPARE(fixture.world.serial.openCount(port), board ? 2 : 1);
     }
 

@@ -47,9 +47,12 @@ void AllBoardsDialog::createControls() {
 
   // In layout order, which is also the tab order.
   table_ = Named(new BoardsTable(this), res::kBoardsTable);
-  table_->setGeometry(du.rect(7, 7, 346, 150));
+  table_->setGeometry(du.rect(7, 7, 346, 140));
+  // Two lines: a summary after a stop says what every board kept.
   summary_ = Named(new QLabel(this), res::kSummaryLine);
-  summary_->setGeometry(du.rect(7, 161, 346, 10));
+  summary_->setWordWrap(true);
+  summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  summary_->setGeometry(du.rect(7, 151, 346, 20));
 
   findButton_ = Button(QStringLiteral("Find"), res::kFindAllButton, this);
   findButton_->setGeometry(du.rect(7, 176, 50, 14));

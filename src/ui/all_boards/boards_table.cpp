@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 
+#include "core/retrieval/records_file_name.h"
 #include "ui/common/progress_bar.h"
 
 namespace doraviz::ui {
@@ -19,8 +20,8 @@ BoardsTable::BoardsTable(QWidget* parent) : QTreeWidget(parent) {
   header()->setStretchLastSection(true);
   // Wide enough for a port path, a type name, a status line and a bar; the outcome takes the rest.
   const QFontMetrics metrics(font());
-  setColumnWidth(kPort, metrics.horizontalAdvance(QStringLiteral("/dev/ttyUSB10")));
-  setColumnWidth(kType, metrics.horizontalAdvance(QStringLiteral("Type: MMMM")));
+  setColumnWidth(kPort, metrics.horizontalAdvance(QStringLiteral("ttyUSB10MMM")));
+  setColumnWidth(kType, metrics.horizontalAdvance(QStringLiteral("MMMMMM")));
   setColumnWidth(kStatus,
                  metrics.horizontalAdvance(QStringLiteral("1Q:  ver 1.4   4000/4000 records")));
   setColumnWidth(kProgress, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
@@ -30,7 +31,8 @@ void BoardsTable::setPorts(const std::vector<std::string>& ports) {
   clear();
   for (const std::string& port : ports) {
     auto* row = new QTreeWidgetItem(this);
-    row->setText(kPort, QString::fromStdString(port));
+    // The port's last part, as the command line's table shows it; the whole name on hovering.
+    row->setText(kPort, QString::fromStdString(PortFileName(port)));
     row->setToolTip(kPort, QString::fromStdString(port));
     row->setText(kOutcome, QStringLiteral("probing"));
     auto* bar = new QProgressBar;
@@ -55,6 +57,10 @@ void BoardsTable::setOutcome(int row, const QString& text, const QString& detail
 
 QString BoardsTable::text(int row, Column column) const {
   return topLevelItem(row)->text(column);
+}
+
+QString BoardsTable::toolTip(int row, Column column) const {
+  return topLevelItem(row)->toolTip(column);
 }
 
 QProgressBar* BoardsTable::bar(int row) const {

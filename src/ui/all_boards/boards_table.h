@@ -19,7 +19,8 @@ class BoardsTable final : public QTreeWidget {
 
   explicit BoardsTable(QWidget* parent = nullptr);
 
-  // One row per port, in list order, each "probing" with an empty bar.
+  // One row per port, in list order, each "probing" with an empty bar. A row shows the last part of
+  // its port's name (ttyUSB0, COM3), the whole name on hovering.
   void setPorts(const std::vector<std::string>& ports);
   int rows() const { return topLevelItemCount(); }
 
@@ -27,6 +28,7 @@ class BoardsTable final : public QTreeWidget {
   // The row's state or outcome; `detail`, the whole message behind it, shows on hovering.
   void setOutcome(int row, const QString& text, const QString& detail = {});
   QString text(int row, Column column) const;
+  QString toolTip(int row, Column column) const;
   QProgressBar* bar(int row) const;
 };
 
