@@ -39,7 +39,10 @@ wine_ensure_prefix "$work/wineboot.log"
 echo "== Windows cross build of the windows (MinGW-w64, static Qt), warnings as errors"
 DORAVIZ_QT_WINDOWS=$qt cmake --preset windows-ui >/dev/null
 window_tests=()
-for source in tests/ui/*_test.cpp; do window_tests+=("$(basename "$source" .cpp)"); done
+# A window's end-to-end test runs against board-sim on a pseudo-terminal: POSIX only.
+for source in tests/ui/*_test.cpp; do
+  [[ $source == *_e2e_test.cpp ]] || window_tests+=("$(basename "$source" .cpp)")
+done
 cmake --build "$build" -j "$jobs" --target doraviz doraviz-cli "${window_tests[@]}"
 
 for program in "$build/src/ui/doraviz.exe" "$build/src/cli/doraviz-cli.exe"; do

@@ -1,0 +1,90 @@
+// "Retrieve All..." end to end: the All Boards dialog, offscreen, through the system's serial ports
+// and clock, against board-sim boards on pseudo-terminals; each board's file byte for byte as
+// doraviz-cli retrieve-all writes it for the same board.
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <regex>
+
+#include "core/link/clock.h"
+#include "core/platform/system_serial.h"
+#include "support/process.h"
+#include "ui/all_boards/all_boards_dialog.h"
+#include "ui/common/controls.h"
+#include "ui/common/resource_ids.h"
+#include "ui/ui_test_support.h"
+#include "unit/pty_fixture.h"
+#include "unit/upload_files.h"
+
+namespace doraviz::test {
+namespace {
+
+namespace res = ui::res;
+using ui::AllBoardsDialog;
+using ui::BoardsTable;
+
+// Every run waits for real ports: the machine's own silent ones cost their 1.68 s probe.
+constexpr int kRunLimitMs = 60000;
+
+// The one file in `folder` named "<type>_<port>_<YYYYMMDD-HHMMSS>.csv"; empty when there is none
+// or more than one.
+std::string FileOf(const std::string& folder, const std::string& type, const std::string& port) {
+  const std::regex name(type + "_" + port + "_[0-9]{8}-[0-9]{6}\\.csv");
+  std::vector<std::string> matches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), name))
+      matches.push_back(entry.path().string());
+  return matches.size() == 1 ? matches.front() : "";
+}
+
+}  // namespace
+
+class AllBoardsEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void retrieveAllWritesWhatRetrieveAllWrites() {
+    TempDir runtime;
+    BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "300"});
+    BoardSimProcess beta(runtime.path(), {"--name", "beta", "--type", "1R", "--records", "120",
+                                          "--record-width", "90", "--header", "Other,Header"});
+    BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
+    for (const BoardSimProcess* board : {&alpha, &beta, &mute}) QVERIFY(board->started());
+    // The window lists the virtual ports published there, as doraviz-cli does.
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+    const std::unique_ptr<SerialSystem> serial = MakeSystemSerial();
+    Environment env{*serial, SystemClock()};
+    const std::string window = runtime.path() + "/window", cli = runtime.path() + "/cli";
+    std::filesystem::create_directory(window);
+
+    ScriptedServices scripted;
+    scripted.files.paths = {QString::fromStdString(window)};
+    AllBoardsDialog dialog(env, scripted.services());
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    ui::FindControl<QPushButton>(dialog, res::kRetrieveAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QStringList outcomes;
+    for (int row = 0; row < dialog.table()->rows(); ++row) {
+      const QString port = dialog.table()->text(row, BoardsTable::kPort);
+      if (port == "alpha" || port == "beta" || port == "mute")
+        outcomes << port + ": " + dialog.table()->text(row, BoardsTable::kOutcome);
+    }
+    QCOMPARE(outcomes, (QStringList{"alpha: done", "beta: done", "mute: not a board"}));
+
+    const Finished run = RunCli(runtime.path(), {"retrieve-all", cli}, std::chrono::seconds(60));
+    QVERIFY2(run.exitCode == 0 || run.exitCode == 1, run.err.c_str());  // the machine's own ports
+    for (const auto& [type, port] : {std::pair{"1Q", "alpha"}, {"1R", "beta"}}) {
+      const std::string ours = FileOf(window, type, port), theirs = FileOf(cli, type, port);
+      QVERIFY2(!ours.empty() && !theirs.empty(), port);
+      QVERIFY2(ReadBytes(ours) == ReadBytes(theirs), port);
+      QVERIFY(ReadBytes(ours)->size() > 1000);
+    }
+  }
+};
+
+}  // namespace doraviz::test
+
+QTEST_MAIN(doraviz::test::AllBoardsEndToEndTest)
+#include "all_boards_e2e_test.moc"
