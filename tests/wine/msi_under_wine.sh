@@ -37,7 +37,10 @@ system_path() {
     /v PATH </dev/null 2>/dev/null | tr -d '\r' |
     awk 'toupper($1) == "PATH" { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
 }
-path_entries() { system_path | tr ';' '\n' | grep -c -i -x -F 'C:\Program Files\Doraviz' || true; }
+# An entry may end in a backslash: a folder property ([INSTALLDIR]) always does.
+path_entries() {
+  system_path | tr ';' '\n' | sed 's/\\$//' | grep -c -i -x -F 'C:\Program Files\Doraviz' || true
+}
 # A GUID as the installer's keys spell it: each group's characters reversed, the last two groups
 # pair by pair.
 packed() {
