@@ -118,6 +118,19 @@ xdotool key Return
 await "the About box closed" hidden '^About Doduvazur$'
 sleep 1  # let the main window repaint where the box was
 import -frame -window "$main" "$work/doraviz-main-window.png"
+
+# All Boards...: the dialog probes every listed port and asks each board its status as it opens.
+# The button has no access key: it is clicked where the window lays it out (Wine's fonts are the
+# same on every run).
+xdotool mousemove --window "$main" 422 545 click 1
+await "All Boards" shown '^All Boards$'
+all_boards=$(xdotool search --onlyvisible --name '^All Boards$' | head -n1)
+xdotool windowactivate --sync "$all_boards"
+sleep 2  # the probe and the status query of COM5
+import -frame -window "$all_boards" "$work/doraviz-all-boards.png"
+xdotool key Escape
+await "All Boards closed" hidden '^All Boards$'
+xdotool windowactivate --sync "$main"
 xdotool key alt+F4
 gone() { ! kill -0 "$app" 2>/dev/null; }
 await "the end of the program after Alt+F4" gone
@@ -141,14 +154,15 @@ if ! cmp "$windows_csv" "$linux_csv"; then
 fi
 linux_received=$(cat "$e2e/board-received-linux")
 # The probe of Find Boards, the status query of the chosen port, then the upload, byte for byte
-# what the Linux command line sent.
-if [ "$windows_received" != "a#b#${linux_received}" ]; then
+# what the Linux command line sent, then All Boards' probe and status query.
+if [ "$windows_received" != "a#b#${linux_received}a#b#" ]; then
   echo "the board received: $(od -c <<<"$windows_received"), Linux sent $(od -c <<<"$linux_received")"
   exit 1
 fi
 echo "main window shown; Find found COM5, the status was asked; Retrieve Data wrote the bytes the"
 echo "Linux doraviz-cli writes ($(wc -c <"$windows_csv") bytes); Manage Board opened; About opened"
-echo "from the system menu"
-echo "screenshots: $work/doraviz-main-window.png, $work/doraviz-manage-board.png"
+echo "from the system menu; All Boards found the board and asked its status"
+echo "screenshots: $work/doraviz-main-window.png, $work/doraviz-manage-board.png,"
+echo "  $work/doraviz-all-boards.png"
 cleanup
 pids=()
