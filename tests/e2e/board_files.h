@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "sim/board_config.h"
-#include "unit/upload_files.h"
+#include "support/upload_files.h"
 
 namespace doraviz::test {
 

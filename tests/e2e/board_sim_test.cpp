@@ -9,7 +9,7 @@
 
 #include "core/platform/posix_port.h"
 #include "support/process.h"
-#include "unit/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "doraviz_version.h"
 #include "support/process.h"
-#include "unit/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -13,9 +13,9 @@
 #include "core/platform/posix_port.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
+#include "support/pty_fixture.h"
+#include "support/upload_files.h"
 #include "trace_text.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
 
 namespace doraviz {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/manage/firmware_update.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
+#include "support/pty_fixture.h"
 #include "trace_text.h"
-#include "unit/pty_fixture.h"
 
 namespace doraviz {
 namespace {

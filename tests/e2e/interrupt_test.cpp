@@ -22,9 +22,9 @@
 #include "core/manage/firmware_update.h"
 #include "sim/board_config.h"
 #include "support/process.h"
+#include "support/pty_fixture.h"
+#include "support/upload_files.h"
 #include "trace_text.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
 
 namespace doraviz {
 namespace {

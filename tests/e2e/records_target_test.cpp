@@ -26,8 +26,8 @@
 
 #include "board_files.h"
 #include "support/process.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
+#include "support/pty_fixture.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/platform/posix_port.h"
 #include "sim/board_config.h"
 #include "support/process.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
+#include "support/pty_fixture.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "sim/board_config.h"
 #include "support/process.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
+#include "support/pty_fixture.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {

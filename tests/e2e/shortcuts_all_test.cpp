@@ -10,8 +10,8 @@
 #include "core/link/board_commands.h"
 #include "core/platform/posix_port.h"
 #include "support/process.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
+#include "support/pty_fixture.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "support/process.h"
-#include "unit/pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -5,14 +5,14 @@
 
 #include "core/discovery/probe_boards.h"
 #include "core/status/status_query.h"
+#include "support/sim_fixture.h"
+#include "support/upload_files.h"
 #include "ui/app/main_dialog.h"
 #include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/ui_test_support.h"
-#include "unit/sim_fixture.h"
-#include "unit/upload_files.h"
 
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;

@@ -10,6 +10,7 @@
 
 #include "core/status/status_query.h"
 #include "core/status/status_reply.h"
+#include "support/sim_fixture.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/doraviz_app.h"
 #include "ui/app/main_dialog.h"
@@ -19,7 +20,6 @@
 #include "ui/common/resources.h"
 #include "ui/common/window_reporter.h"
 #include "ui/ui_test_support.h"
-#include "unit/sim_fixture.h"
 
 using doraviz::kFallbackStatusLine;
 using doraviz::sim::BoardConfig;

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/sim_fixture.h"
 #include "ui/app/main_dialog.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/manage/manage_dialog.h"
 #include "ui_test_support.h"
-#include "unit/sim_fixture.h"
 
 namespace doraviz::test {
 namespace {

@@ -9,12 +9,12 @@
 #include <fstream>
 
 #include "core/manage/firmware_update.h"
+#include "support/sim_fixture.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/manage/manage_dialog.h"
 #include "ui_test_support.h"
-#include "unit/sim_fixture.h"
 
 namespace doraviz::test {
 namespace {

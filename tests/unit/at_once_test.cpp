@@ -18,9 +18,9 @@
 #include "core/parallel/shortcuts_at_once.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
-#include "recording_reporter.h"
-#include "sim_fixture.h"
-#include "upload_files.h"
+#include "support/recording_reporter.h"
+#include "support/sim_fixture.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {

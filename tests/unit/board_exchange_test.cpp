@@ -9,7 +9,7 @@
 #include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
 #include "failing_write_port.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

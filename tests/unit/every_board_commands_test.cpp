@@ -12,8 +12,8 @@
 #include "cli/command.h"
 #include "cli/command_table.h"
 #include "core/manage/firmware_update.h"
-#include "sim_fixture.h"
-#include "upload_files.h"
+#include "support/sim_fixture.h"
+#include "support/upload_files.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>

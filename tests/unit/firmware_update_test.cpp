@@ -13,8 +13,8 @@
 #include "core/link/board_commands.h"
 #include "core/manage/firmware_update.h"
 #include "failing_write_port.h"
-#include "sim_fixture.h"
 #include "special_paths.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

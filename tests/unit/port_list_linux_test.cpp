@@ -12,7 +12,7 @@
 #include "core/platform/port_list.h"
 #include "core/platform/system_serial.h"
 #include "core/platform/virtual_ports.h"
-#include "pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/platform/posix_permission.h"
 #include "core/platform/posix_port.h"
-#include "pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace doraviz {
 namespace {

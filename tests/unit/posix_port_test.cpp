@@ -19,7 +19,7 @@
 #include "core/link/serial_link.h"
 #include "core/platform/posix_port.h"
 #include "core/platform/system_serial.h"
-#include "pty_fixture.h"
+#include "support/pty_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/discovery/probe_boards.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

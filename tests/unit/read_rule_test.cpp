@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/link/serial_link.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

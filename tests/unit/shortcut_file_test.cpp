@@ -13,8 +13,8 @@
 #endif
 
 #include "core/manage/shortcut_file.h"
-#include "recording_reporter.h"
 #include "special_paths.h"
+#include "support/recording_reporter.h"
 
 namespace doraviz {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <system_error>
 
-#include "upload_files.h"
+#include "support/upload_files.h"
 
 namespace doraviz::test {
 

@@ -9,8 +9,8 @@
 
 #include "core/manage/species_download.h"
 #include "failing_write_port.h"
-#include "recording_reporter.h"
-#include "sim_fixture.h"
+#include "support/recording_reporter.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

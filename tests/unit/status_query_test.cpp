@@ -8,7 +8,7 @@
 
 #include "core/status/status_query.h"
 #include "core/status/status_reply.h"
-#include "sim_fixture.h"
+#include "support/sim_fixture.h"
 
 namespace doraviz {
 namespace {

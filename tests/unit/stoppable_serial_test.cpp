@@ -13,8 +13,8 @@
 #include "core/link/stoppable_serial.h"
 #include "core/manage/firmware_update.h"
 #include "core/retrieval/upload.h"
-#include "sim_fixture.h"
-#include "upload_files.h"
+#include "support/sim_fixture.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {
