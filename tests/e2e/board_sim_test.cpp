@@ -9,7 +9,7 @@
 
 #include "core/platform/posix_port.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace doraviz {
 namespace {
@@ -18,7 +18,7 @@ using test::BoardSimProcess;
 using test::Finished;
 using test::RunCli;
 using test::RunProgram;
-using test::TempDir;
+using test::ScratchFolder;
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -38,7 +38,7 @@ class BoardSimStatusTest : public ::testing::TestWithParam<StatusCase> {};
 // that case by the exit status and the note on stderr.
 TEST_P(BoardSimStatusTest, CliPrintsTheBoardsStatusLine) {
   const StatusCase& c = GetParam();
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), c.board);
   ASSERT_TRUE(board.started());
   Finished status = RunCli(runtime.path(), {"status", board.link()});
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What a board took from the host is kept for comparison between hosts: every byte, in order.
 TEST(BoardSim, WritesTheBytesItReceived) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string received = runtime.path() + "/received.bin";
   BoardSimProcess board(runtime.path(), {"--dump-received", received});
   ASSERT_TRUE(board.started());
@@ -85,7 +85,7 @@ struct StopCase {
 class BoardSimStopTest : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(BoardSimStopTest, ItsPortIsListedAndGoesWithIt) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--name", "field-board"});
   ASSERT_TRUE(board.started());
   EXPECT_EQ(board.link(), runtime.path() + "/doraviz/ports/field-board");
@@ -113,7 +113,7 @@ struct BadOptionCase {
 class BoardSimBadOptionTest : public ::testing::TestWithParam<BadOptionCase> {};
 
 TEST_P(BoardSimBadOptionTest, RefusesToStartAndPublishesNothing) {
-  TempDir runtime;
+  ScratchFolder runtime;
   std::vector<std::string> argv{DORAVIZ_BOARD_SIM};
   argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
   Finished run = RunProgram(argv, runtime.path(), std::chrono::seconds(10));
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Options, BoardSimBadOptionTest,
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(BoardSim, PortThatDoesNotExist) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string missing = runtime.path() + "/doraviz/ports/nothing";
   Finished status = RunCli(runtime.path(), {"status", missing});
   EXPECT_EQ(status.exitCode, 1);
@@ -140,7 +140,7 @@ TEST(BoardSim, PortThatDoesNotExist) {
 }
 
 TEST(BoardSim, PortHeldByAnotherProgram) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {});
   ASSERT_TRUE(board.started());
   std::string error;
@@ -155,7 +155,7 @@ TEST(BoardSim, PortHeldByAnotherProgram) {
 }
 
 TEST(BoardSim, BoardThatHangsUpFailsTheQueryAndLeaves) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--hang-up-after", "5"});
   ASSERT_TRUE(board.started());
   Finished status = RunCli(runtime.path(), {"status", board.link()});

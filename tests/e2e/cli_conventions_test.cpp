@@ -4,14 +4,14 @@
 
 #include "doraviz_version.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace doraviz {
 namespace {
 
 using test::Finished;
 using test::RunCli;
-using test::TempDir;
+using test::ScratchFolder;
 
 struct ConventionCase {
   const char* name;
@@ -25,7 +25,7 @@ class CliConventionTest : public ::testing::TestWithParam<ConventionCase> {};
 
 TEST_P(CliConventionTest, ExitStatusAndStreams) {
   const ConventionCase& c = GetParam();
-  TempDir runtime;
+  ScratchFolder runtime;
   Finished run = RunCli(runtime.path(), c.args);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
   EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The full usage names every command, each on a line of its own, so that a reader (and the
 // shell's completion, which reads it) finds them all.
 TEST(CliConventions, HelpListsEveryCommand) {
-  TempDir runtime;
+  ScratchFolder runtime;
   Finished help = RunCli(runtime.path(), {"--help"});
   for (const char* command :
        {"ports", "find", "status PORT", "send-g PORT", "retrieve PORT FILE", "retrieve-all DIR",

@@ -13,7 +13,7 @@
 #include "core/platform/posix_port.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 #include "trace_text.h"
 
@@ -24,7 +24,7 @@ using test::BoardSimProcess;
 using test::Finished;
 using test::MakeImage;
 using test::RunCli;
-using test::TempDir;
+using test::ScratchFolder;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -72,7 +72,7 @@ const std::string kBurned = std::string(kFirmwareCaption) + ": " + kFirmwareDown
 const std::string kSummary = " boards took the image and were sent the burn command";
 
 TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string bytes = MakeImage(6000);
   test::WriteBytes(image, bytes);
@@ -147,7 +147,7 @@ TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
 }
 
 TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/damaged.eeprom";
   test::WriteBytes(image, MakeImage(300, 0x42));
   const std::string alphaDump = runtime.path() + "/alpha.bin";
@@ -191,7 +191,7 @@ TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
 // The image changes on disk once it was checked (a build or a copy still writing it): every board
 // is sent the bytes that were checked.
 TEST(FirmwareAllEndToEnd, AnImageReplacedAfterTheQuestionReachesNoBoard) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string checked = MakeImage(3000, 0x42);
   test::WriteBytes(image, checked);

@@ -12,7 +12,7 @@
 #include "core/manage/firmware_update.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "trace_text.h"
 
 namespace doraviz {
@@ -22,7 +22,7 @@ using test::BoardSimProcess;
 using test::Finished;
 using test::MakeImage;
 using test::RunCli;
-using test::TempDir;
+using test::ScratchFolder;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -43,7 +43,7 @@ size_t Count(const std::string& text, const std::string& piece) {
 const std::string kDone = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText + "\n";
 
 TEST(FirmwareEndToEnd, LargestImageReachesTheBoardAndItBootsTheNewVersion) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string trace = runtime.path() + "/trace.txt";
   const std::string dump = runtime.path() + "/board-image.bin";
@@ -74,7 +74,7 @@ TEST(FirmwareEndToEnd, LargestImageReachesTheBoardAndItBootsTheNewVersion) {
 }
 
 TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/damaged.eeprom";
   WriteFile(image, MakeImage(300, 0x42));
   BoardSimProcess board(runtime.path(), {});
@@ -98,7 +98,7 @@ TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
 }
 
 TEST(FirmwareEndToEnd, TraceThatCannotBeCreatedSendsNothing) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string dump = runtime.path() + "/board-image.bin";
   WriteFile(image, MakeImage(300));
@@ -115,7 +115,7 @@ TEST(FirmwareEndToEnd, TraceThatCannotBeCreatedSendsNothing) {
 }
 
 TEST(FirmwareEndToEnd, FifoAsImageIsRefusedAtOnceAndSendsNothing) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string fifo = runtime.path() + "/fifo.eeprom";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string dump = runtime.path() + "/board-image.bin";
@@ -132,7 +132,7 @@ TEST(FirmwareEndToEnd, FifoAsImageIsRefusedAtOnceAndSendsNothing) {
 }
 
 TEST(FirmwareEndToEnd, UsageErrors) {
-  TempDir runtime;
+  ScratchFolder runtime;
   for (const std::vector<std::string>& args : {std::vector<std::string>{"firmware"},
                                                {"firmware", "port"},
                                                {"firmware", "port", "image", "--trace"},

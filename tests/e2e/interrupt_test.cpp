@@ -22,7 +22,7 @@
 #include "core/manage/firmware_update.h"
 #include "sim/board_config.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 #include "trace_text.h"
 
@@ -33,7 +33,7 @@ using test::BoardSimProcess;
 using test::Finished;
 using test::RunCli;
 using test::RunningProgram;
-using test::TempDir;
+using test::ScratchFolder;
 using test::WaitForSize;
 using test::WholeRecordsFile;
 
@@ -82,7 +82,7 @@ class InterruptedUploadTest : public ::testing::TestWithParam<StopCase> {};
 // every byte received, in order, and replaced the old one.
 TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedAndSaysSoOnce) {
   const StopCase& c = GetParam();
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
   ASSERT_TRUE(board.started());
   const std::string path = runtime.path() + "/records.csv";
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedUploadTest,
 // A second stop signal ends the program at once, by that signal. The two are sent while the
 // program is stopped, so both are there when it runs on: one is handled, the other must kill it.
 TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
   ASSERT_TRUE(board.started());
   const std::string path = runtime.path() + "/records.csv";
@@ -138,7 +138,7 @@ TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
 // wait, as it ends every wait on the port.
 TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
   if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "the system shows no process's call";
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
   ASSERT_TRUE(board.started());
   const std::string fifo = runtime.path() + "/fifo";
@@ -160,7 +160,7 @@ TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
 }
 
 TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
   ASSERT_TRUE(board.started());
   const std::string path = runtime.path() + "/records.csv";
@@ -203,7 +203,7 @@ class StoppedEveryBoardRunTest : public ::testing::TestWithParam<EveryBoardStopC
 
 TEST_P(StoppedEveryBoardRunTest, EachBoardSaysWhereTheStopFoundIt) {
   const EveryBoardStopCase& c = GetParam();
-  TempDir runtime;
+  ScratchFolder runtime;
   std::vector<std::string> options = c.boardOptions;
   options.insert(options.end(), {"--name", "alpha"});
   BoardSimProcess alpha(runtime.path(), options);
@@ -283,7 +283,7 @@ std::string ExchangeBeforeBurn(const std::string& image) {
 constexpr off_t kTraceWithSomeChunks = 20000;
 
 TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string trace = runtime.path() + "/trace.txt";
   const std::string received = runtime.path() + "/received.bin";
@@ -348,7 +348,7 @@ bool WaitForTraceEntry(const std::string& folder, const std::string& entry) {
 }
 
 TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string traces = runtime.path() + "/traces";
   const std::string bytes = MakeImage(65535);
@@ -415,7 +415,7 @@ class StopBeforeTheBurnTest : public ::testing::TestWithParam<BurnStopCase> {};
 
 TEST_P(StopBeforeTheBurnTest, TheBoardsLineIsWhatTheBoardReceived) {
   const BurnStopCase& c = GetParam();
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string traces = runtime.path() + "/traces";
   const std::string received = runtime.path() + "/received.bin";
@@ -478,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(ReplyDelays, StopBeforeTheBurnTest,
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string image = runtime.path() + "/new.eeprom";
   const std::string trace = runtime.path() + "/trace.txt";
   test::WriteBytes(image, MakeImage(65535));

@@ -26,7 +26,7 @@
 
 #include "board_files.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 
 namespace doraviz {
@@ -36,7 +36,7 @@ using test::BoardSimProcess;
 using test::Finished;
 using test::ReadBytes;
 using test::RunCli;
-using test::TempDir;
+using test::ScratchFolder;
 using test::WriteBytes;
 
 constexpr int kRecords = 40;
@@ -511,7 +511,7 @@ Finished RetrieveAsOtherUser(const std::string& runtimeDir, const std::string& p
 }
 
 TEST_P(RecordsTargetTest, BytesModeLinksAndOutcome) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string received = runtime.path() + "/received.bin";
   BoardSimProcess board(runtime.path(),
                         {"--records", std::to_string(kRecords), "--dump-received", received});
@@ -536,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RecordsTargetTest, ::testing::ValuesIn(kTargets)
 // Two uploads into the same file at once, from two boards: the second is refused before it asks
 // its board for the records, and the first finishes whole.
 TEST(RecordsTarget, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishes) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string path = runtime.path() + "/records.csv";
   const std::string secondReceived = runtime.path() + "/second.bin";
   BoardSimProcess first(runtime.path(), {"--name", "first", "--records", "2000"});
@@ -656,7 +656,7 @@ class RecordsDurabilityTest : public ::testing::TestWithParam<DurabilityCase> {}
 TEST_P(RecordsDurabilityTest, CallsInOrderAndWhatAFailureLeaves) {
   const std::string strace = ProgramOnPath("strace");
   if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  TempDir runtime;
+  ScratchFolder runtime;
   if (test::RunProgram({strace, "-o", "/dev/null", "/bin/true"}, runtime.path()).exitCode != 0)
     GTEST_SKIP() << "strace cannot trace here";
   BoardSimProcess board(runtime.path(), {"--records", std::to_string(kRecords)});

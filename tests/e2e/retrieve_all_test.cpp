@@ -9,7 +9,7 @@
 #include "core/platform/posix_port.h"
 #include "sim/board_config.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 
 namespace doraviz {
@@ -18,7 +18,7 @@ namespace {
 using test::BoardSimProcess;
 using test::Finished;
 using test::RunCli;
-using test::TempDir;
+using test::ScratchFolder;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -39,7 +39,7 @@ std::string FileOf(const std::string& folder, const std::string& type, const std
 }
 
 TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "300"});
   BoardSimProcess beta(runtime.path(), {"--name", "beta", "--type", "1R:x", "--records", "120",
                                         "--record-width", "90", "--header", "Other,Header"});
@@ -124,7 +124,7 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
 }
 
 TEST(RetrieveAllEndToEnd, NoBoardFoundOrNoFolderGivenFails) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
   ASSERT_TRUE(mute.started());
 

@@ -6,7 +6,7 @@
 
 #include "sim/board_config.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 
 namespace doraviz {
@@ -15,10 +15,10 @@ namespace {
 using test::BoardSimProcess;
 using test::Finished;
 using test::RunProgram;
-using test::TempDir;
+using test::ScratchFolder;
 
 TEST(RetrieveEndToEnd, FileHoldsEveryByteTheBoardSentWithLfExpanded) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000", "--name", "retrieve-e2e"});
   ASSERT_TRUE(board.started());
   const std::string path = runtime.path() + "/records.csv";
@@ -39,7 +39,7 @@ TEST(RetrieveEndToEnd, FileHoldsEveryByteTheBoardSentWithLfExpanded) {
 }
 
 TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
-  TempDir runtime;
+  ScratchFolder runtime;
   // The header reply is 30 bytes and the acknowledgement 3; the board goes after 10,000 bytes of
   // records, some 870 ms into the data.
   BoardSimProcess board(runtime.path(), {"--records", "400", "--hang-up-after", "10033"});
@@ -68,7 +68,7 @@ TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
 }
 
 TEST(FindEndToEnd, ProbeLogNamesTheSimulatedBoard) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--name", "find-e2e"});
   ASSERT_TRUE(board.started());
 
@@ -79,7 +79,7 @@ TEST(FindEndToEnd, ProbeLogNamesTheSimulatedBoard) {
 }
 
 TEST(FindEndToEnd, NoBoardAnsweringExitsWithOne) {
-  TempDir runtime;
+  ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--name", "mute", "--silent", "a#"});
   ASSERT_TRUE(board.started());
 

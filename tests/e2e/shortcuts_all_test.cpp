@@ -10,7 +10,7 @@
 #include "core/link/board_commands.h"
 #include "core/platform/posix_port.h"
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 
 namespace doraviz {
@@ -19,7 +19,7 @@ namespace {
 using test::BoardSimProcess;
 using test::Finished;
 using test::RunCli;
-using test::TempDir;
+using test::ScratchFolder;
 
 constexpr const char* kTableFile =
     "AB,Salmon\r\n,Brown Trout \t\r\nEF,ABCDEFGHIJKLMNOPQRSTUVWXYZ123\n";
@@ -60,7 +60,7 @@ std::string ProbeAndStatus() {
 }
 
 TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string file = runtime.path() + "/table.bcf";
   test::WriteBytes(file, kTableFile);
   const std::string alphaDump = runtime.path() + "/alpha.bin";
@@ -99,7 +99,7 @@ TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {
 }
 
 TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string file = runtime.path() + "/table.bcf";
   test::WriteBytes(file, kTableFile);
   const std::string alphaHeld = runtime.path() + "/alpha.txt";
@@ -148,7 +148,7 @@ TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
 }
 
 TEST(ShortcutsAllEndToEnd, RefusalsBeforeAnyBoardIsTouched) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string dump = runtime.path() + "/received.bin";
   BoardSimProcess board(runtime.path(), {"--name", "solo", "--dump-received", dump});
   BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});

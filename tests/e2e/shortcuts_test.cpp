@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "support/process.h"
-#include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace doraviz {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using test::BoardSimProcess;
 using test::Finished;
 using test::RunProgram;
-using test::TempDir;
+using test::ScratchFolder;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -29,7 +29,7 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 TEST(Shortcuts, TheBoardHoldsTheTableSent) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string held = runtime.path() + "/held.txt";
   BoardSimProcess board(runtime.path(), {"--species-file", held});
   ASSERT_TRUE(board.started());
@@ -53,7 +53,7 @@ TEST(Shortcuts, TheBoardHoldsTheTableSent) {
 }
 
 TEST(Shortcuts, FailuresGoToStderrAndSendNothing) {
-  TempDir runtime;
+  ScratchFolder runtime;
   const std::string held = runtime.path() + "/held.txt";
   BoardSimProcess board(runtime.path(), {"--species-file", held});
   ASSERT_TRUE(board.started());

@@ -50,7 +50,7 @@ void Probe(Environment& env) {
 
 void Upload(Environment& env, Reporter& reporter, fuzz::FuzzInput& input) {
   const auto progressHigh = static_cast<int32_t>(input.word());
-  const std::string path = fuzz::ScratchFolder() + "/records.csv";
+  const std::string path = fuzz::ProcessFolder() + "/records.csv";
   std::optional<UploadJob> job = PrepareUpload(env, "ttyF0", path, progressHigh, reporter);
   if (job) UploadThreadProc(std::move(*job), reporter, env.clock);
 }

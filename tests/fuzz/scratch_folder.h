@@ -1,38 +1,21 @@
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 namespace doraviz::fuzz {
 
-// A folder of the fuzzing process's own under /tmp, removed when the process ends normally.
-class ScratchFolderOwner {
- public:
-  ScratchFolderOwner() {
-    char pattern[] = "/tmp/doraviz-fuzz-XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  ~ScratchFolderOwner() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline const std::string& ScratchFolder() {
-  static const ScratchFolderOwner folder;
+// The fuzzing process's own folder, removed when the process ends normally.
+inline const std::string& ProcessFolder() {
+  static const test::ScratchFolder folder;
   return folder.path();
 }
 
-// Writes `bytes` to the file `name` in the scratch folder and returns its path.
+// Writes `bytes` to the file `name` in the process's folder and returns its path.
 inline std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
-  const std::string path = ScratchFolder() + "/" + name;
+  const std::string path = ProcessFolder() + "/" + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
 }

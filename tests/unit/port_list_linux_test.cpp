@@ -13,11 +13,12 @@
 #include "core/platform/system_serial.h"
 #include "core/platform/virtual_ports.h"
 #include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace doraviz {
 namespace {
 
-using test::TempDir;
+using test::ScratchFolder;
 using test::TestPty;
 
 // Points XDG_RUNTIME_DIR at a fresh directory, or unsets it, for one test.
@@ -45,7 +46,7 @@ class RuntimeDirTest : public ::testing::Test {
     return result;
   }
 
-  TempDir runtime_;
+  ScratchFolder runtime_;
   std::optional<std::string> saved_;
 };
 
@@ -107,7 +108,7 @@ TEST_F(RuntimeDirTest, NoDirectoryListsNoVirtualPort) {
 TEST(SystemConsole, IsTheDeviceTheKernelNamesWhateverItsPortIsCalled) {
   TestPty console, other;
   ASSERT_TRUE(console.ok() && other.ok());
-  TempDir dir;
+  ScratchFolder dir;
   const std::string active = dir.path() + "/active";
   const std::string link = dir.path() + "/field-board";
   ASSERT_EQ(symlink(console.path().c_str(), link.c_str()), 0);

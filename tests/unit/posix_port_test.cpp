@@ -20,12 +20,13 @@
 #include "core/platform/posix_port.h"
 #include "core/platform/system_serial.h"
 #include "support/pty_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace doraviz {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TempDir;
+using test::ScratchFolder;
 using test::TestPty;
 
 std::string Bytes(const std::vector<uint8_t>& buffer, uint32_t count) {
@@ -44,7 +45,7 @@ class ExclusiveOpenTest : public ::testing::TestWithParam<HoldCase> {};
 TEST_P(ExclusiveOpenTest, SecondOpenFailsUntilTheFirstCloses) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
-  TempDir dir;
+  ScratchFolder dir;
   const std::string alias = dir.path() + "/alias";
   ASSERT_EQ(symlink(pty.path().c_str(), alias.c_str()), 0);
   const std::string second = GetParam().secondThroughAlias ? alias : pty.path();
@@ -204,7 +205,7 @@ class OpenErrorTest : public ::testing::TestWithParam<OpenErrorCase> {};
 
 TEST_P(OpenErrorTest, SaysWhyInWords) {
   const OpenErrorCase& c = GetParam();
-  TempDir dir;
+  ScratchFolder dir;
   const std::string path = dir.path() + "/" + c.entry;
   if (std::string(c.entry) == "file") {
     ASSERT_EQ(close(open(path.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
