@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runs.h"
 #include "core/link/board_commands.h"
 #include "core/manage/firmware_update.h"
 #include "core/platform/posix_port.h"
@@ -21,51 +22,20 @@ namespace doraviz {
 namespace {
 
 using test::BoardSimProcess;
+using test::FileOf;
 using test::Finished;
+using test::LastLines;
+using test::Lines;
 using test::MakeImage;
+using test::ProbeAndStatus;
 using test::RunCli;
 using test::ScratchFolder;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> LastLines(const std::string& text, size_t count) {
-  const std::vector<std::string> lines = Lines(text);
-  if (lines.size() < count) return lines;
-  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
-}
-
-// The one file in `folder` named "<type>_<port>_<YYYYMMDD-HHMMSS>.trace"; empty when there is none
-// or more than one.
-std::string TraceOf(const std::string& folder, const std::string& type, const std::string& port) {
-  const std::regex name(type + "_" + port + "_[0-9]{8}-[0-9]{6}\\.trace");
-  std::vector<std::string> matches;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (std::regex_match(entry.path().filename().string(), name))
-      matches.push_back(entry.path().string());
-  return matches.size() == 1 ? matches.front() : "";
-}
 
 // What a board on its own took from `firmware IMAGE --yes`: every byte, in order.
 std::string ReceivedFromFirmwareAlone(const std::string& runtime, const std::string& image,
                                       const std::vector<std::string>& options) {
-  const std::string dump = runtime + "/alone.bin";
-  std::vector<std::string> withDump = options;
-  withDump.insert(withDump.end(), {"--name", "alone", "--dump-received", dump});
-  BoardSimProcess alone(runtime, withDump);
-  if (!alone.started()) return "(board-sim did not start)";
-  RunCli(runtime, {"firmware", alone.link(), image, "--yes"}, std::chrono::seconds(60));
-  if (alone.terminate() != 0) return "(board-sim failed)";
-  return test::ReadBytes(dump).value_or("(none)");
-}
-
-// The probe and the status query come before the update on every board.
-std::string ProbeAndStatus() {
-  return std::string(board::kProbe) + std::string(board::kStatus);
+  return test::ReceivedAlone(runtime, options, "firmware", {image, "--yes"},
+                             std::chrono::seconds(60));
 }
 
 const std::string kBurned = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText;
@@ -122,9 +92,9 @@ TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
   ASSERT_EQ(gamma.terminate(), 0);
 
   // Each board's own trace, the burn command last where the board burned.
-  const std::string alphaTrace = TraceOf(traces, "1Q", "alpha");
-  const std::string betaTrace = TraceOf(traces, "1Q", "beta");
-  const std::string gammaTrace = TraceOf(traces, "1R", "gamma");
+  const std::string alphaTrace = FileOf(traces, "1Q", "alpha", ".trace");
+  const std::string betaTrace = FileOf(traces, "1Q", "beta", ".trace");
+  const std::string gammaTrace = FileOf(traces, "1R", "gamma", ".trace");
   ASSERT_NE(alphaTrace, "");
   ASSERT_NE(betaTrace, "");
   ASSERT_NE(gammaTrace, "");

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "cli_runs.h"
 #include "core/platform/posix_port.h"
 #include "sim/board_config.h"
 #include "support/process.h"
@@ -16,27 +17,11 @@ namespace doraviz {
 namespace {
 
 using test::BoardSimProcess;
+using test::FileOf;
 using test::Finished;
+using test::Lines;
 using test::RunCli;
 using test::ScratchFolder;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The one file in `folder` named "<type>_<port>_<YYYYMMDD-HHMMSS>.csv"; empty when there is none
-// or more than one.
-std::string FileOf(const std::string& folder, const std::string& type, const std::string& port) {
-  const std::regex name(type + "_" + port + "_[0-9]{8}-[0-9]{6}\\.csv");
-  std::vector<std::string> matches;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (std::regex_match(entry.path().filename().string(), name))
-      matches.push_back(entry.path().string());
-  return matches.size() == 1 ? matches.front() : "";
-}
 
 TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   ScratchFolder runtime;
@@ -77,9 +62,9 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   size_t logBytes = 0;
   for (const std::string& line : log) logBytes += line.size() + 1;
 
-  const std::string alphaFile = FileOf(folder, "1Q", "alpha");
-  const std::string betaFile = FileOf(folder, "1R_x", "beta");
-  const std::string gammaFile = FileOf(folder, "1Q", "gamma");
+  const std::string alphaFile = FileOf(folder, "1Q", "alpha", ".csv");
+  const std::string betaFile = FileOf(folder, "1R_x", "beta", ".csv");
+  const std::string gammaFile = FileOf(folder, "1Q", "gamma", ".csv");
   ASSERT_NE(alphaFile, "");
   ASSERT_NE(betaFile, "");
   ASSERT_NE(gammaFile, "");

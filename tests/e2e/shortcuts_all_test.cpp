@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runs.h"
 #include "core/link/board_commands.h"
 #include "core/platform/posix_port.h"
 #include "support/process.h"
@@ -18,6 +19,9 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
+using test::HasLine;
+using test::Lines;
+using test::ProbeAndStatus;
 using test::RunCli;
 using test::ScratchFolder;
 
@@ -28,35 +32,10 @@ constexpr const char* kTablePrinted =
     "B\t\tBrown Trout\n"
     "C\tEF\tABCDEFGHIJKLMNOPQRSTUVWXYZ123\n";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& line) {
-  for (const std::string& each : Lines(text))
-    if (each == line) return true;
-  return false;
-}
-
 // What a board on its own took from `shortcuts FILE`: every byte, in order.
 std::string ReceivedFromShortcutsAlone(const std::string& runtime, const std::string& file,
                                        const std::vector<std::string>& options) {
-  const std::string dump = runtime + "/alone.bin";
-  std::vector<std::string> withDump = options;
-  withDump.insert(withDump.end(), {"--name", "alone", "--dump-received", dump});
-  BoardSimProcess alone(runtime, withDump);
-  if (!alone.started()) return "(board-sim did not start)";
-  RunCli(runtime, {"shortcuts", alone.link(), file});
-  if (alone.terminate() != 0) return "(board-sim failed)";
-  return test::ReadBytes(dump).value_or("(none)");
-}
-
-// The probe and the status query come before the download on every board.
-std::string ProbeAndStatus() {
-  return std::string(board::kProbe) + std::string(board::kStatus);
+  return test::ReceivedAlone(runtime, options, "shortcuts", {file}, std::chrono::seconds(30));
 }
 
 TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {

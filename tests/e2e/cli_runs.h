@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/link/board_commands.h"
+#include "support/process.h"
+#include "support/upload_files.h"
+
+namespace doraviz::test {
+
+// What the end-to-end tests read from a run of doraviz-cli: its lines, the files it named, and
+// what a board on its own received from the same command.
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The last `count` lines of `text`; all of them when there are fewer.
+inline std::vector<std::string> LastLines(const std::string& text, size_t count) {
+  const std::vector<std::string> lines = Lines(text);
+  if (lines.size() < count) return lines;
+  return std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
+}
+
+inline bool HasLine(const std::string& text, const std::string& line) {
+  for (const std::string& each : Lines(text))
+    if (each == line) return true;
+  return false;
+}
+
+// The one file in `folder` named "<type>_<port>_<YYYYMMDD-HHMMSS><extension>"; empty when there is
+// none or more than one.
+inline std::string FileOf(const std::string& folder, const std::string& type,
+                          const std::string& port, const std::string& extension) {
+  const std::regex name(type + "_" + port + "_[0-9]{8}-[0-9]{6}\\" + extension);
+  std::vector<std::string> matches;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (std::regex_match(entry.path().filename().string(), name))
+      matches.push_back(entry.path().string());
+  return matches.size() == 1 ? matches.front() : "";
+}
+
+// What a board-sim board started with `options` took from `command PORT args...` run on it
+// alone: every byte, in order.
+inline std::string ReceivedAlone(const std::string& runtime,
+                                 const std::vector<std::string>& options,
+                                 const std::string& command, const std::vector<std::string>& args,
+                                 std::chrono::seconds limit) {
+  const std::string dump = runtime + "/alone.bin";
+  std::vector<std::string> withDump = options;
+  withDump.insert(withDump.end(), {"--name", "alone", "--dump-received", dump});
+  BoardSimProcess alone(runtime, withDump);
+  if (!alone.started()) return "(board-sim did not start)";
+  std::vector<std::string> cli{command, alone.link()};
+  cli.insert(cli.end(), args.begin(), args.end());
+  RunCli(runtime, cli, limit);
+  if (alone.terminate() != 0) return "(board-sim failed)";
+  return ReadBytes(dump).value_or("(none)");
+}
+
+// The probe and the status query, which come before the operation on every board.
+inline std::string ProbeAndStatus() {
+  return std::string(board::kProbe) + std::string(board::kStatus);
+}
+
+}  // namespace doraviz::test
