@@ -31,6 +31,7 @@
 
 #include "core/manage/firmware_update.h"
 #include "core/platform/system_serial.h"
+#include "support/firmware_image.h"
 #include "support/process.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
@@ -278,16 +279,7 @@ int main(int argc, char** argv) {
 
   // A sound image: its bytes sum to 0.
   const std::string imagePath = "/tmp/doraviz-bench-" + std::to_string(getpid()) + ".eeprom";
-  {
-    std::string image(static_cast<size_t>(size), '\0');
-    uint8_t sum = 0;
-    for (size_t i = 0; i < image.size(); ++i) {
-      image[i] = static_cast<char>((i * 131 + 7) & 0xFF);
-      sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(image[i]));
-    }
-    if (!image.empty()) image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - sum);
-    std::ofstream(imagePath, std::ios::binary) << image;
-  }
+  std::ofstream(imagePath, std::ios::binary) << test::MakeImage(static_cast<size_t>(size));
 
   // The image and the board's prompt after it.
   const double wire = double(size + 1) * 10 / 115200;

@@ -21,6 +21,7 @@
 #include "core/link/link_trace.h"
 #include "core/manage/firmware_update.h"
 #include "sim/board_config.h"
+#include "support/firmware_image.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/upload_files.h"
@@ -31,6 +32,7 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
+using test::MakeImage;
 using test::RunCli;
 using test::RunningProgram;
 using test::ScratchFolder;
@@ -252,17 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- The firmware update ------------------------------------------------------------------------
-
-std::string MakeImage(size_t size) {
-  std::string image(size, '\0');
-  uint8_t total = 0;
-  for (size_t i = 0; i < size; ++i) {
-    image[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
-    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
-  }
-  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total);
-  return image;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

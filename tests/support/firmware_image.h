@@ -15,7 +15,7 @@ inline std::string MakeImage(size_t size, uint8_t sum = 0) {
     image[i] = static_cast<char>((i * 131 + i / 256) & 0xFF);
     total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
   }
-  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
+  if (size > 0) image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
   return image;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/manage/firmware_update.h"
+#include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
@@ -26,19 +27,8 @@ constexpr const char* kPort = "ttyS0";
 const QString kCaption = kFirmwareCaption;
 const QString kDone = kFirmwareDownloadedText;
 
+using test::MakeImage;
 using ui::FindControl;
-
-// Bytes whose 8-bit sum is `sum`.
-std::string MakeImage(size_t size, uint8_t sum = 0) {
-  std::string image(size, '\0');
-  uint8_t total = 0;
-  for (size_t i = 0; i < size; ++i) {
-    image[i] = static_cast<char>(i * 7 + 3);
-    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
-  }
-  if (size > 0) image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
-  return image;
-}
 
 // The trace the core writes for the same transfer on a board of its own, with the box's line ends.
 QString ExpectedLog(const std::string& imagePath) {

@@ -18,6 +18,7 @@
 #include "core/parallel/shortcuts_at_once.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
+#include "support/firmware_image.h"
 #include "support/recording_reporter.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
@@ -321,18 +322,6 @@ TEST(DownloadShortcutsAtOnce, AStopRequestStartsNothingFurther) {
   EXPECT_EQ(board.state().speciesCount, -1);
 }
 
-// An image of `size` bytes whose 8-bit sum is 0, written to `path`.
-void WriteGoodImage(const std::string& path, size_t size) {
-  std::string image(size, '\0');
-  uint8_t sum = 0;
-  for (size_t i = 0; i < size; ++i) {
-    image[i] = static_cast<char>(i * 37 + 11);
-    sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(image[i]));
-  }
-  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - sum);
-  test::WriteBytes(path, image);
-}
-
 // The single-board path for `config` alone: the probe, the status query and the update, one after
 // the other, as the windows run them.
 struct SingleUpdate {
@@ -407,7 +396,7 @@ TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
   world.serial.listPorts(ports);
   test::ScratchFolder folder;
   const std::string image = folder.file("new.eeprom");
-  WriteGoodImage(image, 600);
+  test::WriteBytes(image, test::MakeImage(600));
   RecordingFirmwareObserver observer(ports.size());
   observer.refuseTrace.insert(3);
 
@@ -453,7 +442,7 @@ TEST(UpdateFirmwareAtOnce, EveryBoardGetsTheBytesThatWereChecked) {
   world.serial.listPorts(ports);
   test::ScratchFolder folder;
   const std::string path = folder.file("new.eeprom");
-  WriteGoodImage(path, 600);
+  test::WriteBytes(path, test::MakeImage(600));
   const std::optional<std::string> checked = test::ReadBytes(path);
   const FirmwareImage image = ReadImage(path);
   RecordingFirmwareObserver observer(ports.size());

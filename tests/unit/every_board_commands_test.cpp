@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/command_table.h"
 #include "core/manage/firmware_update.h"
+#include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
 
@@ -66,18 +67,6 @@ std::string LastLine(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
 }
 
-// An image of `size` bytes whose 8-bit sum is `sum`.
-std::string Image(size_t size, uint8_t sum = 0) {
-  std::string image(size, '\0');
-  uint8_t total = 0;
-  for (size_t i = 0; i < size; ++i) {
-    image[i] = static_cast<char>(i * 37 + 11);
-    total = static_cast<uint8_t>(total + static_cast<uint8_t>(image[i]));
-  }
-  image.back() = static_cast<char>(static_cast<uint8_t>(image.back()) - total + sum);
-  return image;
-}
-
 struct EveryBoardCase {
   const char* command;
   std::string summary;  // after "n of m "
@@ -96,7 +85,7 @@ class EveryBoardCommandTest : public ::testing::TestWithParam<EveryBoardCase> {
       test::WriteBytes(folder.file("table.bcf"), "AB,Salmon\nCD,Trout\n");
       return folder.file("table.bcf");
     }
-    test::WriteBytes(folder.file("new.eeprom"), Image(600));
+    test::WriteBytes(folder.file("new.eeprom"), test::MakeImage(600));
     return folder.file("new.eeprom");
   }
 
@@ -159,7 +148,7 @@ TEST(FirmwareAllCommand, SaysWhatWasSeenAndKeepsTheChecksumNote) {
   sim::BoardModel& gamma = world.serial.addBoard("ttyS2");
   test::ScratchFolder folder;
   const std::string image = folder.file("damaged.eeprom");
-  test::WriteBytes(image, Image(600, 0x42));
+  test::WriteBytes(image, test::MakeImage(600, 0x42));
   const std::string traces = folder.file("traces");
 
   const Ran run = RunCommand(world.env, "firmware-all", {image, "--yes", "--trace-dir", traces});

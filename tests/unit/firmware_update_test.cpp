@@ -14,6 +14,7 @@
 #include "core/manage/firmware_update.h"
 #include "failing_write_port.h"
 #include "special_paths.h"
+#include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 
 namespace doraviz {
@@ -24,16 +25,10 @@ using test::SimWorld;
 
 constexpr const char* kPort = "ttyS0";
 
-// An image of `size` bytes whose 8-bit sum is 0 unless `sumOffset` is given.
-std::vector<uint8_t> MakeImage(size_t size, uint8_t sumOffset = 0) {
-  std::vector<uint8_t> image(size);
-  uint8_t sum = 0;
-  for (size_t i = 0; i < size; ++i) {
-    image[i] = static_cast<uint8_t>(i * 37 + 11);
-    sum = static_cast<uint8_t>(sum + image[i]);
-  }
-  if (size > 0) image.back() = static_cast<uint8_t>(image.back() - sum + sumOffset);
-  return image;
+// The bytes of test::MakeImage, as the board and the core hold them.
+std::vector<uint8_t> ImageBytes(size_t size, uint8_t sum = 0) {
+  const std::string image = test::MakeImage(size, sum);
+  return std::vector<uint8_t>(image.begin(), image.end());
 }
 
 struct Message {
@@ -198,7 +193,7 @@ class FirmwareImageSizeTest : public FirmwareUpdateTest,
 TEST_P(FirmwareImageSizeTest, SendsTheImageInChunksAndBurnsIt) {
   const SizeCase& c = GetParam();
   AddBoard();
-  const std::vector<uint8_t> image = MakeImage(c.size);
+  const std::vector<uint8_t> image = ImageBytes(c.size);
   WriteImage(image);
 
   EXPECT_EQ(Run(), 0u);
@@ -233,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FirmwareUpdateTest, LargestImageEndsWithAShortChunk) {
   AddBoard();
-  WriteImage(MakeImage(65535));
+  WriteImage(ImageBytes(65535));
   EXPECT_EQ(Run(), 0u);
   ASSERT_EQ(reporter.positions.size(), 257u);
   EXPECT_EQ(reporter.positions[255], 65280);
@@ -309,7 +304,7 @@ TEST_F(FirmwareUpdateTest, MissingSizePromptLetsTheExchangeGoOn) {
   sim::BoardConfig config;
   config.sizePrompt = "";
   AddBoard(config);
-  WriteImage(MakeImage(300));
+  WriteImage(ImageBytes(300));
   EXPECT_EQ(Run(), 0u);
   EXPECT_NE(log.text.find(">>23 a5 5a \r\n"), std::string::npos);
   EXPECT_NE(log.text.find("<<(0 bytes): \r\n"), std::string::npos);
@@ -319,7 +314,7 @@ TEST_F(FirmwareUpdateTest, MissingSizePromptLetsTheExchangeGoOn) {
 
 TEST_F(FirmwareUpdateTest, BadChecksumConfirmedSendsAllAndAddsTheNote) {
   AddBoard();
-  WriteImage(MakeImage(300, 0x5C));
+  WriteImage(ImageBytes(300, 0x5C));
   reporter.answer = true;
   EXPECT_EQ(Run(), 0u);
   ASSERT_EQ(reporter.questions.size(), 1u);
@@ -338,7 +333,7 @@ TEST_F(FirmwareUpdateTest, BadChecksumConfirmedSendsAllAndAddsTheNote) {
 
 TEST_F(FirmwareUpdateTest, BadChecksumRefusedTouchesNothing) {
   AddBoard();
-  WriteImage(MakeImage(300, 1));
+  WriteImage(ImageBytes(300, 1));
   reporter.answer = false;
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_EQ(reporter.questions.size(), 1u);
@@ -359,10 +354,10 @@ TEST_F(FirmwareUpdateTest, ReadingTheImageOnceRefusesAndAsksAsThePreparationDoes
   };
   const std::vector<Case> cases = {
       {"NoSuchFile", [] {}, false},
-      {"TooLarge", [&] { WriteImage(MakeImage(65536)); }, false},
+      {"TooLarge", [&] { WriteImage(ImageBytes(65536)); }, false},
       {"Folder", [&] { std::filesystem::create_directory(imagePath); }, false},
-      {"BadChecksumDeclined", [&] { WriteImage(MakeImage(300, 0x5C)); }, false},
-      {"BadChecksumConfirmed", [&] { WriteImage(MakeImage(300, 0x5C)); }, true},
+      {"BadChecksumDeclined", [&] { WriteImage(ImageBytes(300, 0x5C)); }, false},
+      {"BadChecksumConfirmed", [&] { WriteImage(ImageBytes(300, 0x5C)); }, true},
   };
   const auto texts = [](const std::vector<Message>& messages) {
     std::vector<std::string> all;
@@ -384,7 +379,7 @@ TEST_F(FirmwareUpdateTest, ReadingTheImageOnceRefusesAndAsksAsThePreparationDoes
     EXPECT_EQ(texts(once.questions), texts(prepared.questions));
     EXPECT_LE(once.questions.size(), 1u);
     if (image) {
-      EXPECT_EQ(image->bytes, MakeImage(300, 0x5C));
+      EXPECT_EQ(image->bytes, ImageBytes(300, 0x5C));
       EXPECT_EQ(image->checksum, 0x5C);
     }
   }
@@ -409,7 +404,7 @@ class FirmwareRefusalTest : public FirmwareUpdateTest,
 TEST_P(FirmwareRefusalTest, ShowsWhyAndLeavesNothingOpen) {
   const RefusalCase& c = GetParam();
   AddBoard();
-  if (c.imageSize) WriteImage(MakeImage(*c.imageSize));
+  if (c.imageSize) WriteImage(ImageBytes(*c.imageSize));
   PortHandle holder;
   if (c.portHeld) holder = world.serial.open(kPort, nullptr);
 
@@ -483,7 +478,7 @@ TEST_P(FirmwareFailureTest, StopsWithItsMessage) {
   sim::BoardConfig config;
   if (c.configure) c.configure(config);
   AddBoard(config);
-  WriteImage(MakeImage(c.imageSize));
+  WriteImage(ImageBytes(c.imageSize));
   int entries = 0;
   log.hook = [&](std::string_view) {
     if (c.unplugAfterEntries == ++entries) world.serial.line(kPort)->hangUpNow();
@@ -575,7 +570,7 @@ TEST_F(FirmwareUpdateTest, SilentBoardIsGivenItsFullWait) {
   sim::BoardConfig config;
   config.silentTo.insert("%h");
   AddBoard(config);
-  WriteImage(MakeImage(10));
+  WriteImage(ImageBytes(10));
   EXPECT_EQ(Run(), 1u);
   ASSERT_EQ(reporter.messages.size(), 1u);
   const double waitedMs =
@@ -586,7 +581,7 @@ TEST_F(FirmwareUpdateTest, SilentBoardIsGivenItsFullWait) {
 
 TEST_F(FirmwareUpdateTest, FailedBurnCommandIsNeverReportedAsDone) {
   AddBoard();
-  WriteImage(MakeImage(300));
+  WriteImage(ImageBytes(300));
   // The board drops off the line right after its final prompt was read.
   int prompts = 0;
   log.hook = [&](std::string_view entry) {
@@ -604,7 +599,7 @@ TEST_F(FirmwareUpdateTest, FailedBurnCommandIsNeverReportedAsDone) {
 
 TEST_F(FirmwareUpdateTest, ImageThatShrankAfterItsChecksumStopsWithReadError) {
   AddBoard();
-  WriteImage(MakeImage(600));
+  WriteImage(ImageBytes(600));
   EXPECT_EQ(Run([&] { std::filesystem::resize_file(imagePath, 300); }), 1u);
   EXPECT_EQ(
       Messages(),

@@ -13,6 +13,7 @@
 #include "core/link/stoppable_serial.h"
 #include "core/manage/firmware_update.h"
 #include "core/retrieval/upload.h"
+#include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
 
@@ -198,14 +199,7 @@ TEST(StoppableSerial, FirmwareStoppedAfterTheImageNeverSendsTheBurnCommand) {
   sim::BoardModel& board = world.sim.serial.addBoard("ttyS0", {});
   const std::string imagePath =
       (std::filesystem::path(::testing::TempDir()) / "stoppable-image.eeprom").string();
-  std::string image(300, '\0');
-  uint8_t sum = 0;
-  for (size_t i = 0; i + 1 < image.size(); ++i) {
-    image[i] = static_cast<char>(i * 7 + 3);
-    sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(image[i]));
-  }
-  image.back() = static_cast<char>(-sum);
-  test::WriteBytes(imagePath, image);
+  test::WriteBytes(imagePath, test::MakeImage(300));
   HookedReporter reporter;
   // The last chunk has gone out: the next step reads the loader's prompt, then the burn follows.
   reporter.onPosition = [&](int32_t position) {
