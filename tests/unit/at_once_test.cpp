@@ -88,22 +88,39 @@ Single UploadAlone(const sim::BoardConfig& config, const std::string& path) {
   return single;
 }
 
-// Keeps what the workers reported, each port's things apart; files go to `folder`.
-class RecordingObserver final : public RetrieveObserver {
+// Keeps what the workers of any operation on every board reported, each port's things apart:
+// the calls in order, each board's messages, and the firmware traces. Records files go to
+// `folder`.
+class RecordingObserver final : public RetrieveObserver,
+                                public ShortcutsObserver,
+                                public FirmwareObserver {
  public:
   RecordingObserver(size_t ports, const test::ScratchFolder& folder)
-      : reporters(ports), folder_(folder) {}
+      : reporters(ports), logs(ports), folder_(folder) {}
 
-  void probed(size_t index, const PortProbe&) override { note("probed", index); }
-  void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
-    note("status", index);
+  void probed(size_t index, const PortProbe&) override {
+    note(index, "probed");
+    if (onProbed) onProbed();
   }
+  void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
+    note(index, "status");
+  }
+  bool stopRequested() override { return stop; }
+  Reporter& reporter(size_t index) override { return reporters[index]; }
+
   std::string recordsPath(size_t index, const StatusAnswer&) override {
     return folder_.file(std::to_string(index) + ".csv");  // as the test names it, on Windows too
   }
-  Reporter& reporter(size_t index) override { return reporters[index]; }
-  void uploadEnded(size_t index, const UploadResult&) override { note("uploaded", index); }
-  bool stopRequested() override { return stop; }
+  void uploadEnded(size_t index, const UploadResult&) override { note(index, "uploaded"); }
+
+  void entriesSent(size_t index, size_t sent) override { note(index, std::to_string(sent)); }
+  void downloadEnded(size_t index, const ShortcutsResult& result) override {
+    note(index, result.complete ? "complete" : "failed");
+  }
+
+  LinkLog* traceLog(size_t index, const StatusAnswer&) override {
+    return refuseTrace.count(index) ? nullptr : &logs[index];
+  }
 
   std::vector<std::string> calls(size_t index) {
     std::lock_guard lock(mutex_);
@@ -111,10 +128,13 @@ class RecordingObserver final : public RetrieveObserver {
   }
 
   std::vector<RecordingReporter> reporters;
+  std::vector<LinkLogText> logs;
+  std::set<size_t> refuseTrace;
   bool stop = false;
+  std::function<void()> onProbed;  // runs in each port's worker once its probe has ended
 
  private:
-  void note(const std::string& call, size_t index) {
+  void note(size_t index, const std::string& call) {
     std::lock_guard lock(mutex_);
     calls_[index].push_back(call);
   }
@@ -123,7 +143,29 @@ class RecordingObserver final : public RetrieveObserver {
   std::map<size_t, std::vector<std::string>> calls_;
 };
 
-TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
+// Boards on ports of their own, all at once, and the folder their files go to.
+class AtOnceTest : public ::testing::Test {
+ protected:
+  // A board on each port of `configs`, then a port that cannot be opened for each of `held`, then
+  // a port where nothing answers ("quiet"); `ports` lists them all, as the system does.
+  void AddBoards(const std::map<std::string, sim::BoardConfig>& configs,
+                 const std::vector<std::string>& held = {}) {
+    for (const auto& [port, config] : configs) boards[port] = &world.serial.addBoard(port, config);
+    for (const std::string& port : held) world.serial.addUnopenablePort(port);
+    world.serial.addSilentPort("quiet");
+    world.serial.listPorts(ports);
+  }
+
+  SimWorld world;
+  std::map<std::string, sim::BoardModel*> boards;
+  std::vector<std::string> ports;
+  test::ScratchFolder folder;
+};
+using RetrieveAtOnceTest = AtOnceTest;
+using DownloadShortcutsAtOnceTest = AtOnceTest;
+using UpdateFirmwareAtOnceTest = AtOnceTest;
+
+TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
   std::map<std::string, sim::BoardConfig> configs;
   configs["ttyS0"].records = sim::MakeRecords(300);
   configs["ttyS1"].records = sim::MakeRecords(5, 200);
@@ -133,13 +175,7 @@ TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   configs["ttyS3"].rawReplies["d#"] = "%x:";     // no acknowledgement: a silent failure
   configs["ttyS4"].rawReplies["b#"] = "?";       // a rejected status: uploaded all the same
   configs["ttyS5"].hangUpAfterBytesSent = 4;     // gone while it answers "b#": not uploaded
-  SimWorld world;
-  for (const auto& [port, config] : configs) world.serial.addBoard(port, config);
-  world.serial.addUnopenablePort("held");
-  world.serial.addSilentPort("quiet");
-  std::vector<std::string> ports;
-  world.serial.listPorts(ports);
-  test::ScratchFolder folder;
+  AddBoards(configs, {"held"});
   RecordingObserver observer(ports.size(), folder);
 
   const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, ports, observer);
@@ -180,10 +216,8 @@ TEST(RetrieveAtOnce, EveryBoardGetsTheFileItsOwnUploadWrites) {
   EXPECT_FALSE(test::ReadBytes(folder.file("5.csv")));
 }
 
-TEST(RetrieveAtOnce, AStopRequestStartsNothingFurther) {
-  SimWorld world;
+TEST_F(RetrieveAtOnceTest, AStopRequestStartsNothingFurther) {
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
-  test::ScratchFolder folder;
   RecordingObserver observer(1, folder);
   observer.stop = true;
 
@@ -225,39 +259,7 @@ SingleDownload DownloadAlone(const sim::BoardConfig& config) {
   return single;
 }
 
-class RecordingShortcutsObserver final : public ShortcutsObserver {
- public:
-  explicit RecordingShortcutsObserver(size_t ports) : reporters(ports) {}
-
-  void probed(size_t index, const PortProbe&) override { note(index, "probed"); }
-  void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
-    note(index, "status");
-  }
-  Reporter& reporter(size_t index) override { return reporters[index]; }
-  void entriesSent(size_t index, size_t sent) override { note(index, std::to_string(sent)); }
-  void downloadEnded(size_t index, const ShortcutsResult& result) override {
-    note(index, result.complete ? "complete" : "failed");
-  }
-  bool stopRequested() override { return stop; }
-
-  std::vector<std::string> calls(size_t index) {
-    std::lock_guard lock(mutex_);
-    return calls_[index];
-  }
-
-  std::vector<RecordingReporter> reporters;
-  bool stop = false;
-
- private:
-  void note(size_t index, const std::string& call) {
-    std::lock_guard lock(mutex_);
-    calls_[index].push_back(call);
-  }
-  std::mutex mutex_;
-  std::map<size_t, std::vector<std::string>> calls_;
-};
-
-TEST(DownloadShortcutsAtOnce, EveryBoardGetsWhatItsOwnDownloadSends) {
+TEST_F(DownloadShortcutsAtOnceTest, EveryBoardGetsWhatItsOwnDownloadSends) {
   std::map<std::string, sim::BoardConfig> configs;
   configs["ttyS0"];
   configs["ttyS1"].rawReplies["b#"] = "?";     // a rejected status: downloaded all the same
@@ -265,13 +267,8 @@ TEST(DownloadShortcutsAtOnce, EveryBoardGetsWhatItsOwnDownloadSends) {
   configs["ttyS3"].silentTo.emplace("f");      // never starts the download
   configs["ttyS4"].hangUpAfterBytesSent = 4;   // gone while it answers "b#": not downloaded
   configs["ttyS5"].replyDelay = std::chrono::milliseconds(30);  // slow, but in time
-  SimWorld world;
-  std::map<std::string, sim::BoardModel*> boards;
-  for (const auto& [port, config] : configs) boards[port] = &world.serial.addBoard(port, config);
-  world.serial.addSilentPort("quiet");
-  std::vector<std::string> ports;
-  world.serial.listPorts(ports);
-  RecordingShortcutsObserver observer(ports.size());
+  AddBoards(configs);
+  RecordingObserver observer(ports.size(), folder);
   const std::vector<ShortcutEntry> table = SpeciesTable();
 
   const std::vector<PortShortcuts> results =
@@ -307,10 +304,9 @@ TEST(DownloadShortcutsAtOnce, EveryBoardGetsWhatItsOwnDownloadSends) {
   EXPECT_EQ(observer.calls(6), std::vector<std::string>{"probed"});
 }
 
-TEST(DownloadShortcutsAtOnce, AStopRequestStartsNothingFurther) {
-  SimWorld world;
+TEST_F(DownloadShortcutsAtOnceTest, AStopRequestStartsNothingFurther) {
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
-  RecordingShortcutsObserver observer(1);
+  RecordingObserver observer(1, folder);
   observer.stop = true;
 
   const std::vector<PortShortcuts> results =
@@ -352,27 +348,6 @@ SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imag
   return single;
 }
 
-class RecordingFirmwareObserver final : public FirmwareObserver {
- public:
-  explicit RecordingFirmwareObserver(size_t ports) : reporters(ports), logs(ports) {}
-
-  void probed(size_t, const PortProbe&) override {
-    if (onProbed) onProbed();
-  }
-  void statusEnded(size_t, const std::optional<StatusAnswer>&, const std::string&) override {}
-  Reporter& reporter(size_t index) override { return reporters[index]; }
-  LinkLog* traceLog(size_t index, const StatusAnswer&) override {
-    return refuseTrace.count(index) ? nullptr : &logs[index];
-  }
-  bool stopRequested() override { return stop; }
-
-  std::vector<RecordingReporter> reporters;
-  std::vector<LinkLogText> logs;
-  std::set<size_t> refuseTrace;
-  bool stop = false;
-  std::function<void()> onProbed;  // runs in each port's worker once its probe has ended
-};
-
 // The image as the command line reads it, once, before any port is touched.
 FirmwareImage ReadImage(const std::string& path) {
   RecordingReporter reporter;
@@ -381,23 +356,17 @@ FirmwareImage ReadImage(const std::string& path) {
   return image.value_or(FirmwareImage{});
 }
 
-TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
+TEST_F(UpdateFirmwareAtOnceTest, EveryBoardGetsWhatItsOwnUpdateSends) {
   std::map<std::string, sim::BoardConfig> configs;
   configs["ttyS0"].versionAfterBurn = 215;
   configs["ttyS1"].hangUpAfterImageBytes = 300;  // unplugged in the middle of the image
   configs["ttyS2"].silentTo.emplace("%h");       // no loader
   configs["ttyS3"].versionAfterBurn = 215;       // its trace cannot be had: left alone
   configs["ttyS4"].versionAfterBurn = 215;
-  SimWorld world;
-  std::map<std::string, sim::BoardModel*> boards;
-  for (const auto& [port, config] : configs) boards[port] = &world.serial.addBoard(port, config);
-  world.serial.addSilentPort("quiet");
-  std::vector<std::string> ports;
-  world.serial.listPorts(ports);
-  test::ScratchFolder folder;
+  AddBoards(configs);
   const std::string image = folder.file("new.eeprom");
   test::WriteBytes(image, test::MakeImage(600));
-  RecordingFirmwareObserver observer(ports.size());
+  RecordingObserver observer(ports.size(), folder);
   observer.refuseTrace.insert(3);
 
   const std::vector<PortFirmware> results =
@@ -433,19 +402,14 @@ TEST(UpdateFirmwareAtOnce, EveryBoardGetsWhatItsOwnUpdateSends) {
 
 // The file changes once it was checked (a build still writing it): every board gets the bytes
 // that were checked, none the file's new ones.
-TEST(UpdateFirmwareAtOnce, EveryBoardGetsTheBytesThatWereChecked) {
-  SimWorld world;
-  std::vector<sim::BoardModel*> boards;
-  for (const char* port : {"ttyS0", "ttyS1", "ttyS2"})
-    boards.push_back(&world.serial.addBoard(port));
-  std::vector<std::string> ports;
+TEST_F(UpdateFirmwareAtOnceTest, EveryBoardGetsTheBytesThatWereChecked) {
+  for (const char* port : {"ttyS0", "ttyS1", "ttyS2"}) boards[port] = &world.serial.addBoard(port);
   world.serial.listPorts(ports);
-  test::ScratchFolder folder;
   const std::string path = folder.file("new.eeprom");
   test::WriteBytes(path, test::MakeImage(600));
   const std::optional<std::string> checked = test::ReadBytes(path);
   const FirmwareImage image = ReadImage(path);
-  RecordingFirmwareObserver observer(ports.size());
+  RecordingObserver observer(ports.size(), folder);
   std::once_flag rewritten;
   observer.onProbed = [&] {
     std::call_once(rewritten, [&] { test::WriteBytes(path, std::string(600, '\x5a')); });
@@ -457,9 +421,9 @@ TEST(UpdateFirmwareAtOnce, EveryBoardGetsTheBytesThatWereChecked) {
     SCOPED_TRACE(ports[i]);
     ASSERT_TRUE(results[i].result);
     EXPECT_EQ(results[i].result->code, 0u);
-    const std::vector<uint8_t>& took = boards[i]->state().image;
+    const std::vector<uint8_t>& took = boards[ports[i]]->state().image;
     EXPECT_TRUE(std::string(took.begin(), took.end()) == checked) << "not the bytes checked";
-    EXPECT_EQ(boards[i]->state().burnCount, 1);
+    EXPECT_EQ(boards[ports[i]]->state().burnCount, 1);
   }
 }
 
