@@ -331,9 +331,10 @@ TEST(Upload, PortThatCannotBeOpenedShowsNothing) {
 }
 
 // A board whose 100 records come in bursts of 500 bytes, 50 ms apart, so that the upload takes
-// them in many chunks, and a file holding kPrevious to upload them into.
-struct ChunkedUpload {
-  ChunkedUpload() {
+// them in many chunks, a file holding kPrevious to upload them into, and the upload, prepared.
+class ChunkedUpload : public ::testing::Test {
+ protected:
+  void SetUp() override {
     sim::BoardConfig config = SmallBoard();
     config.records = sim::MakeRecords(100);
     config.recordBurstBytes = 500;
@@ -343,26 +344,22 @@ struct ChunkedUpload {
     std::string sent;
     for (const std::string& record : config.records) sent += record + "\r\n";
     whole = kHeaderLine + test::TextModeBytes(sent);
+    job = PrepareUpload(world.env, "ttyS0", path, 100, reporter);
+    ASSERT_TRUE(job);
   }
 
   SimWorld world;
   test::ScratchFolder folder;
   const std::string path = folder.file("records.csv");
-  std::string whole;  // the file once every record came
+  std::string whole;           // the file once every record came
+  RecordingReporter reporter;  // the upload's messages
+  std::optional<UploadJob> job;
 };
 
 // The records go to the partial file beside the target as they come; the target keeps its old
 // content until the upload ends, so a process killed on the way loses neither.
-TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
-  ChunkedUpload upload;
-  SimWorld& world = upload.world;
-  const std::string& path = upload.path;
-  const std::string& whole = upload.whole;
-
-  RecordingReporter reporter;
+TEST_F(ChunkedUpload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
   std::vector<size_t> partSizes;
-  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 100, reporter);
-  ASSERT_TRUE(job);
   // Looked at after each chunk, where the progress moves.
   class Watcher final : public Reporter {
    public:
@@ -392,15 +389,7 @@ TEST(Upload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd) {
 
 // Memory runs out while the records come (here where the progress moves): the upload stops with
 // its message, and the file takes the records received so far, not the header line alone.
-TEST(Upload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
-  ChunkedUpload upload;
-  SimWorld& world = upload.world;
-  const std::string& path = upload.path;
-  const std::string& whole = upload.whole;
-
-  RecordingReporter messages;
-  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 100, messages);
-  ASSERT_TRUE(job);
+TEST_F(ChunkedUpload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
   class OutOfMemory final : public Reporter {
    public:
     explicit OutOfMemory(Reporter& messages) : messages_(messages) {}
@@ -412,11 +401,11 @@ TEST(Upload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
 
    private:
     Reporter& messages_;
-  } outOfMemory(messages);
+  } outOfMemory(reporter);
   EXPECT_EQ(UploadThreadProc(std::move(*job), outOfMemory, world.clock), 1);
 
   EXPECT_EQ(
-      messages.messages(),
+      reporter.messages(),
       (std::vector<Message>{{"Upload aborted", "Memory allocation error", MessageKind::Failure}}));
   std::optional<std::string> file = test::ReadBytes(path);
   ASSERT_TRUE(file);
