@@ -229,6 +229,19 @@ TEST_F(RetrieveAtOnceTest, AStopRequestStartsNothingFurther) {
   EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
 }
 
+// One board on its own on the port "alone", probed and asked its status as the windows do before
+// an operation.
+struct AloneBoard {
+  explicit AloneBoard(const sim::BoardConfig& config)
+      : board(world.serial.addBoard("alone", config)) {
+    ProbePort(world.env, "alone");
+    AskBoardStatus(world.env, "alone");
+  }
+  SimWorld world;
+  sim::BoardModel& board;
+  RecordingReporter reporter;
+};
+
 // A table with a name the board shortens, so each board must get its own copy to shorten.
 std::vector<ShortcutEntry> SpeciesTable() {
   return {{0, 0, "AB", "Salmon"},
@@ -245,17 +258,13 @@ struct SingleDownload {
   bool complete = false;
 };
 SingleDownload DownloadAlone(const sim::BoardConfig& config) {
-  SimWorld world;
-  sim::BoardModel& board = world.serial.addBoard("alone", config);
-  RecordingReporter reporter;
+  AloneBoard alone(config);
   SingleDownload single;
-  ProbePort(world.env, "alone");
-  AskBoardStatus(world.env, "alone");
   std::vector<ShortcutEntry> table = SpeciesTable();
   std::string port = "alone";
-  single.complete = DownloadSpeciesTable(world.env, port, table, reporter);
-  single.received = board.state().received;
-  single.messages = reporter.messages();
+  single.complete = DownloadSpeciesTable(alone.world.env, port, table, alone.reporter);
+  single.received = alone.board.state().received;
+  single.messages = alone.reporter.messages();
   return single;
 }
 
@@ -327,12 +336,8 @@ struct SingleUpdate {
   uint32_t code = 1;
 };
 SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
-  SimWorld world;
-  sim::BoardModel& board = world.serial.addBoard("alone", config);
-  RecordingReporter reporter;
+  AloneBoard alone(config);
   SingleUpdate single;
-  ProbePort(world.env, "alone");
-  AskBoardStatus(world.env, "alone");
   uint32_t baudRate = 0;
   std::ifstream imageFile;
   int32_t imageSize = 0;
@@ -340,10 +345,10 @@ SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imag
   const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "alone";
   LinkLogText log;
-  if (PrepareFirmwareTransfer(world.env, reporter, imagePath, portName, transfer))
-    single.code = FirmwareThreadProc(transfer, world.env, reporter, log);
-  single.received = board.state().received;
-  single.messages = reporter.messages();
+  if (PrepareFirmwareTransfer(alone.world.env, alone.reporter, imagePath, portName, transfer))
+    single.code = FirmwareThreadProc(transfer, alone.world.env, alone.reporter, log);
+  single.received = alone.board.state().received;
+  single.messages = alone.reporter.messages();
   single.trace = log.text();
   return single;
 }
