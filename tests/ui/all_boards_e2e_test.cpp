@@ -9,12 +9,12 @@
 #include "core/link/clock.h"
 #include "core/platform/system_serial.h"
 #include "support/process.h"
+#include "support/scratch_folder.h"
+#include "support/upload_files.h"
 #include "ui/all_boards/all_boards_dialog.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/ui_test_support.h"
-#include "unit/pty_fixture.h"
-#include "unit/upload_files.h"
 
 namespace doraviz::test {
 namespace {
@@ -44,7 +44,7 @@ class AllBoardsEndToEndTest : public QObject {
 
  private slots:
   void retrieveAllWritesWhatRetrieveAllWrites() {
-    TempDir runtime;
+    ScratchFolder runtime;
     BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "300"});
     BoardSimProcess beta(runtime.path(), {"--name", "beta", "--type", "1R", "--records", "120",
                                           "--record-width", "90", "--header", "Other,Header"});

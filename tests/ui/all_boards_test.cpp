@@ -16,15 +16,15 @@
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 #include "support/firmware_image.h"
+#include "support/recording_reporter.h"
+#include "support/sim_fixture.h"
+#include "support/upload_files.h"
 #include "ui/all_boards/all_boards_dialog.h"
 #include "ui/all_boards/every_board_run.h"
 #include "ui/app/main_dialog.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/ui_test_support.h"
-#include "unit/recording_reporter.h"
-#include "unit/sim_fixture.h"
-#include "unit/upload_files.h"
 
 namespace doraviz::test {
 namespace {
