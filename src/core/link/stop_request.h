@@ -14,7 +14,7 @@ namespace doraviz {
 // write begins once a stop was asked for, and the stop is in force only once the writes under way
 // have ended. So every write either ended before the stop or was never begun, and "no board was
 // sent the burn command after the stop" holds without exception. Since request() may wait, a
-// signal handler never calls it: it wakes a thread that does.
+// signal handler only asks (ask()) and wakes a thread that makes the request.
 class StopRequest {
  public:
   // Records the first request, and returns once the writes under way have ended: from then on
@@ -22,8 +22,7 @@ class StopRequest {
   // inside a write.
   void request(int signal) {
     std::unique_lock lock(mutex_);
-    int none = 0;
-    asked_.compare_exchange_strong(none, signal);
+    ask(signal);
     idle_.wait(lock, [this] { return writing_ == 0; });
     inForce_.store(true);
   }
