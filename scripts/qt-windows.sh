@@ -80,6 +80,35 @@ options=(
   -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_doubleconversion=OFF
+  # Optimised for size (-Os) rather than Qt's -O3 for Core and Gui and -O2 for the rest: the
+  # windows draw a few dialogs, so speed there is not felt, while the compile takes a tenth less
+  # processor time and doraviz.exe is smaller.
+  -DFEATURE_optimize_size=ON
+  # What no code of ours reaches (src/ui, tests/ui): text-document readers and writers beyond plain
+  # and HTML text, PDF, QMovie, QPicture, images beyond PNG, BMP, ICO and XPM (the styles' own
+  # pictures), session management, the tray, TUIO touch, the undo framework, graphics view and
+  # effects, dialogs we never show, widgets we never use, kinetic scrolling and gestures, What's
+  # This, time zones (times are local, formatted by the core), shared memory and system
+  # semaphores, two proxy models and the compiled-in MIME database (the native file dialogs filter
+  # by pattern). QMainWindow, QToolBar, QDockWidget, QInputDialog and QTabWidget stay: Widgets and
+  # the windowsvista style build them whatever the switches say.
+  -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF
+  -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF -DFEATURE_tuiotouch=OFF
+  -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_undoview=OFF
+  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF
+  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_errormessage=OFF -DFEATURE_progressdialog=OFF
+  -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_dial=OFF
+  -DFEATURE_lcdnumber=OFF -DFEATURE_splashscreen=OFF -DFEATURE_mdiarea=OFF -DFEATURE_toolbox=OFF
+  -DFEATURE_textbrowser=OFF -DFEATURE_keysequenceedit=OFF -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_columnview=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_scroller=OFF -DFEATURE_gestures=OFF -DFEATURE_effects=OFF -DFEATURE_whatsthis=OFF
+  -DFEATURE_timezone=OFF -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF
+  -DFEATURE_transposeproxymodel=OFF -DFEATURE_concatenatetablesproxymodel=OFF
+  -DFEATURE_mimetype_database=OFF
 )
 
 recipe() {
