@@ -7,7 +7,9 @@ source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 start=$SECONDS
 bash scripts/package.sh "$@"
-bash scripts/install-deps.sh xvfb xauth x11-utils bash-completion
+# shellcheck source=scripts/lib/packages.sh
+source scripts/lib/packages.sh
+bash scripts/install-deps.sh "${package_check_packages[@]}"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

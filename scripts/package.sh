@@ -10,7 +10,9 @@
 source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 source scripts/release-config.sh
-bash scripts/install-deps.sh "${release_packages[@]}" file gzip lintian desktop-file-utils appstream
+# shellcheck source=scripts/lib/packages.sh
+source scripts/lib/packages.sh
+bash scripts/install-deps.sh "${release_packages[@]}" "${package_packages[@]}"
 
 build=${1:-build/package-build}
 out=build/package
@@ -25,7 +27,9 @@ else
   prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
   [ "$prefix" = /usr ] || { echo "$build is not a release build for /usr" >&2; exit 1; }
 fi
-cmake --build "$build" -j "$(nproc)"
+# shellcheck source=scripts/lib/builds.sh
+source scripts/lib/builds.sh
+with_tree_lock "$(basename "$build")" build_tree "$build"
 
 echo "== package: cpack"
 rm -rf "$out" "$build/cpack"

@@ -39,24 +39,28 @@
 # as our toolchain looks for packages under the MinGW root only.) A static Qt links in only the
 # windows platform plugin: a program run offscreen also needs
 #   qt_import_plugins(TARGET INCLUDE Qt6::QOffscreenIntegrationPlugin)
-# With --print-prefix it only prints the prefix, and exits 1 when that Qt is not built yet.
+# With --print-prefix it only prints the prefix, and exits 1 when that Qt is not built yet. With
+# --fetch it only gets and unpacks the source (and adds the deb-src entry it needs), so that
+# scripts/test.sh can be done with apt before it starts the build in the background.
 source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 exec 3>&1 1>&2
 
-print_only=false
+print_only=false fetch_only=false
 case "${1:-}" in
   "") ;;
   --print-prefix) print_only=true ;;
-  *) echo "usage: $0 [--print-prefix]"; exit 2 ;;
+  --fetch) fetch_only=true ;;
+  *) echo "usage: $0 [--print-prefix | --fetch]"; exit 2 ;;
 esac
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages=(dpkg-dev qt6-base-dev qt6-base-dev-tools g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev time)
-$print_only || bash scripts/install-deps.sh "${packages[@]}"
+# shellcheck source=scripts/lib/packages.sh
+source scripts/lib/packages.sh
+$print_only || bash scripts/install-deps.sh "${qt_windows_packages[@]}"
 
 source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
@@ -191,6 +195,7 @@ if [ ! -f "$src/.doraviz-patched" ]; then
   rm -rf "$work/download"
   touch "$src/.doraviz-patched"
 fi
+$fetch_only && exit 0
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$src" -B "$build" "${options[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

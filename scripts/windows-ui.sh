@@ -13,37 +13,47 @@
 #  4. Runs doraviz.exe under Wine, Xvfb and a window manager against board-sim
 #     (tests/wine/ui_under_wine.sh).
 #
-# Usage: scripts/windows-ui.sh
+#   scripts/windows-ui.sh               all of it
+#   scripts/windows-ui.sh --build-only  the builds alone (scripts/test.sh runs them ahead)
 source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 stage_start=$(date +%s)
+build_only=false
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=true ;;
+  *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
 
-[ $# -eq 0 ] || { echo "usage: $0"; exit 2; }
-
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 \
-  fonts-dejavu-core fonts-wine wixl msitools xvfb openbox x11-utils xdotool imagemagick
+# shellcheck source=scripts/lib/packages.sh
+source scripts/lib/packages.sh
+bash scripts/install-deps.sh "${windows_ui_packages[@]}"
 qt=$(bash scripts/qt-windows.sh | tail -n 1)
-
-# shellcheck source=scripts/lib/wine.sh
-source scripts/lib/wine.sh
-jobs=$(nproc)
-version=$(project_version)
+# shellcheck source=scripts/lib/builds.sh
+source scripts/lib/builds.sh
 build=$root/build/windows-ui
-work=$root/build/wine-ui
-mkdir -p "$work"
-wine_environment "$root/build/wine-ui-prefix"  # a prefix of this stage's own
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wine_ensure_prefix "$work/wineboot.log"
 
 echo "== Windows cross build of the windows (MinGW-w64, static Qt), warnings as errors"
-DORAVIZ_QT_WINDOWS=$qt cmake --preset windows-ui >/dev/null
 window_tests=()
 # A window's end-to-end test runs against board-sim on a pseudo-terminal: POSIX only.
 for source in tests/ui/*_test.cpp; do
   [[ $source == *_e2e_test.cpp ]] || window_tests+=("$(basename "$source" .cpp)")
 done
-cmake --build "$build" -j "$jobs" --target doraviz doraviz-cli "${window_tests[@]}"
+DORAVIZ_QT_WINDOWS=$qt build_preset windows-ui doraviz doraviz-cli "${window_tests[@]}"
+echo "== board-sim and doraviz-cli for Linux, for the window's run against a board"
+build_release board-sim doraviz-cli
+$build_only && exit 0
+
+# shellcheck source=scripts/lib/wine.sh
+source scripts/lib/wine.sh
+jobs=$(nproc)
+version=$(project_version)
+work=$root/build/wine-ui
+mkdir -p "$work"
+wine_environment "$root/build/wine-ui-prefix"  # a prefix of this stage's own
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine_ensure_prefix "$work/wineboot.log"
 
 for program in "$build/src/ui/doraviz.exe" "$build/src/cli/doraviz-cli.exe"; do
   check_windows_program "$program" "$version"
@@ -112,7 +122,6 @@ VERSION=$version OLD_VERSION=$old_version MSI=$msi OLD_MSI=$old_msi STAGING=$sta
   WORK=$work bash tests/wine/msi_under_wine.sh
 
 echo "== doraviz.exe under Wine and a window manager, against board-sim on COM5"
-build_release_targets board-sim doraviz-cli
 wine_environment "$root/build/wine-ui-prefix"
 DORAVIZ_EXE=$build/src/ui/doraviz.exe WORK=$work bash tests/wine/ui_under_wine.sh
 

@@ -4,12 +4,32 @@
 # through CTest, then runs doraviz-cli.exe under Wine against board-sim on a pseudo-terminal that
 # Wine maps as a COM port, beside the Linux doraviz-cli against the same boards
 # (tests/wine/cli_under_wine.sh). Installs what it needs when it is missing.
+#
+#   scripts/windows.sh               all of it
+#   scripts/windows.sh --build-only  the builds alone (scripts/test.sh runs them ahead)
 source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 stage_start=$(date +%s)
+build_only=false
+case "${1:-}" in
+  "") ;;
+  --build-only) build_only=true ;;
+  *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+esac
 
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
+# shellcheck source=scripts/lib/packages.sh
+source scripts/lib/packages.sh
+bash scripts/install-deps.sh "${windows_cli_packages[@]}"
+# shellcheck source=scripts/lib/builds.sh
+source scripts/lib/builds.sh
+
+echo "== Linux doraviz-cli and board-sim, to compare with"
+build_release doraviz-cli board-sim
+
+echo "== Windows cross build (MinGW-w64), warnings as errors"
+build_preset windows
+$build_only && exit 0
 
 jobs=$(nproc)
 # shellcheck source=scripts/lib/wine.sh
@@ -29,12 +49,6 @@ bash src/res/make_icon.sh "$work/app_icon.ico"
 cmp src/res/app_icon.ico "$work/app_icon.ico" ||
   { echo "src/res/app_icon.ico is stale: run bash src/res/make_icon.sh src/res/app_icon.ico"; exit 1; }
 
-echo "== Linux doraviz-cli and board-sim, to compare with"
-build_release_targets doraviz-cli board-sim
-
-echo "== Windows cross build (MinGW-w64), warnings as errors"
-cmake --preset windows >/dev/null
-cmake --build build/windows -j "$jobs"
 cli=build/windows/src/cli/doraviz-cli.exe
 check_windows_program "$cli" "$(project_version)"
 

@@ -2,8 +2,7 @@
 # What the Windows checks share, sourced from the top of the checkout: Wine found and quieted, a
 # prefix, COM ports mapped to links that are re-pointed at each board's pseudo-terminal, a Wine
 # server of the session's own, a virtual display with a window manager, the check that a program
-# needs only Windows' own DLLs and carries its icon and version, board-sim, and the Linux release
-# build the checks compare with.
+# needs only Windows' own DLLs and carries its icon and version, and board-sim.
 
 # One fixed locale, so one ANSI code page (1252): shortcut files and paths convert through it.
 # Wine quiet, without the Mono and Gecko installers' prompts.
@@ -122,18 +121,6 @@ check_windows_program() {  # program.exe, version
 
 project_version() {
   sed -n 's/^project(Doraviz VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
-}
-
-# The Linux release build's targets the Windows checks compare with, configured first on a fresh
-# clone.
-build_release_targets() {  # target...
-  if [ ! -f build/release/CMakeCache.txt ]; then
-    # shellcheck source=scripts/release-config.sh
-    source scripts/release-config.sh
-    bash scripts/install-deps.sh "${release_packages[@]}"
-    configure_release release
-  fi
-  cmake --build build/release -j "$(nproc)" --target "$@"
 }
 
 # Starts board-sim with its options, its virtual port in the folder RUNTIME, what it receives

@@ -1,0 +1,54 @@
+# shellcheck shell=bash
+# The builds of the presets (CMakePresets.json), sourced from the top of the checkout. One build at
+# a time in a tree: scripts/test.sh builds the trees of later stages ahead, in the background,
+# while the tests of earlier stages run, and a stage that comes to a tree still being built waits
+# for it (an flock on build/.locks/TREE), then finds it built.
+
+# Runs the command with the lock of build/TREE held.
+with_tree_lock() {  # tree, command...
+  local tree=$1
+  shift
+  mkdir -p build/.locks
+  (
+    flock 9
+    "$@"
+  ) 9>"build/.locks/$tree"
+}
+
+build_tree() {  # folder, target...
+  local folder=$1
+  shift
+  if (($#)); then
+    cmake --build "$folder" -j "$(nproc)" --target "$@"
+  else
+    cmake --build "$folder" -j "$(nproc)"
+  fi
+}
+
+configure_and_build_preset() {  # preset, target...
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  build_tree "build/$preset" "$@"
+}
+
+# Configures build/PRESET, then builds it, or the targets named.
+build_preset() {  # preset, target...
+  with_tree_lock "$1" configure_and_build_preset "$@"
+}
+
+configure_and_build_release() {  # target...
+  if [ ! -f build/release/build.ninja ]; then
+    # shellcheck source=scripts/release-config.sh
+    source scripts/release-config.sh
+    bash scripts/install-deps.sh "${release_packages[@]}"
+    configure_release release
+  fi
+  build_tree build/release "$@"
+}
+
+# The Linux release build (scripts/release-config.sh), configured first on a fresh clone; all of
+# it, or the targets named (the Windows checks compare with its doraviz-cli and board-sim).
+build_release() {  # target...
+  with_tree_lock release configure_and_build_release "$@"
+}
