@@ -22,9 +22,11 @@
 #   direct2d1_1 is off, so the separate direct2d platform plugin is not built.
 # - zlib, libpng, PCRE2, FreeType, HarfBuzz and double-conversion are Qt's bundled copies, so a
 #   program needs no DLL beyond Windows' own, whatever MinGW libraries are installed.
+# - -Os, and the features no code of ours reaches off (the options below say which).
 # That gives Core, Gui, Widgets and Test, the windows, offscreen and minimal platform plugins and
-# the windowsvista style, with no patch to Qt. About 70 CPU-minutes (73 minutes on two cores busy with other work)
-# and some 2.5 GB of build space; the installed Qt is about 100 MB.
+# the windowsvista style, with no patch to Qt. 15 CPU-minutes on a fast core, three times that on
+# a slow one (the recipe without -Os and the features took 19 and 56), and some 2.5 GB of build
+# space; the installed Qt is about 100 MB.
 #
 # The installed tree holds absolute paths, so Qt is installed straight into its cache folder, and the
 # stamp file is written last: a folder without it is an interrupted build, and is built again.
