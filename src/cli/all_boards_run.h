@@ -5,11 +5,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/live_table.h"
 #include "cli/row_reporter.h"
 #include "core/discovery/probe_boards.h"
+#include "core/parallel/each_board_at_once.h"
 #include "core/parallel/every_board_words.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/status/status_query.h"
@@ -37,17 +39,35 @@ class AllBoardsRun {
   RowReporter& reporter(size_t index) { return *reporters_[index]; }
   LiveTable& table() { return table_; }
 
-  // After the workers: the table's last state, then one outcome line per board found, each port
-  // that could not be opened with its cause (on stderr), and the count. A board that a stop cut
-  // short says where it stopped. Returns the exit code: 0 only when every board found succeeded
-  // and every port could be opened.
-  int finish(const std::vector<PortEnd>& ends);
+  // What the board on port `index` kept should a stop cut its operation short, told after where
+  // the stop found it ("; the records received so far were written to FILE"). Called from that
+  // board's worker alone.
+  void keepAfterStop(size_t index, std::string kept) { keptAfterStop_[index] = std::move(kept); }
+  // A failure of the board on port `index` that its outcome line does not tell ("FILE: the trace
+  // could not be written"): a line on stderr after the count, and the run fails. Called from that
+  // board's worker alone.
+  void failAfterOutcome(size_t index, std::string line) {
+    failedAfterOutcome_[index] = std::move(line);
+  }
+
+  // After the workers, with what became of every port: the table's last state, then one outcome
+  // line per board found, each port that could not be opened with its cause (on stderr), the
+  // count, and the failures told after it. A board that a stop cut short says where it stopped.
+  // Returns the exit code: 0 only when every board found succeeded, every port could be opened
+  // and no board failed after its outcome.
+  template <typename Result>
+  int finish(const std::vector<BoardAtOnce<Result>>& boards) {
+    return finishPorts(PortEnds(boards));
+  }
 
   // The type name of the status line: the board's bytes as text, or "????" for a rejected reply.
   static std::string TypeName(const StatusAnswer& answer);
 
  private:
   static std::vector<BoardRow> ProbingRows(const std::vector<std::string>& ports);
+  int finishPorts(const std::vector<PortEnd>& ends);
+  // The outcome lines and the count; the exit code.
+  int printOutcomes(const std::vector<PortEnd>& ends);
   // Where the board on port `index` stopped: "stopped during the status query", ...
   std::string stoppedWhere(size_t index, const PortEnd& end) const;
   // Called with mutex_ held.
@@ -58,6 +78,9 @@ class AllBoardsRun {
   const bool namesBoards_;
   LiveTable table_;
   std::vector<std::unique_ptr<RowReporter>> reporters_;
+  // Each port's, written by its worker alone and read once the workers have ended.
+  std::vector<std::string> keptAfterStop_;
+  std::vector<std::string> failedAfterOutcome_;
 
   mutable std::mutex mutex_;  // guards what follows
   std::vector<ProbeOutcome> outcomes_;

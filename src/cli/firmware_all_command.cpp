@@ -23,18 +23,18 @@ namespace doraviz::cli {
 
 namespace {
 
-// One run of firmware-all as its workers report it: the table, the probe log and the status lines
-// of AllBoardsRun, each board's row counting the image bytes sent, and each board's trace file.
-class FirmwareAllRun final : public FirmwareObserver {
+// What firmware-all adds to the AllBoardsRun its workers report to: each board's row counts the
+// image bytes sent, and each board's exchange is traced into a file of its own on request.
+class FirmwareAllObserver final : public FirmwareObserver {
  public:
-  FirmwareAllRun(const std::vector<std::string>& ports, const std::string& traceFolder,
-                 int32_t imageSize, bool assumeYes)
-      : traceFolder_(traceFolder),
+  FirmwareAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
+                      const std::string& traceFolder, int32_t imageSize, bool assumeYes)
+      : run_(run),
+        traceFolder_(traceFolder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
         imageSize_(imageSize),
-        traces_(ports.size()),
-        run_(ports, FirmwareAllWords(), /*namesBoards=*/true) {
+        traces_(ports.size()) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
     for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);
@@ -65,7 +65,8 @@ class FirmwareAllRun final : public FirmwareObserver {
 
   void updateEnded(size_t index, const FirmwareResult& result) override {
     BoardTrace& trace = traces_[index];
-    if (trace.file && !trace.file->close()) trace.failed = true;
+    if (trace.file && !trace.file->close())
+      run_.failAfterOutcome(index, trace.path + ": the trace could not be written");
     if (result.code != 0)
       run_.reporter(index).failSilently(result.portError.empty() ? "the update failed"
                                                                  : result.portError);
@@ -75,32 +76,20 @@ class FirmwareAllRun final : public FirmwareObserver {
   // workers start nothing further.
   bool stopRequested() override { return InterruptedExitCode().has_value(); }
 
-  int finish(const std::vector<PortFirmware>& updates) {
-    int code = run_.finish(
-        PortEnds(updates, [](const PortFirmware& update) { return update.result.has_value(); }));
-    for (const BoardTrace& trace : traces_) {
-      if (!trace.failed) continue;
-      std::fprintf(stderr, "%s: the trace could not be written\n", trace.path.c_str());
-      if (code == kSuccess) code = kFailure;
-    }
-    return code;
-  }
-
  private:
-  // One board's trace file: its own, touched by its worker alone until the workers have ended.
+  // One board's trace file: its own, touched by its worker alone.
   struct BoardTrace {
     std::unique_ptr<TraceFile> file;
     std::string path;
-    bool failed = false;
   };
 
+  AllBoardsRun& run_;
   const std::string traceFolder_;
   const std::vector<std::string> labels_;
   const std::tm started_;
   const int32_t imageSize_;
   DiscardedLog noTrace_;
   std::vector<BoardTrace> traces_;
-  AllBoardsRun run_;
 };
 
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
@@ -124,8 +113,10 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
     std::fprintf(stderr, "The serial ports cannot be listed.\n");
     return kFailure;
   }
-  FirmwareAllRun run(ports, traceFolder, static_cast<int32_t>(image->bytes.size()), assumeYes);
-  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, run));
+  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true);
+  FirmwareAllObserver observer(run, ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
+                               assumeYes);
+  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
 }
 
 }  // namespace

@@ -18,16 +18,17 @@ namespace doraviz::cli {
 
 namespace {
 
-// One run of retrieve-all as its workers report it: the table, the probe log and the status lines
-// of AllBoardsRun, and each board's records file.
-class RetrieveAllRun final : public RetrieveObserver {
+// What retrieve-all adds to the AllBoardsRun its workers report to: each board's records file, and
+// what it holds after a stop.
+class RetrieveAllObserver final : public RetrieveObserver {
  public:
-  RetrieveAllRun(const std::vector<std::string>& ports, const std::string& folder)
-      : folder_(folder),
+  RetrieveAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
+                      const std::string& folder)
+      : run_(run),
+        folder_(folder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
-        paths_(ports.size()),
-        run_(ports, RetrieveAllWords(), /*namesBoards=*/false) {}
+        paths_(ports.size()) {}
 
   void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
 
@@ -46,33 +47,23 @@ class RetrieveAllRun final : public RetrieveObserver {
 
   void uploadEnded(size_t index, const UploadResult& result) override {
     if (result.code != 0) run_.reporter(index).failSilently(result.failure);
+    // A stopped upload keeps what came, as retrieve says when it is stopped.
+    run_.keepAfterStop(index,
+                       result.fileWritten
+                           ? "; the records received so far were written to " + paths_[index]
+                           : "; no record was written; " + paths_[index] + " was left as it was");
   }
 
   // After a stop signal the ports fail at once, so every upload stops by itself and keeps what it
   // received; the workers start nothing further.
   bool stopRequested() override { return InterruptedExitCode().has_value(); }
 
-  // After the workers: the table's last state, then one outcome line per board and the count.
-  // The exit code.
-  int finish(const std::vector<PortRetrieval>& retrievals) {
-    std::vector<PortEnd> ends = PortEnds(
-        retrievals, [](const PortRetrieval& retrieval) { return retrieval.upload.has_value(); });
-    // A stopped upload keeps what came, as retrieve says when it is stopped.
-    for (size_t i = 0; i < ends.size(); ++i) {
-      if (!retrievals[i].upload) continue;
-      ends[i].keptAfterStop = retrievals[i].upload->fileWritten
-                                  ? "; the records received so far were written to " + paths_[i]
-                                  : "; no record was written; " + paths_[i] + " was left as it was";
-    }
-    return run_.finish(ends);
-  }
-
  private:
+  AllBoardsRun& run_;
   const std::string folder_;
   const std::vector<std::string> labels_;
   const std::tm started_;
   std::vector<std::string> paths_;  // each board's records file, set by its worker alone
-  AllBoardsRun run_;
 };
 
 int RunRetrieveAll(Environment& env, const CommandArgs& words) {
@@ -86,8 +77,9 @@ int RunRetrieveAll(Environment& env, const CommandArgs& words) {
     std::fprintf(stderr, "The serial ports cannot be listed.\n");
     return kFailure;
   }
-  RetrieveAllRun run(ports, folder);
-  return run.finish(RetrieveAtOnce(env, ports, run));
+  AllBoardsRun run(ports, RetrieveAllWords(), /*namesBoards=*/false);
+  RetrieveAllObserver observer(run, ports, folder);
+  return run.finish(RetrieveAtOnce(env, ports, observer));
 }
 
 }  // namespace

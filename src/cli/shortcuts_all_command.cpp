@@ -19,13 +19,12 @@ namespace doraviz::cli {
 
 namespace {
 
-// One run of shortcuts-all as its workers report it: the table, the probe log and the status lines
-// of AllBoardsRun, each board's row counting the entries it has answered.
-class ShortcutsAllRun final : public ShortcutsObserver {
+// What shortcuts-all adds to the AllBoardsRun its workers report to: each board's row counts the
+// entries it has answered.
+class ShortcutsAllObserver final : public ShortcutsObserver {
  public:
-  ShortcutsAllRun(const std::vector<std::string>& ports, size_t entries)
-      : entries_(static_cast<int32_t>(entries)),
-        run_(ports, ShortcutsAllWords(), /*namesBoards=*/true) {}
+  ShortcutsAllObserver(AllBoardsRun& run, size_t entries)
+      : run_(run), entries_(static_cast<int32_t>(entries)) {}
 
   void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
 
@@ -44,14 +43,9 @@ class ShortcutsAllRun final : public ShortcutsObserver {
   // start nothing further.
   bool stopRequested() override { return InterruptedExitCode().has_value(); }
 
-  int finish(const std::vector<PortShortcuts>& downloads) {
-    return run_.finish(PortEnds(
-        downloads, [](const PortShortcuts& download) { return download.result.has_value(); }));
-  }
-
  private:
+  AllBoardsRun& run_;
   const int32_t entries_;
-  AllBoardsRun run_;
 };
 
 int RunShortcutsAll(Environment& env, const CommandArgs& words) {
@@ -81,8 +75,9 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
     std::fprintf(stderr, "The serial ports cannot be listed.\n");
     return kFailure;
   }
-  ShortcutsAllRun run(ports, entries.size());
-  return run.finish(DownloadShortcutsAtOnce(env, ports, entries, run));
+  AllBoardsRun run(ports, ShortcutsAllWords(), /*namesBoards=*/true);
+  ShortcutsAllObserver observer(run, entries.size());
+  return run.finish(DownloadShortcutsAtOnce(env, ports, entries, observer));
 }
 
 }  // namespace
