@@ -11,8 +11,8 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/listed_ports.h"
 #include "cli/stop_signals.h"
-#include "core/link/serial_link.h"
 #include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
@@ -108,15 +108,12 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   if (!image) return kFailure;
   if (!traceFolder.empty() && !MakeFolder(traceFolder)) return kFailure;
 
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true);
-  FirmwareAllObserver observer(run, ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  AllBoardsRun run(*ports, FirmwareAllWords(), /*namesBoards=*/true);
+  FirmwareAllObserver observer(run, *ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
                                assumeYes);
-  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
+  return run.finish(UpdateFirmwareAtOnce(env, *ports, *image, observer));
 }
 
 }  // namespace

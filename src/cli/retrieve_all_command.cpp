@@ -1,6 +1,5 @@
 // retrieve-all: every board on every port, probed, asked and uploaded at the same time, each into
 // a file of its own.
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -8,8 +7,8 @@
 #include "cli/all_boards_run.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/listed_ports.h"
 #include "cli/stop_signals.h"
-#include "core/link/serial_link.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
@@ -72,14 +71,11 @@ int RunRetrieveAll(Environment& env, const CommandArgs& words) {
   const std::string& folder = (*args)[0];
   if (!MakeFolder(folder)) return kFailure;
 
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  AllBoardsRun run(ports, RetrieveAllWords(), /*namesBoards=*/false);
-  RetrieveAllObserver observer(run, ports, folder);
-  return run.finish(RetrieveAtOnce(env, ports, observer));
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  AllBoardsRun run(*ports, RetrieveAllWords(), /*namesBoards=*/false);
+  RetrieveAllObserver observer(run, *ports, folder);
+  return run.finish(RetrieveAtOnce(env, *ports, observer));
 }
 
 }  // namespace

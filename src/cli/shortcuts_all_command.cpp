@@ -9,8 +9,8 @@
 #include "cli/all_boards_run.h"
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
+#include "cli/listed_ports.h"
 #include "cli/stop_signals.h"
-#include "core/link/serial_link.h"
 #include "core/manage/shortcut_file.h"
 #include "core/manage/species_download.h"
 #include "core/parallel/shortcuts_at_once.h"
@@ -70,14 +70,11 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
     return kFailure;
   }
 
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  AllBoardsRun run(ports, ShortcutsAllWords(), /*namesBoards=*/true);
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  AllBoardsRun run(*ports, ShortcutsAllWords(), /*namesBoards=*/true);
   ShortcutsAllObserver observer(run, entries.size());
-  return run.finish(DownloadShortcutsAtOnce(env, ports, entries, observer));
+  return run.finish(DownloadShortcutsAtOnce(env, *ports, entries, observer));
 }
 
 }  // namespace
