@@ -93,9 +93,10 @@ class FirmwareAllObserver final : public FirmwareObserver {
 };
 
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
-  const std::optional<SplitArgs> split = SplitCommandArgs(args, {{"--yes"}, {"--trace-dir", true}});
-  if (!split || split->positional.size() != 1) return kUsage;
-  const std::string traceFolder = split->has("--trace-dir") ? split->options.at("--trace-dir") : "";
+  const std::optional<SplitArgs> split =
+      SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}});
+  if (!split) return kUsage;
+  const std::string traceFolder = split->value("--trace-dir");
   if (split->has("--trace-dir") && traceFolder.empty()) return kUsage;
   const bool assumeYes = split->has("--yes");
   const std::string& imagePath = split->positional[0];
