@@ -10,6 +10,7 @@
 
 #include "cli/live_table.h"
 #include "cli/row_reporter.h"
+#include "cli/stop_signals.h"
 #include "core/discovery/probe_boards.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/parallel/every_board_words.h"
@@ -89,6 +90,37 @@ class AllBoardsRun {
   size_t probesLeft_;
   size_t statusesLeft_ = 0;
   bool statusesPrinted_ = false;
+};
+
+// What every command's observer of an operation on every board at once tells its AllBoardsRun
+// alike, for `Observer`, the operation's observer (RetrieveObserver, ShortcutsObserver,
+// FirmwareObserver): the probes, the statuses and each board's reporter, and that a stop signal
+// starts nothing further. The command adds what its operation asks, and what a board's row counts.
+template <typename Observer>
+class AllBoardsObserver : public Observer {
+ public:
+  void probed(size_t index, const PortProbe& probe) final { run_.probed(index, probe); }
+
+  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
+                   const std::string& error) final {
+    run_.statusEnded(index, answer, error, answer ? rowCount(*answer) : 0);
+  }
+
+  Reporter& reporter(size_t index) final { return run_.reporter(index); }
+
+  // After a stop signal the ports fail at once, so every board's operation stops by itself (an
+  // upload keeps what it received; no write starts, so no burn command goes out after it); the
+  // workers start nothing further.
+  bool stopRequested() final { return InterruptedExitCode().has_value(); }
+
+ protected:
+  explicit AllBoardsObserver(AllBoardsRun& run) : run_(run) {}
+
+  // The row's total for the board that gave `answer`: records to upload, entries or image bytes
+  // to send.
+  virtual int32_t rowCount(const StatusAnswer& answer) const = 0;
+
+  AllBoardsRun& run_;
 };
 
 }  // namespace doraviz::cli

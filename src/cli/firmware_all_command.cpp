@@ -12,7 +12,6 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/listed_ports.h"
-#include "cli/stop_signals.h"
 #include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
@@ -25,11 +24,11 @@ namespace {
 
 // What firmware-all adds to the AllBoardsRun its workers report to: each board's row counts the
 // image bytes sent, and each board's exchange is traced into a file of its own on request.
-class FirmwareAllObserver final : public FirmwareObserver {
+class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
  public:
   FirmwareAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
                       const std::string& traceFolder, int32_t imageSize, bool assumeYes)
-      : run_(run),
+      : AllBoardsObserver(run),
         traceFolder_(traceFolder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
@@ -39,15 +38,6 @@ class FirmwareAllObserver final : public FirmwareObserver {
     // after that gets the safe answer, unless the operator gave --yes.
     for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);
   }
-
-  void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
-
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error) override {
-    run_.statusEnded(index, answer, error, imageSize_);
-  }
-
-  Reporter& reporter(size_t index) override { return run_.reporter(index); }
 
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override {
     if (traceFolder_.empty()) return &noTrace_;
@@ -72,18 +62,15 @@ class FirmwareAllObserver final : public FirmwareObserver {
                                                                  : result.portError);
   }
 
-  // After a stop signal no port starts a write, so no burn command goes out after it; the
-  // workers start nothing further.
-  bool stopRequested() override { return InterruptedExitCode().has_value(); }
-
  private:
+  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return imageSize_; }
+
   // One board's trace file: its own, touched by its worker alone.
   struct BoardTrace {
     std::unique_ptr<TraceFile> file;
     std::string path;
   };
 
-  AllBoardsRun& run_;
   const std::string traceFolder_;
   const std::vector<std::string> labels_;
   const std::tm started_;

@@ -8,7 +8,6 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/listed_ports.h"
-#include "cli/stop_signals.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
@@ -19,30 +18,21 @@ namespace {
 
 // What retrieve-all adds to the AllBoardsRun its workers report to: each board's records file, and
 // what it holds after a stop.
-class RetrieveAllObserver final : public RetrieveObserver {
+class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
  public:
   RetrieveAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
                       const std::string& folder)
-      : run_(run),
+      : AllBoardsObserver(run),
         folder_(folder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
         paths_(ports.size()) {}
-
-  void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
-
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error) override {
-    run_.statusEnded(index, answer, error, answer ? answer->recordCount() : 0);
-  }
 
   std::string recordsPath(size_t index, const StatusAnswer& answer) override {
     paths_[index] = InFolder(
         folder_, RecordsFileName(AllBoardsRun::TypeName(answer), labels_[index], started_));
     return paths_[index];
   }
-
-  Reporter& reporter(size_t index) override { return run_.reporter(index); }
 
   void uploadEnded(size_t index, const UploadResult& result) override {
     if (result.code != 0) run_.reporter(index).failSilently(result.failure);
@@ -53,12 +43,9 @@ class RetrieveAllObserver final : public RetrieveObserver {
                            : "; no record was written; " + paths_[index] + " was left as it was");
   }
 
-  // After a stop signal the ports fail at once, so every upload stops by itself and keeps what it
-  // received; the workers start nothing further.
-  bool stopRequested() override { return InterruptedExitCode().has_value(); }
-
  private:
-  AllBoardsRun& run_;
+  int32_t rowCount(const StatusAnswer& answer) const override { return answer.recordCount(); }
+
   const std::string folder_;
   const std::vector<std::string> labels_;
   const std::tm started_;

@@ -10,7 +10,6 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/listed_ports.h"
-#include "cli/stop_signals.h"
 #include "core/manage/shortcut_file.h"
 #include "core/manage/species_download.h"
 #include "core/parallel/shortcuts_at_once.h"
@@ -21,30 +20,18 @@ namespace {
 
 // What shortcuts-all adds to the AllBoardsRun its workers report to: each board's row counts the
 // entries it has answered.
-class ShortcutsAllObserver final : public ShortcutsObserver {
+class ShortcutsAllObserver final : public AllBoardsObserver<ShortcutsObserver> {
  public:
   ShortcutsAllObserver(AllBoardsRun& run, size_t entries)
-      : run_(run), entries_(static_cast<int32_t>(entries)) {}
-
-  void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
-
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error) override {
-    run_.statusEnded(index, answer, error, entries_);
-  }
-
-  Reporter& reporter(size_t index) override { return run_.reporter(index); }
+      : AllBoardsObserver(run), entries_(static_cast<int32_t>(entries)) {}
 
   void entriesSent(size_t index, size_t sent) override {
     run_.table().setReceived(index, static_cast<int32_t>(sent));
   }
 
-  // After a stop signal the ports fail at once, so every download stops by itself; the workers
-  // start nothing further.
-  bool stopRequested() override { return InterruptedExitCode().has_value(); }
-
  private:
-  AllBoardsRun& run_;
+  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return entries_; }
+
   const int32_t entries_;
 };
 
