@@ -30,6 +30,8 @@ AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoa
       words_(words),
       namesBoards_(namesBoards),
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
+      keptAfterStop_(ports.size()),
+      failedAfterOutcome_(ports.size()),
       outcomes_(ports.size()),
       statusLines_(ports.size()),
       types_(ports.size()),
@@ -72,7 +74,17 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
   printStatusLinesWhenAllIn();
 }
 
-int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
+int AllBoardsRun::finishPorts(const std::vector<PortEnd>& ends) {
+  int code = printOutcomes(ends);
+  for (const std::string& line : failedAfterOutcome_) {
+    if (line.empty()) continue;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (code == kSuccess) code = kFailure;
+  }
+  return code;
+}
+
+int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
   // A board the stop found before it told an outcome ends its row too.
   for (size_t i = 0; i < ends.size(); ++i)
     if (ends[i].probe.outcome == ProbeOutcome::Found && ends[i].stopped)
@@ -89,7 +101,7 @@ int AllBoardsRun::finish(const std::vector<PortEnd>& ends) {
     if (end.stopped && !reporters_[i]->complete()) {
       // Its own failure followed from the stop: it says where the stop found the board.
       line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
-             stoppedWhere(i, end) + end.keptAfterStop;
+             stoppedWhere(i, end) + keptAfterStop_[i];
     } else {
       line = reporters_[i]->outcomeLine();
     }

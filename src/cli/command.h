@@ -30,14 +30,20 @@ struct SplitArgs {
   std::vector<std::string> positional;         // the other words, in their order
   std::map<std::string, std::string> options;  // the options given, with their values
   bool has(const std::string& option) const { return options.count(option) != 0; }
+  // The value `option` was given; empty when it was not given.
+  std::string value(const std::string& option) const {
+    const auto found = options.find(option);
+    return found == options.end() ? std::string() : found->second;
+  }
 };
 
-// Splits `args` into the command's `options` and its other words. A word that begins with a dash
-// is an option wherever it stands, up to "--", after which every word is positional: a file whose
-// name begins with a dash is given as "./-name" or after "--". A lone "-" is positional. Nothing
-// (a usage error) for a word that names none of the command's options, or an option whose value
-// is missing.
-std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args,
+// Splits `args` into the command's `options` and exactly `positional` other words. A word that
+// begins with a dash is an option wherever it stands, up to "--", after which every word is
+// positional: a file whose name begins with a dash is given as "./-name" or after "--". A lone "-"
+// is positional. The word after an option that takes a value is its value, whatever it is; an
+// option given twice keeps its last value. Nothing (a usage error) for a word that names none of
+// the command's options, an option whose value is missing, or another count of other words.
+std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args, size_t positional,
                                           std::initializer_list<CommandOption> options = {});
 
 // The words of a command that takes no option and exactly `count` words (SplitCommandArgs);

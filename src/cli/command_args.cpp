@@ -5,7 +5,7 @@
 
 namespace doraviz::cli {
 
-std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args,
+std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args, size_t positional,
                                           std::initializer_list<CommandOption> options) {
   SplitArgs split;
   bool optionsEnded = false;
@@ -29,12 +29,13 @@ std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args,
     }
     split.options[word] = value;
   }
+  if (split.positional.size() != positional) return std::nullopt;
   return split;
 }
 
 std::optional<std::vector<std::string>> PositionalArgs(const CommandArgs& args, size_t count) {
-  std::optional<SplitArgs> split = SplitCommandArgs(args);
-  if (!split || split->positional.size() != count) return std::nullopt;
+  std::optional<SplitArgs> split = SplitCommandArgs(args, count);
+  if (!split) return std::nullopt;
   return std::move(split->positional);
 }
 

@@ -11,8 +11,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/console.h"
-#include "cli/stop_signals.h"
-#include "core/link/serial_link.h"
+#include "cli/listed_ports.h"
 #include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
@@ -23,31 +22,22 @@ namespace doraviz::cli {
 
 namespace {
 
-// One run of firmware-all as its workers report it: the table, the probe log and the status lines
-// of AllBoardsRun, each board's row counting the image bytes sent, and each board's trace file.
-class FirmwareAllRun final : public FirmwareObserver {
+// What firmware-all adds to the AllBoardsRun its workers report to: each board's row counts the
+// image bytes sent, and each board's exchange is traced into a file of its own on request.
+class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
  public:
-  FirmwareAllRun(const std::vector<std::string>& ports, const std::string& traceFolder,
-                 int32_t imageSize, bool assumeYes)
-      : traceFolder_(traceFolder),
+  FirmwareAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
+                      const std::string& traceFolder, int32_t imageSize, bool assumeYes)
+      : AllBoardsObserver(run),
+        traceFolder_(traceFolder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
         imageSize_(imageSize),
-        traces_(ports.size()),
-        run_(ports, FirmwareAllWords(), /*namesBoards=*/true) {
+        traces_(ports.size()) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
     for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);
   }
-
-  void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
-
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error) override {
-    run_.statusEnded(index, answer, error, imageSize_);
-  }
-
-  Reporter& reporter(size_t index) override { return run_.reporter(index); }
 
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override {
     if (traceFolder_.empty()) return &noTrace_;
@@ -65,33 +55,20 @@ class FirmwareAllRun final : public FirmwareObserver {
 
   void updateEnded(size_t index, const FirmwareResult& result) override {
     BoardTrace& trace = traces_[index];
-    if (trace.file && !trace.file->close()) trace.failed = true;
+    if (trace.file && !trace.file->close())
+      run_.failAfterOutcome(index, trace.path + ": the trace could not be written");
     if (result.code != 0)
       run_.reporter(index).failSilently(result.portError.empty() ? "the update failed"
                                                                  : result.portError);
   }
 
-  // After a stop signal no port starts a write, so no burn command goes out after it; the
-  // workers start nothing further.
-  bool stopRequested() override { return InterruptedExitCode().has_value(); }
-
-  int finish(const std::vector<PortFirmware>& updates) {
-    int code = run_.finish(
-        PortEnds(updates, [](const PortFirmware& update) { return update.result.has_value(); }));
-    for (const BoardTrace& trace : traces_) {
-      if (!trace.failed) continue;
-      std::fprintf(stderr, "%s: the trace could not be written\n", trace.path.c_str());
-      if (code == kSuccess) code = kFailure;
-    }
-    return code;
-  }
-
  private:
-  // One board's trace file: its own, touched by its worker alone until the workers have ended.
+  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return imageSize_; }
+
+  // One board's trace file: its own, touched by its worker alone.
   struct BoardTrace {
     std::unique_ptr<TraceFile> file;
     std::string path;
-    bool failed = false;
   };
 
   const std::string traceFolder_;
@@ -100,13 +77,13 @@ class FirmwareAllRun final : public FirmwareObserver {
   const int32_t imageSize_;
   DiscardedLog noTrace_;
   std::vector<BoardTrace> traces_;
-  AllBoardsRun run_;
 };
 
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
-  const std::optional<SplitArgs> split = SplitCommandArgs(args, {{"--yes"}, {"--trace-dir", true}});
-  if (!split || split->positional.size() != 1) return kUsage;
-  const std::string traceFolder = split->has("--trace-dir") ? split->options.at("--trace-dir") : "";
+  const std::optional<SplitArgs> split =
+      SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}});
+  if (!split) return kUsage;
+  const std::string traceFolder = split->value("--trace-dir");
   if (split->has("--trace-dir") && traceFolder.empty()) return kUsage;
   const bool assumeYes = split->has("--yes");
   const std::string& imagePath = split->positional[0];
@@ -119,13 +96,12 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   if (!image) return kFailure;
   if (!traceFolder.empty() && !MakeFolder(traceFolder)) return kFailure;
 
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  FirmwareAllRun run(ports, traceFolder, static_cast<int32_t>(image->bytes.size()), assumeYes);
-  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, run));
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  AllBoardsRun run(*ports, FirmwareAllWords(), /*namesBoards=*/true);
+  FirmwareAllObserver observer(run, *ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
+                               assumeYes);
+  return run.finish(UpdateFirmwareAtOnce(env, *ports, *image, observer));
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ namespace doraviz::cli {
 namespace {
 
 int RunFirmware(Environment& env, const CommandArgs& args) {
-  const std::optional<SplitArgs> split = SplitCommandArgs(args, {{"--yes"}, {"--trace", true}});
+  const std::optional<SplitArgs> split = SplitCommandArgs(args, 2, {{"--yes"}, {"--trace", true}});
   if (!split) return kUsage;
   const std::vector<std::string>& positional = split->positional;
-  const std::string tracePath = split->has("--trace") ? split->options.at("--trace") : "";
+  const std::string tracePath = split->value("--trace");
   const bool assumeYes = split->has("--yes");
-  if (positional.size() != 2 || (!tracePath.empty() && tracePath == positional[1])) return kUsage;
+  if (!tracePath.empty() && tracePath == positional[1]) return kUsage;
 
   std::string portName = positional[0];
   // Messages as the windows word them: the closing success on stdout, everything else (failures,

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
-#include "core/link/serial_link.h"
+#include "cli/listed_ports.h"
 
 namespace doraviz::cli {
 
@@ -10,12 +10,9 @@ namespace {
 
 int RunPorts(Environment& env, const CommandArgs& words) {
   if (!PositionalArgs(words, 0)) return kUsage;
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  for (const std::string& port : ports) std::printf("%s\n", port.c_str());
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  for (const std::string& port : *ports) std::printf("%s\n", port.c_str());
   return kSuccess;
 }
 

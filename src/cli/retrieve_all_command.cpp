@@ -1,6 +1,5 @@
 // retrieve-all: every board on every port, probed, asked and uploaded at the same time, each into
 // a file of its own.
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -8,8 +7,7 @@
 #include "cli/all_boards_run.h"
 #include "cli/command.h"
 #include "cli/console.h"
-#include "cli/stop_signals.h"
-#include "core/link/serial_link.h"
+#include "cli/listed_ports.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
@@ -18,23 +16,17 @@ namespace doraviz::cli {
 
 namespace {
 
-// One run of retrieve-all as its workers report it: the table, the probe log and the status lines
-// of AllBoardsRun, and each board's records file.
-class RetrieveAllRun final : public RetrieveObserver {
+// What retrieve-all adds to the AllBoardsRun its workers report to: each board's records file, and
+// what it holds after a stop.
+class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
  public:
-  RetrieveAllRun(const std::vector<std::string>& ports, const std::string& folder)
-      : folder_(folder),
+  RetrieveAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
+                      const std::string& folder)
+      : AllBoardsObserver(run),
+        folder_(folder),
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
-        paths_(ports.size()),
-        run_(ports, RetrieveAllWords(), /*namesBoards=*/false) {}
-
-  void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
-
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error) override {
-    run_.statusEnded(index, answer, error, answer ? answer->recordCount() : 0);
-  }
+        paths_(ports.size()) {}
 
   std::string recordsPath(size_t index, const StatusAnswer& answer) override {
     paths_[index] = InFolder(
@@ -42,37 +34,22 @@ class RetrieveAllRun final : public RetrieveObserver {
     return paths_[index];
   }
 
-  Reporter& reporter(size_t index) override { return run_.reporter(index); }
-
   void uploadEnded(size_t index, const UploadResult& result) override {
     if (result.code != 0) run_.reporter(index).failSilently(result.failure);
-  }
-
-  // After a stop signal the ports fail at once, so every upload stops by itself and keeps what it
-  // received; the workers start nothing further.
-  bool stopRequested() override { return InterruptedExitCode().has_value(); }
-
-  // After the workers: the table's last state, then one outcome line per board and the count.
-  // The exit code.
-  int finish(const std::vector<PortRetrieval>& retrievals) {
-    std::vector<PortEnd> ends = PortEnds(
-        retrievals, [](const PortRetrieval& retrieval) { return retrieval.upload.has_value(); });
     // A stopped upload keeps what came, as retrieve says when it is stopped.
-    for (size_t i = 0; i < ends.size(); ++i) {
-      if (!retrievals[i].upload) continue;
-      ends[i].keptAfterStop = retrievals[i].upload->fileWritten
-                                  ? "; the records received so far were written to " + paths_[i]
-                                  : "; no record was written; " + paths_[i] + " was left as it was";
-    }
-    return run_.finish(ends);
+    run_.keepAfterStop(index,
+                       result.fileWritten
+                           ? "; the records received so far were written to " + paths_[index]
+                           : "; no record was written; " + paths_[index] + " was left as it was");
   }
 
  private:
+  int32_t rowCount(const StatusAnswer& answer) const override { return answer.recordCount(); }
+
   const std::string folder_;
   const std::vector<std::string> labels_;
   const std::tm started_;
   std::vector<std::string> paths_;  // each board's records file, set by its worker alone
-  AllBoardsRun run_;
 };
 
 int RunRetrieveAll(Environment& env, const CommandArgs& words) {
@@ -81,13 +58,11 @@ int RunRetrieveAll(Environment& env, const CommandArgs& words) {
   const std::string& folder = (*args)[0];
   if (!MakeFolder(folder)) return kFailure;
 
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  RetrieveAllRun run(ports, folder);
-  return run.finish(RetrieveAtOnce(env, ports, run));
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  AllBoardsRun run(*ports, RetrieveAllWords(), /*namesBoards=*/false);
+  RetrieveAllObserver observer(run, *ports, folder);
+  return run.finish(RetrieveAtOnce(env, *ports, observer));
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include "cli/all_boards_run.h"
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
-#include "cli/stop_signals.h"
-#include "core/link/serial_link.h"
+#include "cli/listed_ports.h"
 #include "core/manage/shortcut_file.h"
 #include "core/manage/species_download.h"
 #include "core/parallel/shortcuts_at_once.h"
@@ -19,39 +18,21 @@ namespace doraviz::cli {
 
 namespace {
 
-// One run of shortcuts-all as its workers report it: the table, the probe log and the status lines
-// of AllBoardsRun, each board's row counting the entries it has answered.
-class ShortcutsAllRun final : public ShortcutsObserver {
+// What shortcuts-all adds to the AllBoardsRun its workers report to: each board's row counts the
+// entries it has answered.
+class ShortcutsAllObserver final : public AllBoardsObserver<ShortcutsObserver> {
  public:
-  ShortcutsAllRun(const std::vector<std::string>& ports, size_t entries)
-      : entries_(static_cast<int32_t>(entries)),
-        run_(ports, ShortcutsAllWords(), /*namesBoards=*/true) {}
-
-  void probed(size_t index, const PortProbe& probe) override { run_.probed(index, probe); }
-
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error) override {
-    run_.statusEnded(index, answer, error, entries_);
-  }
-
-  Reporter& reporter(size_t index) override { return run_.reporter(index); }
+  ShortcutsAllObserver(AllBoardsRun& run, size_t entries)
+      : AllBoardsObserver(run), entries_(static_cast<int32_t>(entries)) {}
 
   void entriesSent(size_t index, size_t sent) override {
     run_.table().setReceived(index, static_cast<int32_t>(sent));
   }
 
-  // After a stop signal the ports fail at once, so every download stops by itself; the workers
-  // start nothing further.
-  bool stopRequested() override { return InterruptedExitCode().has_value(); }
-
-  int finish(const std::vector<PortShortcuts>& downloads) {
-    return run_.finish(PortEnds(
-        downloads, [](const PortShortcuts& download) { return download.result.has_value(); }));
-  }
-
  private:
+  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return entries_; }
+
   const int32_t entries_;
-  AllBoardsRun run_;
 };
 
 int RunShortcutsAll(Environment& env, const CommandArgs& words) {
@@ -76,13 +57,11 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
     return kFailure;
   }
 
-  std::vector<std::string> ports;
-  if (!EnumerateSerialPorts(env.serial, ports)) {
-    std::fprintf(stderr, "The serial ports cannot be listed.\n");
-    return kFailure;
-  }
-  ShortcutsAllRun run(ports, entries.size());
-  return run.finish(DownloadShortcutsAtOnce(env, ports, entries, run));
+  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
+  if (!ports) return kFailure;
+  AllBoardsRun run(*ports, ShortcutsAllWords(), /*namesBoards=*/true);
+  ShortcutsAllObserver observer(run, entries.size());
+  return run.finish(DownloadShortcutsAtOnce(env, *ports, entries, observer));
 }
 
 }  // namespace

@@ -220,6 +220,21 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.column(BoardsTable::kOutcome)[0], QString("found"));
   }
 
+  // Without the system's port list the dialog starts nothing and says why, in the command line's
+  // words; its buttons stay on for another try.
+  void aPortListThatCannotBeHadStartsNothing() {
+    Fixture fixture;
+    fixture.addBoard("ttyS0");
+    fixture.world.serial.failListing();
+
+    AllBoardsDialog& dialog = fixture.open();
+    QVERIFY(!dialog.working());
+    QCOMPARE(fixture.table().rows(), 0);
+    QCOMPARE(fixture.summary(), QString("The serial ports cannot be listed."));
+    QCOMPARE(fixture.world.serial.openCount("ttyS0"), 0);
+    QVERIFY(fixture.button(res::kFindAllButton)->isEnabled());
+  }
+
   // Each board's file holds what its own upload writes, named as retrieve-all names it; a board
   // that fails leaves the others done.
   void retrieveAllWritesWhatEachUploadWrites() {

@@ -185,8 +185,8 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
     SCOPED_TRACE(ports[i]);
     const std::string path = folder.file(std::to_string(i) + ".csv");
     const Single alone = UploadAlone(configs[ports[i]], folder.file(ports[i] + "-alone.csv"));
-    ASSERT_TRUE(results[i].upload);
-    EXPECT_EQ(results[i].upload->code, alone.code);
+    ASSERT_TRUE(results[i].result);
+    EXPECT_EQ(results[i].result->code, alone.code);
     EXPECT_TRUE(test::ReadBytes(path) == alone.file) << "the file differs";
     std::vector<RecordingReporter::Message> messages = observer.reporters[i].messages();
     for (RecordingReporter::Message& m : messages)
@@ -196,19 +196,19 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
     EXPECT_EQ(observer.calls(i), (std::vector<std::string>{"probed", "status", "uploaded"}));
     EXPECT_FALSE(world.serial.isOpen(ports[i]));
   }
-  EXPECT_EQ(results[0].upload->code, 0);
+  EXPECT_EQ(results[0].result->code, 0);
   EXPECT_EQ(results[0].status->line, "1Q:  ver 1.4   300/4000 records");
   EXPECT_EQ(observer.reporters[0].range(), (std::pair<int32_t, int32_t>{0, 300}));
-  EXPECT_EQ(results[1].upload->code, 0);
-  EXPECT_EQ(results[2].upload->code, 1);  // aborted, what came is kept
-  EXPECT_EQ(results[3].upload->failure, "ttyS3: the board did not acknowledge the records command");
+  EXPECT_EQ(results[1].result->code, 0);
+  EXPECT_EQ(results[2].result->code, 1);  // aborted, what came is kept
+  EXPECT_EQ(results[3].result->failure, "ttyS3: the board did not acknowledge the records command");
   EXPECT_EQ(results[4].status->line, kFallbackStatusLine);
-  EXPECT_EQ(results[4].upload->code, 0);
+  EXPECT_EQ(results[4].result->code, 0);
 
   EXPECT_EQ(results[5].probe.outcome, ProbeOutcome::Found);
   EXPECT_FALSE(results[5].status);
   EXPECT_NE(results[5].statusError, "");
-  EXPECT_FALSE(results[5].upload);
+  EXPECT_FALSE(results[5].result);
   EXPECT_EQ(observer.calls(5), (std::vector<std::string>{"probed", "status"}));
   EXPECT_EQ(results[6].probe.outcome, ProbeOutcome::CannotOpen);
   EXPECT_EQ(results[7].probe.outcome, ProbeOutcome::NoBoard);
@@ -225,7 +225,7 @@ TEST_F(RetrieveAtOnceTest, AStopRequestStartsNothingFurther) {
 
   EXPECT_EQ(results[0].probe.outcome, ProbeOutcome::Found);
   EXPECT_FALSE(results[0].status);
-  EXPECT_FALSE(results[0].upload);
+  EXPECT_FALSE(results[0].result);
   EXPECT_EQ(board.state().received, (std::vector<uint8_t>{'a', '#'}));
 }
 

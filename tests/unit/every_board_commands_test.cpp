@@ -125,6 +125,21 @@ TEST_P(EveryBoardCommandTest, APortThatCannotBeOpenedIsToldAndFailsTheRun) {
   EXPECT_EQ(LastLine(free.out), "2 of 2 " + c.summary);
 }
 
+// Without the system's port list there is nothing to work on: the run says so and fails, and no
+// port is touched.
+TEST_P(EveryBoardCommandTest, APortListThatCannotBeHadFailsTheRun) {
+  SimWorld world;
+  world.serial.addBoard("ttyS0");
+  world.serial.failListing();
+
+  const Ran run = RunCommand(world.env, GetParam().command, {Argument()});
+
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(LastLine(run.err), "The serial ports cannot be listed.") << run.err;
+  EXPECT_EQ(run.out.find("Trying"), std::string::npos) << run.out;
+  EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, EveryBoardCommandTest,
     ::testing::Values(EveryBoardCase{"retrieve-all", "boards uploaded completely"},
@@ -136,6 +151,18 @@ INSTANTIATE_TEST_SUITE_P(
       name.erase(name.find('-'), 1);
       return name;
     });
+
+TEST(PortsCommand, APortListThatCannotBeHadFailsWithNothingOnStdout) {
+  SimWorld world;
+  world.serial.addBoard("ttyS0");
+  world.serial.failListing();
+
+  const Ran run = RunCommand(world.env, "ports", {});
+
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "The serial ports cannot be listed.\n");
+}
 
 // firmware-all says what it saw: the image taken and the burn command sent, not a burn. A board's
 // line keeps the checksum note of its image; each board's exchange is traced into its own file.

@@ -20,4 +20,8 @@ PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* e
 // Empties `list`, then fills it with the system's serial ports. False when they cannot be listed.
 bool EnumerateSerialPorts(SerialSystem& serial, std::vector<std::string>& list);
 
+// What the operator is told when EnumerateSerialPorts fails, by the windows and the command line
+// alike.
+inline constexpr char kPortsNotListed[] = "The serial ports cannot be listed.";
+
 }  // namespace doraviz

@@ -7,6 +7,7 @@
 
 #include "core/discovery/probe_boards.h"
 #include "core/link/environment.h"
+#include "core/parallel/every_board_words.h"
 #include "core/parallel/run_at_once.h"
 #include "core/status/status_query.h"
 
@@ -42,6 +43,17 @@ struct BoardAtOnce {
   // how far it got is what the fields above hold.
   bool stopped = false;
 };
+
+// How far the worker of each port of `boards` got, in their order.
+template <typename Result>
+std::vector<PortEnd> PortEnds(const std::vector<BoardAtOnce<Result>>& boards) {
+  std::vector<PortEnd> ends;
+  ends.reserve(boards.size());
+  for (const BoardAtOnce<Result>& board : boards)
+    ends.push_back({board.probe, board.status || !board.statusError.empty(),
+                    board.status.has_value(), board.result.has_value(), board.stopped});
+  return ends;
+}
 
 // Every board on `ports`, at the same time: one worker per port runs the probe of Find Boards
 // (ProbePort), then, where a board answered, the status exchange (AskBoardStatus) and, when that

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/discovery/probe_boards.h"
 
@@ -30,25 +29,14 @@ const EveryBoardWords& RetrieveAllWords();
 const EveryBoardWords& ShortcutsAllWords();
 const EveryBoardWords& FirmwareAllWords();
 
-// How the work on one listed port ended, as the operation's results tell it.
+// How the work on one listed port ended, as the operation's results tell it (PortEnds).
 struct PortEnd {
   PortProbe probe;
   bool statusAsked = false;     // the status exchange began (it may have failed)
   bool statusAnswered = false;  // and the board answered it
   bool started = false;         // the operation was run on the board
   bool stopped = false;         // a stop had come when the port's worker ended
-  std::string keptAfterStop;    // what a stopped board kept, after its line: "; ..."
 };
-
-// The PortEnd of each port of an OnEveryBoardAtOnce (or a result of the same fields).
-template <typename PortResults, typename Started>
-std::vector<PortEnd> PortEnds(const PortResults& ports, const Started& started) {
-  std::vector<PortEnd> ends;
-  for (const auto& port : ports)
-    ends.push_back({port.probe, port.status || !port.statusError.empty(), port.status.has_value(),
-                    started(port), port.stopped, ""});
-  return ends;
-}
 
 // What the probe found on a port that holds no board to work on: "cannot be opened: CAUSE",
 // "not a board", "skipped: system console"; empty for a board.

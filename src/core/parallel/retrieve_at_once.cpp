@@ -26,7 +26,7 @@ UploadResult UploadBoard(Environment& env, const std::string& port, const std::s
 
 std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<std::string>& ports,
                                           RetrieveObserver& observer) {
-  std::vector<BoardAtOnce<UploadResult>> boards = OnEveryBoardAtOnce(
+  return OnEveryBoardAtOnce(
       env, ports, observer, [&](size_t i, const std::string& board, const StatusAnswer& status) {
         const std::string path = observer.recordsPath(i, status);
         UploadResult upload =
@@ -34,12 +34,6 @@ std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<st
         observer.uploadEnded(i, upload);
         return upload;
       });
-  std::vector<PortRetrieval> retrievals;
-  retrievals.reserve(boards.size());
-  for (BoardAtOnce<UploadResult>& board : boards)
-    retrievals.push_back({std::move(board.probe), std::move(board.status),
-                          std::move(board.statusError), std::move(board.result), board.stopped});
-  return retrievals;
 }
 
 }  // namespace doraviz

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,14 +21,7 @@ struct UploadResult {
   bool fileWritten = false;  // the file holds the header line and every record received
 };
 
-// What became of one listed port.
-struct PortRetrieval {
-  PortProbe probe;
-  std::optional<StatusAnswer> status;  // once a board was found and its status exchange ended
-  std::string statusError;             // why the status exchange did not get as far as the read
-  std::optional<UploadResult> upload;  // once an upload was started
-  bool stopped = false;                // a stop had come when the port's worker ended
-};
+using PortRetrieval = BoardAtOnce<UploadResult>;
 
 // What a caller of RetrieveAtOnce gives every port's worker, beside the probe and status of
 // BoardsObserver. Each call comes from the worker of that port.

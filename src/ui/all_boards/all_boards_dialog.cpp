@@ -173,7 +173,7 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
   std::vector<std::string> ports;
   if (!EnumerateSerialPorts(env_.serial, ports)) {
     table_->setPorts({});
-    summary_->setText(QStringLiteral("The serial ports cannot be listed."));
+    summary_->setText(QString::fromUtf8(kPortsNotListed));
     return;
   }
   table_->setPorts(ports);

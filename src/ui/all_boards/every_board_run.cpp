@@ -179,9 +179,9 @@ EveryBoardRun::~EveryBoardRun() = default;
 namespace {
 
 // How far each port's worker got, from the results of OnEveryBoardAtOnce or one of its wrappers.
-template <typename Results, typename Started, typename Port>
-void KeepEnds(const Results& results, const Started& started, std::vector<Port>& ports) {
-  const std::vector<PortEnd> ends = PortEnds(results, started);
+template <typename Result, typename Port>
+void KeepEnds(const std::vector<BoardAtOnce<Result>>& boards, std::vector<Port>& ports) {
+  const std::vector<PortEnd> ends = PortEnds(boards);
   for (size_t i = 0; i < ends.size(); ++i) ports[i].end = ends[i];
 }
 
@@ -189,29 +189,21 @@ void KeepEnds(const Results& results, const Started& started, std::vector<Port>&
 
 void EveryBoardRun::work() {
   switch (request_.action) {
-    case Action::Find: {
+    case Action::Find:
       // The probe and the status query alone: the operation after them does nothing.
-      const auto ends =
+      KeepEnds(
           OnEveryBoardAtOnce(env_, ports_, static_cast<RetrieveObserver&>(*this),
-                             [](size_t, const std::string&, const StatusAnswer&) { return true; });
-      KeepEnds(
-          ends, [](const auto& port) { return port.result.has_value(); }, slots_);
+                             [](size_t, const std::string&, const StatusAnswer&) { return true; }),
+          slots_);
       break;
-    }
     case Action::Retrieve:
-      KeepEnds(
-          RetrieveAtOnce(env_, ports_, *this),
-          [](const PortRetrieval& port) { return port.upload.has_value(); }, slots_);
+      KeepEnds(RetrieveAtOnce(env_, ports_, *this), slots_);
       break;
     case Action::Shortcuts:
-      KeepEnds(
-          DownloadShortcutsAtOnce(env_, ports_, request_.entries, *this),
-          [](const PortShortcuts& port) { return port.result.has_value(); }, slots_);
+      KeepEnds(DownloadShortcutsAtOnce(env_, ports_, request_.entries, *this), slots_);
       break;
     case Action::Firmware:
-      KeepEnds(
-          UpdateFirmwareAtOnce(env_, ports_, request_.image, *this),
-          [](const PortFirmware& port) { return port.result.has_value(); }, slots_);
+      KeepEnds(UpdateFirmwareAtOnce(env_, ports_, request_.image, *this), slots_);
       break;
   }
 }
