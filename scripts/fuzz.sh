@@ -9,18 +9,13 @@
 #   scripts/fuzz.sh --build-only  the build alone (scripts/test.sh runs it ahead)
 source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
-build_only=false
-case "${1:-}" in
-  "") ;;
-  --build-only) build_only=true ;;
-  *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
-esac
+# shellcheck source=scripts/lib/builds.sh
+source scripts/lib/builds.sh
+build_only_option "$@"
 
 # shellcheck source=scripts/lib/packages.sh
 source scripts/lib/packages.sh
 bash scripts/install-deps.sh "${fuzz_packages[@]}"
-# shellcheck source=scripts/lib/builds.sh
-source scripts/lib/builds.sh
 
 seconds=${DORAVIZ_FUZZ_SECONDS:-20}
 # A target for each tests/fuzz/NAME_fuzz.cpp, seeded from tests/fuzz/corpus/NAME.

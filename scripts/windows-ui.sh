@@ -19,19 +19,14 @@ source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 stage_start=$(date +%s)
-build_only=false
-case "${1:-}" in
-  "") ;;
-  --build-only) build_only=true ;;
-  *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
-esac
+# shellcheck source=scripts/lib/builds.sh
+source scripts/lib/builds.sh
+build_only_option "$@"
 
 # shellcheck source=scripts/lib/packages.sh
 source scripts/lib/packages.sh
 bash scripts/install-deps.sh "${windows_ui_packages[@]}"
 qt=$(bash scripts/qt-windows.sh | tail -n 1)
-# shellcheck source=scripts/lib/builds.sh
-source scripts/lib/builds.sh
 build=$root/build/windows-ui
 
 echo "== Windows cross build of the windows (MinGW-w64, static Qt), warnings as errors"

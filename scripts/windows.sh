@@ -11,18 +11,13 @@ source "$(dirname "$0")/lib/strict.sh"
 cd "$(dirname "$0")/.."
 root=$PWD
 stage_start=$(date +%s)
-build_only=false
-case "${1:-}" in
-  "") ;;
-  --build-only) build_only=true ;;
-  *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
-esac
+# shellcheck source=scripts/lib/builds.sh
+source scripts/lib/builds.sh
+build_only_option "$@"
 
 # shellcheck source=scripts/lib/packages.sh
 source scripts/lib/packages.sh
 bash scripts/install-deps.sh "${windows_cli_packages[@]}"
-# shellcheck source=scripts/lib/builds.sh
-source scripts/lib/builds.sh
 
 echo "== Linux doraviz-cli and board-sim, to compare with"
 build_release doraviz-cli board-sim

@@ -4,6 +4,18 @@
 # while the tests of earlier stages run, and a stage that comes to a tree still being built waits
 # for it (an flock on build/.locks/TREE), then finds it built.
 
+# The one option of the scripts whose builds scripts/test.sh runs ahead (windows.sh, windows-ui.sh,
+# fuzz.sh): --build-only makes their builds and stops. Sets build_only.
+# shellcheck disable=SC2034  # build_only is read by the script that calls it
+build_only_option() {  # the script's arguments
+  build_only=false
+  case "$#:${1:-}" in
+    0:) ;;
+    1:--build-only) build_only=true ;;
+    *) echo "usage: $0 [--build-only]" >&2; exit 2 ;;
+  esac
+}
+
 # Runs the command with the lock of build/TREE held.
 with_tree_lock() {  # tree, command...
   local tree=$1
