@@ -85,10 +85,14 @@ end_background() {
   local pid
   for pid in "${background_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
 }
+# A session of its own is also a scheduling group of its own where the kernel groups by session
+# (autogroup): there a niceness counts only inside the group, so the group's is lowered too.
 run_ahead() {  # niceness, log file, command...
   local niceness=$1 log=$2
   shift 2
-  setsid nice -n "$niceness" "$@" >"$log" 2>&1 </dev/null &
+  # shellcheck disable=SC2016  # expanded by the shell in the new session
+  setsid bash -c 'n=$1; shift; if [ -w /proc/self/autogroup ]; then echo "$n" >/proc/self/autogroup; fi
+                  exec nice -n "$n" "$@"' run_ahead "$niceness" "$@" >"$log" 2>&1 </dev/null &
   background_pids+=($!)
 }
 # Qt for Windows, when a Windows stage needs it and its cache does not have it, from the start:
