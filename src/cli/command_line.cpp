@@ -37,7 +37,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
   }
   for (const Command* command : CommandTable()) {
     if (args[0] != command->name) continue;
-    if (std::any_of(args.begin() + 1, args.end(), AsksForHelp)) {
+    // After "--" every word is a name, "-h" too.
+    const auto optionsEnd = std::find(args.begin() + 1, args.end(), "--");
+    if (std::any_of(args.begin() + 1, optionsEnd, AsksForHelp)) {
       std::printf("usage: doraviz-cli %s\n", command->usage);
       return kSuccess;
     }

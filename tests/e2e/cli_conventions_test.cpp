@@ -56,6 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        "usage: doraviz-cli firmware PORT IMAGE",
                        ""},
+        // After "--" a help word is a name like any other.
+        ConventionCase{
+            "HelpWordAfterTheOptionsEnd", {"ports", "--", "-h"}, 2, "", "usage: doraviz-cli ports"},
         ConventionCase{"Version", {"--version"}, 0, "doraviz-cli " DORAVIZ_VERSION "\n", ""},
         ConventionCase{"NoCommand", {}, 2, "", kUsage},
         ConventionCase{"UnknownCommand", {"frobnicate"}, 2, "", kUsage},
