@@ -8,8 +8,12 @@ source "$(dirname "$0")/lib/strict.sh"
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev googletest
           xvfb xauth strace "$@")
 missing=()
+# A package whose triggers wait for another apt run (one installing beside this) is installed too.
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  case $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) in
+    installed | triggers-pending | triggers-awaited) ;;
+    *) missing+=("$p") ;;
+  esac
 done
 if ((${#missing[@]})); then
   sudo=""
