@@ -78,7 +78,8 @@ jobs=$(nproc)
 # A machine that ran the tests before compiles only what changed; a fresh one pays little for it.
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$PWD
 
-# The work done ahead in the background, each in a process group of its own, ended with the run.
+# The work done ahead in the background, each in a session (and process group) of its own, ended
+# with the run.
 mkdir -p build
 background_pids=()
 end_background() {
@@ -127,12 +128,12 @@ stage_release() {
   run_suite build/release
 }
 stage_asan() {
-  build_preset asan
+  build_for_stage asan
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build/asan
 }
 stage_tsan() {
-  build_preset tsan unit_tests
+  build_for_stage tsan
   TSAN_OPTIONS=halt_on_error=1 run_suite build/tsan -L unit
 }
 stage_windows-cli() { bash scripts/windows.sh; }

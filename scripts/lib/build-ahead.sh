@@ -11,13 +11,6 @@ source scripts/lib/builds.sh
 
 for stage in "$@"; do
   echo "== ahead: $stage"
-  case $stage in
-    asan) build_preset asan || true ;;
-    tsan) build_preset tsan unit_tests || true ;;
-    fuzz) bash scripts/fuzz.sh --build-only || true ;;
-    windows-cli) bash scripts/windows.sh --build-only || true ;;
-    windows-ui) bash scripts/windows-ui.sh --build-only || true ;;
-    *) ;;  # nothing to build ahead: shellcheck, release (built already), package, qt-windows
-  esac
+  build_for_stage "$stage" || true
 done
 echo "== ahead: done"

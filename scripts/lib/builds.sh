@@ -64,3 +64,16 @@ configure_and_build_release() {  # target...
 build_release() {  # target...
   with_tree_lock release configure_and_build_release "$@"
 }
+
+# What a stage of scripts/test.sh builds before its tests; nothing for the stages that build
+# nothing of their own (shellcheck, package, qt-windows) or that are built already (release).
+build_for_stage() {  # stage
+  case $1 in
+    asan) build_preset asan ;;
+    tsan) build_preset tsan unit_tests ;;
+    fuzz) bash scripts/fuzz.sh --build-only ;;
+    windows-cli) bash scripts/windows.sh --build-only ;;
+    windows-ui) bash scripts/windows-ui.sh --build-only ;;
+    *) ;;
+  esac
+}
