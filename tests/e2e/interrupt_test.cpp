@@ -391,6 +391,9 @@ TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
   }
 }
 
+// What the trace adds after the bytes of a write that failed.
+const std::string kSendFailedNote = "(previous send failed)\r\n";
+
 // SIGINT between the last image byte and the burn command, the board's prompt after the image
 // coming sooner or later and the signal landing before it, about the burn command or after it:
 // the burn command goes out before the stop or not at all, and what the run says of the board is
@@ -456,7 +459,15 @@ TEST_P(StopBeforeTheBurnTest, TheBoardsLineIsWhatTheBoardReceived) {
   std::string log;
   for (const auto& entry : std::filesystem::directory_iterator(traces))
     log = ReadFile(entry.path().string());
-  EXPECT_EQ(log.find(">>23 aa 55 \r\n") != std::string::npos, burned) << log;
+  // The trace tells the burn command as sent exactly when the board got it. A stop that came as
+  // its write was due refuses the write, and the trace shows the bytes with the failure note after
+  // them, as it does for every failed send.
+  const std::string burnEntry = ">>23 aa 55 \r\n";
+  const size_t at = log.find(burnEntry);
+  const bool tracedAsSent =
+      at != std::string::npos &&
+      log.compare(at + burnEntry.size(), kSendFailedNote.size(), kSendFailedNote) != 0;
+  EXPECT_EQ(tracedAsSent, burned) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyDelays, StopBeforeTheBurnTest,
