@@ -10,6 +10,7 @@
 
 #include "cli/stop_signals.h"
 #include "core/link/stop_request.h"
+#include "core/platform/posix_port_lock.h"
 
 namespace doraviz::cli {
 
@@ -35,7 +36,9 @@ void OnStopSignal(int signal) {
     return;
   }
   // The second stop signal: the default action, which ends the process. The signal is blocked
-  // while this handler runs and is delivered as soon as it returns.
+  // while this handler runs and is delivered as soon as it returns. No destructor runs on that
+  // way out, so the ports' lock files are removed here.
+  RemoveHeldPortLocks();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);

@@ -13,14 +13,18 @@
 #include <csignal>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "core/link/serial_link.h"
 #include "core/platform/posix_port.h"
+#include "core/platform/posix_port_lock.h"
 #include "core/platform/system_serial.h"
+#include "support/port_holders.h"
 #include "support/pty_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/upload_files.h"
 
 namespace doraviz {
 namespace {
@@ -109,41 +113,21 @@ TEST(PosixPortOpen, HolderKilledBySigkillLeavesThePortFree) {
   EXPECT_TRUE(PosixPort::Open(pty.path(), &error)) << error;
 }
 
-// Terminal programs that do not flock leave a UUCP lock file instead, "LCK..<device name>" with
-// their process id: a living one holds the port, a dead one's file is stale, and a number that
-// no process id can be holds nothing. (A FIFO there is met by the end-to-end records test.)
+// Terminal programs that do not flock leave a UUCP lock file instead, "LCK..<name>" with their
+// process id, the name being the device's path after /dev/ with '/' as '_' ("LCK..pts_3"), or in
+// some programs its last part ("LCK..3"). A living holder's file refuses the open, under either
+// name and however the port is named; anything else there (a dead process's file, a number no
+// process id can be, a FIFO anyone may put there) is stale and gives way to this process's own.
 struct LockFileCase {
   const char* name;
-  // What the lock file holds, given a living and a dead process's id.
-  std::function<std::string(pid_t living, pid_t dead)> content;
+  bool lastPartName;  // the lock file is named by the device's last part alone
+  bool throughAlias;  // the port is opened by a symlink to it
+  // Puts the lock file at `path`, given a dead process's id; returns the holder to keep alive.
+  std::function<std::shared_ptr<void>(const std::string& path, pid_t dead)> plant;
   bool refused;
 };
-
-class LockFileTest : public ::testing::TestWithParam<LockFileCase> {};
-
-TEST_P(LockFileTest, LivingHolderRefusesTheOpen) {
-  TestPty pty;
-  ASSERT_TRUE(pty.ok());
-  const pid_t living = getppid();  // alive while this test runs
-  const pid_t dead = fork();
-  ASSERT_GE(dead, 0);
-  if (dead == 0) _exit(0);
-  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  const std::string lockFile = "/run/lock/LCK.." + pty.path().substr(pty.path().rfind('/') + 1);
-  FILE* file = std::fopen(lockFile.c_str(), "w");
-  if (!file) GTEST_SKIP() << "/run/lock takes no lock file here";
-  std::fputs(GetParam().content(living, dead).c_str(), file);
-  std::fclose(file);
-
-  std::string error;
-  auto port = PosixPort::Open(pty.path(), &error);
-  unlink(lockFile.c_str());
-  if (GetParam().refused) {
-    EXPECT_FALSE(port);
-    EXPECT_EQ(error, pty.path() + ": the port is in use by another program");
-  } else {
-    EXPECT_TRUE(port) << error;
-  }
+void PrintTo(const LockFileCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 std::string PidText(pid_t pid) {
@@ -152,15 +136,142 @@ std::string PidText(pid_t pid) {
   return text;
 }
 
+std::shared_ptr<void> LivingHolder(const std::string& path, pid_t) {
+  auto holder = std::make_shared<test::LockFileHolder>(path);
+  EXPECT_TRUE(holder->holds());
+  return holder;
+}
+
+std::shared_ptr<void> Written(const std::string& path, const std::string& content) {
+  test::WriteBytes(path, content);
+  return nullptr;
+}
+
+class LockFileTest : public ::testing::TestWithParam<LockFileCase> {};
+
+TEST_P(LockFileTest, LivingHolderRefusesTheOpenAndAStaleFileGivesWay) {
+  const LockFileCase& c = GetParam();
+  const std::string folder = test::WritableLockFolder();
+  if (folder.empty()) GTEST_SKIP() << "no lock folder takes this user's files here";
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  ScratchFolder dir;
+  const std::string alias = dir.path() + "/alias";
+  ASSERT_EQ(symlink(pty.path().c_str(), alias.c_str()), 0);
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string ours = folder + "/" + test::MinicomLockName(pty.path());
+  const std::string planted =
+      c.lastPartName ? folder + "/LCK.." + pty.path().substr(pty.path().rfind('/') + 1) : ours;
+  struct Removed {
+    std::string path;
+    ~Removed() { unlink(path.c_str()); }
+  } removed{planted};
+  std::shared_ptr<void> holder = c.plant(planted, dead);
+
+  const std::string opened = c.throughAlias ? alias : pty.path();
+  std::string error;
+  auto port = PosixPort::Open(opened, &error);
+  if (c.refused) {
+    EXPECT_FALSE(port);
+    EXPECT_EQ(error, opened + ": the port is in use by another program");
+    return;
+  }
+  ASSERT_TRUE(port) << error;
+  // This process's own, under the device's name, in the format the others read.
+  EXPECT_EQ(test::ReadBytes(ours), PidText(getpid()));
+  port.reset();
+  struct stat left {};
+  EXPECT_NE(lstat(ours.c_str(), &left), 0) << "the lock file stayed after the port closed";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Holders, LockFileTest,
     ::testing::Values(
-        LockFileCase{"Living", [](pid_t living, pid_t) { return PidText(living); }, true},
-        LockFileCase{"Stale", [](pid_t, pid_t dead) { return PidText(dead); }, false},
+        LockFileCase{"LivingHolder", false, false, LivingHolder, true},
+        LockFileCase{"LivingHolderOfTheDeviceByAnotherName", false, true, LivingHolder, true},
+        LockFileCase{"LivingHolderNamingTheLastPart", true, false, LivingHolder, true},
+        LockFileCase{
+            "DeadProcess", false, false,
+            [](const std::string& path, pid_t dead) { return Written(path, PidText(dead)); },
+            false},
+        LockFileCase{
+            "ThisProcessIdOfAnEarlierProcess", false, false,
+            [](const std::string& path, pid_t) { return Written(path, PidText(getpid())); }, false},
         // 2^32 + 1: cut to a pid_t it would be 1, the init process, always alive.
-        LockFileCase{"NoProcessId", [](pid_t, pid_t) { return std::string("4294967297\n"); },
+        LockFileCase{"NoProcessId", false, false,
+                     [](const std::string& path, pid_t) { return Written(path, "4294967297\n"); },
+                     false},
+        LockFileCase{"Fifo", false, false,
+                     [](const std::string& path, pid_t) {
+                       EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);
+                       return std::shared_ptr<void>();
+                     },
                      false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Where this user may not write the lock folder (a user outside the group that owns /var/lock),
+// the port goes without a lock file of its own but still honours the others'.
+TEST(PortLockFolder, UnwritableFolderTakesNoLockFileButHonoursTheOthers) {
+  ScratchFolder dir;
+  const std::string folder = dir.path() + "/lock";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  test::LockFileHolder holder(folder + "/LCK..held");
+  ASSERT_TRUE(holder.holds());
+  // Root may write anywhere: it is made the ordinary user; an ordinary user loses the right.
+  const bool root = geteuid() == 0;
+  if (!root) {
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  }
+  // 0 taken without a lock file, 1 taken with one, 2 refused, 3 a setup failure.
+  auto takeAsOrdinaryUser = [&](const std::string& name) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(3);
+      PortLock lock;
+      _exit(!lock.take({name}, {folder}) ? 2 : lock.held() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(takeAsOrdinaryUser("LCK..free"), 0);
+  EXPECT_EQ(takeAsOrdinaryUser("LCK..held"), 2);
+  chmod(folder.c_str(), 0755);
+  struct stat left {};
+  EXPECT_NE(lstat((folder + "/LCK..free").c_str(), &left), 0);
+}
+
+// The names others may hold a port under: the device's own first (the one this process takes),
+// then the path it was opened by when that names another device file, then the last part alone.
+TEST(PortLockNames, DeviceNameFirstThenTheOthersOnce) {
+  EXPECT_EQ(PortLockName("/dev/pts/10"), "LCK..pts_10");
+  EXPECT_EQ(PortLockName("/dev/ttyUSB0"), "LCK..ttyUSB0");
+  EXPECT_EQ(PortLockNames("/dev/ttyUSB0", "/dev/ttyUSB0"),
+            std::vector<std::string>{"LCK..ttyUSB0"});
+  EXPECT_EQ(PortLockNames("/dev/serial/by-id/usb-x", "/dev/ttyUSB0"),
+            (std::vector<std::string>{"LCK..ttyUSB0", "LCK..serial_by-id_usb-x"}));
+  EXPECT_EQ(PortLockNames("/run/user/1000/doraviz/ports/alpha", "/dev/pts/10"),
+            (std::vector<std::string>{"LCK..pts_10", "LCK..10"}));
+}
+
+// A program that made the terminal exclusive with TIOCEXCL (screen does) keeps everyone else but
+// root out; root is kept out too, and let in once the flag is cleared.
+TEST(PosixPortOpen, TerminalMadeExclusiveByAnotherProgramIsRefusedEvenToRoot) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  std::string error;
+  {
+    test::ExclusiveHolder holder(pty.path());
+    ASSERT_TRUE(holder.holds());
+    EXPECT_FALSE(PosixPort::Open(pty.path(), &error));
+    EXPECT_EQ(error, pty.path() + ": the port is in use by another program");
+  }
+  EXPECT_TRUE(PosixPort::Open(pty.path(), &error)) << error;
+}
 
 // On a real serial device the port also takes TIOCEXCL: a program that opens the device without
 // flock, as an ordinary user, is refused while the port is held, and let in once it is closed.

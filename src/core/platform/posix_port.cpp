@@ -23,6 +23,7 @@
 #include "core/link/stop_request.h"
 
 #include "core/platform/posix_permission.h"
+#include "core/platform/posix_port_lock.h"
 #include "core/platform/system_serial.h"
 
 namespace doraviz {
@@ -140,45 +141,22 @@ bool IsPseudoTerminal(int fd) {
   return (deviceMajor >= 136 && deviceMajor <= 143) || deviceMajor == 3;
 }
 
-// A living process other than this one holds a UUCP lock file for the device: "LCK..<name>" in
-// /run/lock, holding the process id as text (or, in the oldest form, as a binary int). A lock file
-// whose process is gone is stale and holds nothing. Anyone may write in /run/lock: only a regular
-// file is read (opened without waiting, so a FIFO there cannot hold the open), and a number no
-// process id can be is no process id.
-bool LockFileHeld(int fd) {
-  struct stat status {};
-  if (fstat(fd, &status) != 0) return false;
+// The device the open descriptor is, by the name the system gives it: /dev/pts/10 for a port
+// opened through a symbolic link to it. Empty when it cannot be told.
+std::string DeviceName(int fd) {
   char link[64], device[PATH_MAX];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t length = readlink(link, device, sizeof device - 1);
-  if (length <= 0) return false;
-  device[length] = '\0';
-  const char* name = std::strrchr(device, '/');
-  name = name ? name + 1 : device;
-  for (const char* folder : {"/run/lock", "/var/lock"}) {
-    const std::string lockPath = std::string(folder) + "/LCK.." + name;
-    const int lock = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (lock < 0) continue;
-    struct stat lockStatus {};
-    char text[32] = {};
-    ssize_t got = 0;
-    if (fstat(lock, &lockStatus) == 0 && S_ISREG(lockStatus.st_mode))
-      got = read(lock, text, sizeof text - 1);
-    close(lock);
-    long long pid = 0;
-    if (got == sizeof(int) && std::sscanf(text, "%lld", &pid) != 1) {
-      int binary = 0;
-      std::memcpy(&binary, text, sizeof binary);
-      pid = binary;
-    } else if (got > 0) {
-      errno = 0;
-      pid = std::strtoll(text, nullptr, 10);
-      if (errno == ERANGE) pid = 0;
-    }
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == getpid()) continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return true;
-  }
-  return false;
+  if (length <= 0) return {};
+  return std::string(device, static_cast<size_t>(length));
+}
+
+// Another program made the device exclusive (TIOCEXCL, as screen does): the kernel refuses
+// everyone else's open but root's. Root is refused here too, so that no two programs talk to one
+// board however the user runs them.
+bool MadeExclusive(int fd) {
+  int exclusive = 0;
+  return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
 }
 
 constexpr tcflag_t kFrameMask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
@@ -232,7 +210,12 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   termios t{};
   if (tcgetattr(fd, &t) != 0)
     return fail(errno == ENOTTY ? "not a serial port" : OpenFailure(errno));
-  if (LockFileHeld(fd)) return fail(OpenFailure(EBUSY));
+  if (MadeExclusive(fd)) return fail(OpenFailure(EBUSY));
+  // The lock file other programs look for, under the device's own name; theirs makes the port
+  // one in use, under any name they give it.
+  const std::string device = DeviceName(fd);
+  if (!device.empty() && !port->lock_.take(PortLockNames(path, device)))
+    return fail(OpenFailure(EBUSY));
   // Programs that open the device after this one without flock are refused from here on (the
   // open above was refused the same way if one of them holds it this way).
   if (!IsPseudoTerminal(fd) && ioctl(fd, TIOCEXCL) == 0) port->exclusive_ = true;
@@ -260,7 +243,8 @@ PosixPort::~PosixPort() {
   // Once the bytes written have gone out, so that none of them goes at another speed.
   if (found_) tcsetattr(fd_, TCSADRAIN, &*found_);
   if (exclusive_) ioctl(fd_, TIOCNXCL);
-  close(fd_);  // releases the flock, as the end of the process does
+  lock_.release();  // before the flock goes, so the next holder never meets it
+  close(fd_);       // releases the flock, as the end of the process does
 }
 
 bool PosixPort::setTimeouts(const Timeouts& timeouts) {

@@ -8,17 +8,21 @@
 #include <string>
 
 #include "core/link/port.h"
+#include "core/platform/posix_port_lock.h"
 
 namespace doraviz {
 
-// A serial device or pseudo-terminal, opened for a board. It is held three ways:
+// A serial device or pseudo-terminal, opened for a board. It is held four ways:
 //  - an flock on the device, against every program that flocks it (this one included): it binds
 //    root too, follows the device through any symlink, and ends with the process however it ends;
 //  - TIOCEXCL on a real serial device, against programs that open it without flock: the kernel
 //    refuses them (root excepted) while this port is open. Not on a pseudo-terminal, where the
-//    flag stays while the master lives, so a killed holder would lock the next opener out;
-//  - a UUCP lock file of a living process in /run/lock ("LCK..ttyUSB0", as terminal programs
-//    leave them) makes the open fail, as a port in use.
+//    flag stays while the master lives, so a killed holder would lock the next opener out. A
+//    device another program made exclusive this way is refused, to root as well;
+//  - a UUCP lock file of a living process ("LCK..ttyUSB0", "LCK..pts_10" in /var/lock or
+//    /run/lock, as terminal programs leave them) makes the open fail, as a port in use;
+//  - this process's own lock file under the device's name, for those programs to see, held while
+//    the port is open where the lock folder lets this user write (PortLock).
 // The line carries raw bytes with no flow control, DTR is kept low, and reads and writes follow
 // the time-out profile to the millisecond. A stop in force for the process (ProcessStopRequest)
 // ends a wait within its 50 ms step. Closing gives the line back with the settings it had when it
@@ -44,6 +48,7 @@ class PosixPort final : public Port {
 
   int fd_;
   bool exclusive_ = false;        // TIOCEXCL was taken
+  PortLock lock_;                 // this process's lock file for the device, when it has one
   std::optional<termios> found_;  // the line settings as found, once this port changed them
   Timeouts timeouts_{};
   // A byte's time on the wire at the link settings, and when the bytes written so far have all
