@@ -12,3 +12,7 @@ qt_windows_packages=("${mingw_packages[@]}" dpkg-dev qt6-base-dev qt6-base-dev-t
 fuzz_packages=(clang libclang-rt-14-dev)
 package_packages=(file gzip lintian desktop-file-utils appstream)
 package_check_packages=(xvfb xauth x11-utils bash-completion)
+# Real terminal programs on a port for the end-to-end port-lock tests (each skips without its
+# program): screen makes the terminal exclusive with TIOCEXCL, minicom (in a tmux session) leaves a
+# UUCP lock file.
+port_holder_packages=(screen minicom tmux)
