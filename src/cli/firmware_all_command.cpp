@@ -42,11 +42,14 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override {
     if (traceFolder_.empty()) return &noTrace_;
     BoardTrace& trace = traces_[index];
-    trace.path = InFolder(traceFolder_, RecordsFileName(AllBoardsRun::TypeName(status),
-                                                        labels_[index], started_, ".trace"));
-    std::FILE* file = CreateFileForWriting(trace.path);
+    // A new file, at a name nothing stood at: never one another user put there first.
+    std::string why;
+    std::FILE* file = CreateUnusedFile(
+        InFolder(traceFolder_, RecordsFileName(AllBoardsRun::TypeName(status), labels_[index],
+                                               started_, ".trace")),
+        &trace.path, &why);
     if (!file) {
-      run_.reporter(index).failSilently(trace.path + ": the trace file cannot be created");
+      run_.reporter(index).failSilently(trace.path + ": the trace file cannot be created: " + why);
       return nullptr;
     }
     trace.file = std::make_unique<TraceFile>(file);

@@ -43,9 +43,11 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   // The trace file is there before the board hears a byte, so no exchange goes untraced.
   std::unique_ptr<TraceFile> traceFile;
   if (!tracePath.empty()) {
-    std::FILE* file = CreateFileForWriting(tracePath);
+    std::string why;
+    std::FILE* file = CreateFileForWriting(tracePath, &why);
     if (!file) {
-      std::fprintf(stderr, "%s: the trace file cannot be created\n", tracePath.c_str());
+      std::fprintf(stderr, "%s: the trace file cannot be created: %s\n", tracePath.c_str(),
+                   why.c_str());
       return kFailure;  // the port and the image close with `transfer`'s parts
     }
     traceFile = std::make_unique<TraceFile>(file);

@@ -25,9 +25,31 @@ std::optional<std::string> NarrowPathForm(const std::string& path);
 // it answers at once.
 bool IsRegularFile(const std::string& path);
 
-// Creates the file at `path` (UTF-8), or empties it if it exists, for binary writing. Uses the
-// wide file API on Windows, so any path the user can choose works. Null when it cannot be created.
-std::FILE* CreateFileForWriting(const std::string& path);
+// Creates the file at `path` (UTF-8), or empties it if it exists, for binary writing: a file the
+// user named, such as a trace. Only a regular file is written: a folder, a FIFO, a device or a
+// socket at the path is refused at once, never opened to wait on. On POSIX, in a folder anyone
+// may write to that keeps others' files (/tmp), another user's symbolic link is not followed and
+// another user's file not written, as the records file is kept; a link this user may follow that
+// points at nothing makes the file where it points, as a shell's redirection does. Uses the wide
+// file API on Windows, so any path the user can choose works. Null when it cannot be created, with
+// the reason in `failure`.
+std::FILE* CreateFileForWriting(const std::string& path, std::string* failure = nullptr);
+
+// Creates a new file at `path` (UTF-8) for binary writing, never one that is there: a name taken
+// by anything (a file, a folder, a link, even one to nothing) sets `taken` and makes nothing.
+// Null when nothing was made, with the reason in `failure` unless the name was taken.
+std::FILE* CreateNewFile(const std::string& path, bool* taken, std::string* failure);
+
+// Creates a new file for binary writing at `path` (UTF-8) or, when that name is taken, at the first
+// free one of "<name>-2<.ext>", "<name>-3<.ext>" and so on; past those, at names no other user can
+// foresee. The name made is put in `chosen`. Null when none could be made, with the reason in
+// `failure`. For the files a program names in a folder the user chose, where another may have
+// put something at the name first.
+std::FILE* CreateUnusedFile(const std::string& path, std::string* chosen, std::string* failure);
+
+// The name "<name>-<n><.ext>" for `path` (UTF-8): the number goes before the extension of the last
+// part, if it has one.
+std::string NumberedPath(const std::string& path, const std::string& number);
 
 // Gives the file at `from` the name `to` (both UTF-8), replacing a file there in one step: `to`
 // names either its old content or the new one, never a mix. False when it cannot.

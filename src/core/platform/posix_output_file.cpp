@@ -10,54 +10,14 @@
 
 #include "core/link/stop_request.h"
 #include "core/platform/output_file.h"
+#include "core/platform/posix_links.h"
 
 namespace doraviz {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string SystemError(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
-}
-
-// The rule the kernel keeps for links when fs.protected_symlinks is on, kept here whatever that
-// setting says: in a folder that anyone may write to and that keeps others' files (sticky, as
-// /tmp is), only a link owned by this user or by the folder's owner is followed. Elsewhere every
-// link is, as its folder's owner alone could have made it.
-bool MayFollow(const std::string& link, const struct stat& linkStatus) {
-  struct stat folder {};
-  if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
-  if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
-  return linkStatus.st_uid == geteuid() || linkStatus.st_uid == folder.st_uid;
-}
-
-// The file `path` names once the symbolic links in its last part are followed; `path` itself when
-// that is no link. A link to nothing gives the file it would create. Nothing when a link on the
-// way is one the system would not follow; `refused` then names it.
-std::optional<std::string> FollowLinks(std::string path, std::string* refused) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat status {};
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    if (!MayFollow(path, status)) {
-      *refused = path;
-      return std::nullopt;
-    }
-    std::string target(static_cast<size_t>(status.st_size) + 256, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return path;
-    target.resize(static_cast<size_t>(length));
-    if (target.front() != '/') {
-      const size_t slash = path.rfind('/');
-      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
-    }
-    path = target;
-  }
-  return path;  // a loop of links: opening it says so
 }
 
 // Takes the lock that keeps a second writer out; it goes with the descriptor or the process.

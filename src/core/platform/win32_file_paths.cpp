@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 #include "core/platform/file_paths.h"
 #include "core/platform/win32_wide_text.h"
 
@@ -26,19 +29,26 @@ std::optional<std::string> NarrowPathForm(const std::string& path) {
   return narrow;
 }
 
+namespace {
+
+// Device names (NUL, CON, COM1, also behind a folder or with an extension, on older systems) and
+// pipes live in the device namespace, which the full path shows: they are refused without being
+// opened. True too when the full path cannot be had.
+bool InDeviceNamespace(const std::wstring& wide) {
+  const DWORD fullSize = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (fullSize == 0) return true;
+  std::wstring full(fullSize, L'\0');
+  const DWORD fullLength = GetFullPathNameW(wide.c_str(), fullSize, full.data(), nullptr);
+  if (fullLength == 0 || fullLength >= fullSize) return true;
+  full.resize(fullLength);
+  return full.rfind(L"\\\\.\\", 0) == 0;
+}
+
+}  // namespace
+
 bool IsRegularFile(const std::string& path) {
   auto wide = Utf8ToWide(path);
-  if (!wide || wide->empty()) return false;
-  // Device names (NUL, CON, COM1, also behind a folder or with an extension, on older systems) and
-  // pipes live in the device namespace, which the full path shows; they are refused without being
-  // opened.
-  const DWORD fullSize = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
-  if (fullSize == 0) return false;
-  std::wstring full(fullSize, L'\0');
-  const DWORD fullLength = GetFullPathNameW(wide->c_str(), fullSize, full.data(), nullptr);
-  if (fullLength == 0 || fullLength >= fullSize) return false;
-  full.resize(fullLength);
-  if (full.rfind(L"\\\\.\\", 0) == 0) return false;
+  if (!wide || wide->empty() || InDeviceNamespace(*wide)) return false;
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return false;
@@ -52,17 +62,85 @@ bool IsRegularFile(const std::string& path) {
   return disk;
 }
 
-std::FILE* CreateFileForWriting(const std::string& path) {
-  auto wide = Utf8ToWide(path);
-  if (!wide) return nullptr;
-  // Not inheritable, as close-on-exec elsewhere: a program started while an upload runs (the
-  // editor, say) must not keep the records file open.
-  const int fd = _wopen(wide->c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                        _S_IREAD | _S_IWRITE);
-  if (fd < 0) return nullptr;
+namespace {
+
+std::FILE* Failed(std::string* failure, std::string why) {
+  if (failure) *failure = std::move(why);
+  return nullptr;
+}
+
+// The system's words for `error`.
+std::string SystemWords(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
+    words.pop_back();
+  return words.empty() ? "Windows error " + std::to_string(error) : WideToUtf8(words);
+}
+
+// Opens `wide` for writing with `disposition`, not inherited by programs started meanwhile (as
+// close-on-exec elsewhere: the editor, say, must not keep the file open), as a stream once it is
+// known to be a disk file. `taken` is set when CREATE_NEW found the name taken.
+std::FILE* OpenForWriting(const std::wstring& wide, DWORD disposition, bool* taken,
+                          std::string* failure) {
+  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return Failed(failure, SystemWords(error));
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return Failed(failure, "it is not a regular file");
+  }
+  // Emptied only now that it is known to be a file (CREATE_ALWAYS would empty it first).
+  if (disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    return Failed(failure, SystemWords(error));
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return Failed(failure, SystemWords(ERROR_TOO_MANY_OPEN_FILES));
+  }
   std::FILE* file = _fdopen(fd, "wb");
-  if (!file) _close(fd);
+  if (!file) {
+    _close(fd);
+    return Failed(failure, SystemWords(ERROR_NOT_ENOUGH_MEMORY));
+  }
   return file;
+}
+
+}  // namespace
+
+std::FILE* CreateFileForWriting(const std::string& path, std::string* failure) {
+  if (path.empty()) return Failed(failure, "no file name was given");
+  auto wide = Utf8ToWide(path);
+  if (!wide) return Failed(failure, SystemWords(ERROR_INVALID_NAME));
+  // Looked at before it is opened: a device (NUL, COM1) or a pipe is refused without being opened.
+  if (InDeviceNamespace(*wide)) return Failed(failure, "it is not a regular file");
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Failed(failure, "it is a folder");
+  if (attributes != INVALID_FILE_ATTRIBUTES && !IsRegularFile(path))
+    return Failed(failure, "it is not a regular file");
+  return OpenForWriting(*wide, OPEN_ALWAYS, nullptr, failure);
+}
+
+std::FILE* CreateNewFile(const std::string& path, bool* taken, std::string* failure) {
+  *taken = false;
+  if (path.empty()) return Failed(failure, "no file name was given");
+  auto wide = Utf8ToWide(path);
+  if (!wide) return Failed(failure, SystemWords(ERROR_INVALID_NAME));
+  // CREATE_NEW: a new file or none; whatever stands at the name (a link, to nothing too) is left
+  // be.
+  return OpenForWriting(*wide, CREATE_NEW, taken, failure);
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {

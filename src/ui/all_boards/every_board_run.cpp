@@ -144,14 +144,14 @@ std::string Counted(size_t count, const std::string& thing) {
 }  // namespace
 
 std::string UnusedPath(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  const size_t split =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+  // Whatever stands at a name takes it, a link to nothing too: the file would be made where the
+  // link points.
+  auto taken = [](const std::string& candidate) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(PathFromUtf8(candidate), error));
+  };
   std::string candidate = path;
-  std::error_code error;
-  for (int n = 2; std::filesystem::exists(PathFromUtf8(candidate), error); ++n)
-    candidate = path.substr(0, split) + "-" + std::to_string(n) + path.substr(split);
+  for (int n = 2; taken(candidate); ++n) candidate = NumberedPath(path, std::to_string(n));
   return candidate;
 }
 
@@ -277,12 +277,14 @@ void EveryBoardRun::downloadEnded(size_t index, const ShortcutsResult& result) {
 LinkLog* EveryBoardRun::traceLog(size_t index, const StatusAnswer& status) {
   if (request_.traceFolder.empty()) return &noTrace_;
   Port& port = slots_[index];
-  port.tracePath = UnusedPath(
+  // A new file, at a name nothing stood at: never one another user put there first.
+  std::string why;
+  std::FILE* file = CreateUnusedFile(
       InFolder(request_.traceFolder,
-               RecordsFileName(StatusTypeName(status), labels_[index], started_, ".trace")));
-  std::FILE* file = CreateFileForWriting(port.tracePath);
+               RecordsFileName(StatusTypeName(status), labels_[index], started_, ".trace")),
+      &port.tracePath, &why);
   if (!file) {
-    port.reporter->failSilently(port.tracePath + ": the trace file cannot be created");
+    port.reporter->failSilently(port.tracePath + ": the trace file cannot be created: " + why);
     return nullptr;
   }
   port.trace = std::make_unique<TraceFile>(file);

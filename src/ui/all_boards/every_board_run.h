@@ -97,8 +97,9 @@ class EveryBoardRun final : public RetrieveObserver,
   std::vector<Port> slots_;
 };
 
-// `path`, or, where a file of that name is there already, the first free one of "NAME-2.EXT",
-// "NAME-3.EXT", ...: a run never replaces a file.
+// `path`, or, where anything stands at that name already (a file, a folder, a link, to nothing
+// too), the first free one of "NAME-2.EXT", "NAME-3.EXT", ...: a run never replaces a file nor
+// makes one where a link points.
 std::string UnusedPath(const std::string& path);
 
 }  // namespace doraviz::ui
