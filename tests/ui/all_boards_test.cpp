@@ -285,6 +285,12 @@ class AllBoardsTest : public QObject {
     std::filesystem::create_directory(folder.file("a.d"));
     WriteBytes(folder.file("a.d/name"), "old");
     QCOMPARE(ui::UnusedPath(folder.file("a.d/name")), folder.file("a.d/name-2"));
+#ifndef _WIN32
+    // A link to nothing takes its name too: a file made there would appear where it points.
+    std::filesystem::create_symlink(folder.file("elsewhere.csv"), folder.file("link.csv"));
+    QCOMPARE(ui::UnusedPath(folder.file("link.csv")), folder.file("link-2.csv"));
+    QVERIFY(!std::filesystem::exists(folder.file("elsewhere.csv")));
+#endif
   }
 
   // The file is read and shown once; each board gets what its own download sends it.

@@ -91,7 +91,11 @@ std::FILE* OpenForWriting(const std::wstring& wide, DWORD disposition, bool* tak
                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (taken) *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    // Taken by whatever stands there: a folder answers otherwise than a file does.
+    if (taken)
+      *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+               (disposition == CREATE_NEW &&
+                GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES);
     return Failed(failure, SystemWords(error));
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {
