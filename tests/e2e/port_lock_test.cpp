@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OtherHolder {
   const char* name;
+  // The port is free once the holder has left. A pseudo-terminal keeps TIOCEXCL while its far end
+  // lives, so one a program left without clearing the flag stays refused, by the kernel to every
+  // other user and by Doraviz to root too.
+  bool freeAfterwards;
   // Starts holding the board's pseudo-terminal `pty`; null, with `skip` set, where it cannot.
   std::function<std::shared_ptr<void>(const std::string& pty, std::string* skip)> hold;
 };
@@ -170,7 +174,7 @@ struct TerminalProgram {
 };
 
 const OtherHolder kHolders[] = {
-    {"LockFileOfALivingProgram",
+    {"LockFileOfALivingProgram", true,
      [](const std::string& pty, std::string* skip) -> std::shared_ptr<void> {
        const std::string folder = test::WritableLockFolder();
        if (folder.empty()) {
@@ -182,14 +186,14 @@ const OtherHolder kHolders[] = {
        EXPECT_TRUE(holder->holds());
        return holder;
      }},
-    {"TerminalMadeExclusive",
+    {"TerminalMadeExclusive", true,
      [](const std::string& pty, std::string*) -> std::shared_ptr<void> {
        auto holder = std::make_shared<test::ExclusiveHolder>(pty);
        EXPECT_TRUE(holder->holds());
        return holder;
      }},
     // screen makes the terminal it opens exclusive.
-    {"Screen",
+    {"Screen", false,
      [](const std::string& pty, std::string* skip) -> std::shared_ptr<void> {
        const std::string screen = ProgramOnPath("screen");
        if (screen.empty()) {
@@ -204,7 +208,7 @@ const OtherHolder kHolders[] = {
        return program;
      }},
     // minicom leaves its lock file, and needs a terminal of its own: tmux gives it one.
-    {"Minicom",
+    {"Minicom", true,
      [](const std::string& pty, std::string* skip) -> std::shared_ptr<void> {
        const std::string minicom = ProgramOnPath("minicom"), tmux = ProgramOnPath("tmux");
        if (minicom.empty() || tmux.empty()) {
@@ -241,11 +245,13 @@ TEST_P(OtherHolderTest, PortIsRefusedBeforeTheBoardHearsAByte) {
     EXPECT_EQ(status.out, "");
     EXPECT_EQ(status.err, board.link() + ": the port is in use by another program\n");
   }
-  Finished free = RunCli(runtime.path(), {"send-g", board.link()});
-  EXPECT_EQ(free.exitCode, 0) << "the port stayed refused once the other program left: "
-                              << free.err;
+  if (GetParam().freeAfterwards) {
+    Finished free = RunCli(runtime.path(), {"send-g", board.link()});
+    EXPECT_EQ(free.exitCode, 0) << "the port stayed refused once the other program left: "
+                                << free.err;
+  }
   EXPECT_EQ(board.terminate(), 0);
-  EXPECT_EQ(ReadBytes(received), "g");
+  EXPECT_EQ(ReadBytes(received), GetParam().freeAfterwards ? "g" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OtherHolderTest, ::testing::ValuesIn(kHolders),
