@@ -63,7 +63,7 @@ selected_stage() { [[ " ${selected[*]} " == *" $1 "* ]]; }
 source scripts/release-config.sh
 # shellcheck source=scripts/lib/packages.sh
 source scripts/lib/packages.sh
-packages=("${release_packages[@]}" shellcheck ccache)
+packages=("${release_packages[@]}" "${port_holder_packages[@]}" shellcheck ccache)
 selected_stage package && packages+=("${package_packages[@]}" "${package_check_packages[@]}")
 selected_stage fuzz && packages+=("${fuzz_packages[@]}")
 selected_stage windows-cli && packages+=("${windows_cli_packages[@]}")
