@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -167,10 +168,16 @@ int RunDetached(const std::vector<std::string>& argv) {
   return WEXITSTATUS(status);
 }
 
-// A real terminal program, started detached on the port and ended by `stop` when the test ends.
+// A real terminal program, started detached on the port and ended by `stop` when the test ends;
+// `home` holds its settings.
 struct TerminalProgram {
   std::vector<std::string> stop;
-  ~TerminalProgram() { RunDetached(stop); }
+  ScratchFolder home;
+  pid_t pid = 0;  // once known: the program has left when this process is gone
+  ~TerminalProgram() {
+    RunDetached(stop);
+    if (pid > 0) WaitFor([&] { return kill(pid, 0) != 0 && errno == ESRCH; });
+  }
 };
 
 const OtherHolder kHolders[] = {
@@ -201,8 +208,8 @@ const OtherHolder kHolders[] = {
          return nullptr;
        }
        const std::string session = "doraviz-test-" + std::to_string(getpid());
-       auto program = std::make_shared<TerminalProgram>(
-           TerminalProgram{{screen, "-S", session, "-X", "quit"}});
+       auto program = std::make_shared<TerminalProgram>();
+       program->stop = {screen, "-S", session, "-X", "quit"};
        EXPECT_EQ(RunDetached({screen, "-dmS", session, pty, "115200"}), 0);
        EXPECT_TRUE(WaitFor([&] { return IsExclusive(pty); })) << "screen did not take the port";
        return program;
@@ -216,13 +223,21 @@ const OtherHolder kHolders[] = {
          return nullptr;
        }
        const std::string session = "doraviz-test-" + std::to_string(getpid());
-       auto program = std::make_shared<TerminalProgram>(
-           TerminalProgram{{tmux, "kill-session", "-t", session}});
+       auto program = std::make_shared<TerminalProgram>();
+       program->stop = {tmux, "kill-session", "-t", session};
+       // Its lock file is part of its start-up ("-o" would leave it out), and so are the modem's
+       // init and reset strings, which these settings empty: the board must hear nothing from it.
+       test::WriteBytes(program->home.path() + "/.minirc.dfl", "pu minit\npu mreset\n");
        EXPECT_EQ(RunDetached({tmux, "new-session", "-d", "-s", session, "-x", "80", "-y", "24",
-                              minicom + " -o -D " + pty}),
+                              "HOME=" + program->home.path() + " " + minicom + " -D " + pty}),
                  0);
        const std::string lockFile = "/var/lock/" + test::MinicomLockName(pty);
-       EXPECT_TRUE(WaitFor([&] { return Exists(lockFile); })) << "minicom left no " << lockFile;
+       // Its pid, which the lock file holds: the port is free once that process is gone.
+       EXPECT_TRUE(WaitFor([&] {
+         program->pid = static_cast<pid_t>(std::atol(ReadBytes(lockFile).value_or("0").c_str()));
+         return program->pid > 0;
+       })) << "minicom left no "
+           << lockFile;
        return program;
      }},
 };
