@@ -20,6 +20,9 @@ class SystemSerialSystem final : public SerialSystem {
   bool isSystemConsole(const std::string& name) const override {
     return IsSystemConsole(name);
   }
+  std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const override {
+    return IdentifySystemPorts(names);
+  }
 };
 
 }  // namespace
