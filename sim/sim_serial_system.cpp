@@ -179,9 +179,8 @@ std::vector<PortIdentity> SimSerialSystem::identifyPorts(
   for (const std::string& name : names) {
     const std::string port = canonical(name);
     const auto entry = ports_.find(port);
-    PortIdentity identity = entry != ports_.end() && entry->second.identity
-                                ? *entry->second.identity
-                                : PortIdentity{};
+    PortIdentity identity =
+        entry != ports_.end() && entry->second.identity ? *entry->second.identity : PortIdentity{};
     identity.port = name;
     identity.device = port;
     identities.push_back(std::move(identity));

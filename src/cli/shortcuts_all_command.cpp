@@ -70,7 +70,8 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
 }  // namespace
 
 extern const Command kShortcutsAllCommand{
-    "shortcuts-all", "shortcuts-all FILE [--only PATTERN]  download a shortcut file to every board at once",
+    "shortcuts-all",
+    "shortcuts-all FILE [--only PATTERN]  download a shortcut file to every board at once",
     RunShortcutsAll};
 
 }  // namespace doraviz::cli

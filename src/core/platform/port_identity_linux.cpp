@@ -117,8 +117,8 @@ std::vector<PortIdentity> ReadLinuxPortIdentities(const std::vector<std::string>
     }
     struct stat info {};
     if (stat(device->c_str(), &info) == 0 && S_ISCHR(info.st_mode))
-      identity.device = "c" + std::to_string(major(info.st_rdev)) + ":" +
-                        std::to_string(minor(info.st_rdev));
+      identity.device =
+          "c" + std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
     else
       identity.device = *device;
     // Only a device of the kernel's own naming has a terminal of that name in sysfs: a

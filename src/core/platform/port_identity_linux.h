@@ -10,7 +10,7 @@ namespace doraviz {
 // Where Linux keeps what it knows of its serial devices. The program reads the system's; tests
 // hand a tree of their own.
 struct LinuxDeviceRoots {
-  std::string dev = "/dev";               // the devices, by their kernel names
+  std::string dev = "/dev";                 // the devices, by their kernel names
   std::string ttyClass = "/sys/class/tty";  // a link per terminal device into /sys/devices
   std::string byId = "/dev/serial/by-id";   // udev's stable names, links to the devices
 };

@@ -19,7 +19,8 @@ namespace doraviz {
 namespace {
 
 // The setup class of serial and parallel ports ("Ports").
-const GUID kPortsClass = {0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+const GUID kPortsClass = {
+    0x4D36E978, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
 
 // Up to the first zero, and never past the buffer: data stored without its terminator still ends.
 std::string WideUpToZero(const std::vector<wchar_t>& text) {
@@ -36,10 +37,9 @@ std::string TextProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) 
   SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, nullptr, 0, &needed);
   if (needed == 0 || needed > 4096) return {};
   std::vector<wchar_t> text(needed / sizeof(wchar_t) + 1, L'\0');
-  if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type,
-                                         reinterpret_cast<BYTE*>(text.data()),
-                                         static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t)),
-                                         nullptr) ||
+  if (!SetupDiGetDeviceRegistryPropertyW(
+          set, &device, property, &type, reinterpret_cast<BYTE*>(text.data()),
+          static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t)), nullptr) ||
       type != REG_SZ)
     return {};
   return WideUpToZero(text);

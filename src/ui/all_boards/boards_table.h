@@ -11,8 +11,8 @@
 namespace doraviz::ui {
 
 // The All Boards dialog's table: one row per listed port with its name, its adapter, the board's
-// type and status line, a progress bar and what became of the port. Used on the user-interface thread
-// only; the workers' news reaches it through EveryBoardRun.
+// type and status line, a progress bar and what became of the port. Used on the user-interface
+// thread only; the workers' news reaches it through EveryBoardRun.
 class BoardsTable final : public QTreeWidget {
   Q_OBJECT
 

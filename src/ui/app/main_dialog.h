@@ -49,7 +49,9 @@ class CDoravizDlg final : public QDialog {
   // reads as the port's short name (on Windows with its friendly name), its whole name on
   // hovering, and keeps the whole name as the port its operations open.
   int addPortEntry(const PortIdentity& port);
-  int addPortEntry(const QString& name) { return addPortEntry(NameOnlyIdentity(name.toStdString())); }
+  int addPortEntry(const QString& name) {
+    return addPortEntry(NameOnlyIdentity(name.toStdString()));
+  }
 
   // The port of the selected entry of the port list, or nothing when none is selected. Text typed
   // into the list's edit field is never a port name.
