@@ -156,8 +156,36 @@ bool SimSerialSystem::isSystemConsole(const std::string& name) const {
 }
 
 std::string SimSerialSystem::canonical(const std::string& name) const {
-  if (windowsNames_ && name.rfind("\\\\.\\", 0) == 0) return name.substr(4);
-  return name;
+  std::string port = windowsNames_ && name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
+  const auto alias = aliases_.find(port);
+  return alias == aliases_.end() ? port : alias->second;
+}
+
+void SimSerialSystem::addAlias(const std::string& alias, const std::string& name) {
+  std::lock_guard lock(mutex_);
+  order_.push_back(alias);
+  aliases_[alias] = canonical(name);
+}
+
+void SimSerialSystem::setIdentity(const std::string& name, PortIdentity identity) {
+  std::lock_guard lock(mutex_);
+  ports_[canonical(name)].identity = std::move(identity);
+}
+
+std::vector<PortIdentity> SimSerialSystem::identifyPorts(
+    const std::vector<std::string>& names) const {
+  std::lock_guard lock(mutex_);
+  std::vector<PortIdentity> identities;
+  for (const std::string& name : names) {
+    const std::string port = canonical(name);
+    const auto entry = ports_.find(port);
+    PortIdentity identity =
+        entry != ports_.end() && entry->second.identity ? *entry->second.identity : PortIdentity{};
+    identity.port = name;
+    identity.device = port;
+    identities.push_back(std::move(identity));
+  }
+  return identities;
 }
 
 SimLine* SimSerialSystem::line(const std::string& name) {

@@ -59,6 +59,12 @@ class SimSerialSystem final : public SerialSystem {
   void failListing(bool fail = true) { listingFails_ = fail; }
   // Makes an added port the system's console.
   void makeConsole(const std::string& name);
+  // Lists `alias` next, as a second name of the added port `name`: it opens that port's line, and
+  // opening it excludes the other name as a real device's symlink does.
+  void addAlias(const std::string& alias, const std::string& name);
+  // What the system knows of an added port's device (its adapter, its by-id name); its names and
+  // device the system fills in.
+  void setIdentity(const std::string& name, PortIdentity identity);
 
   SimLine* line(const std::string& name);
   // How many times a port was opened (failed attempts not counted).
@@ -69,6 +75,8 @@ class SimSerialSystem final : public SerialSystem {
   PortHandle open(const std::string& name, std::string* error) override;
   bool usesWindowsPortNames() const override { return windowsNames_; }
   bool isSystemConsole(const std::string& name) const override;
+  // Each name with the identity set for its port, and the port's first name as its device.
+  std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const override;
 
  private:
   friend class SimPort;
@@ -77,6 +85,7 @@ class SimSerialSystem final : public SerialSystem {
     bool open = false;
     int opens = 0;
     bool console = false;
+    std::optional<PortIdentity> identity;
   };
   std::string canonical(const std::string& name) const;
   void release(const std::string& name);
@@ -87,6 +96,7 @@ class SimSerialSystem final : public SerialSystem {
   mutable std::mutex mutex_;
   std::vector<std::string> order_;
   std::map<std::string, Entry> ports_;
+  std::map<std::string, std::string> aliases_;  // a second name, with the port's first name
 };
 
 }  // namespace doraviz::sim

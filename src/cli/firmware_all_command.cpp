@@ -84,8 +84,10 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
 
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   const std::optional<SplitArgs> split =
-      SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}});
+      SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}, {kOnlyOption, true}});
   if (!split) return kUsage;
+  const std::optional<std::string> only = OnlyPattern(*split);
+  if (split->has(kOnlyOption) && !only) return kUsage;
   const std::string traceFolder = split->value("--trace-dir");
   if (split->has("--trace-dir") && traceFolder.empty()) return kUsage;
   const bool assumeYes = split->has("--yes");
@@ -99,19 +101,21 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   if (!image) return kFailure;
   if (!traceFolder.empty() && !MakeFolder(traceFolder)) return kFailure;
 
-  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
-  if (!ports) return kFailure;
-  AllBoardsRun run(*ports, FirmwareAllWords(), /*namesBoards=*/true);
-  FirmwareAllObserver observer(run, *ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
+  const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
+  if (!chosen) return kFailure;
+  const std::vector<std::string> ports = PortNames(*chosen);
+  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true);
+  FirmwareAllObserver observer(run, ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
                                assumeYes);
-  return run.finish(UpdateFirmwareAtOnce(env, *ports, *image, observer));
+  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
 }
 
 }  // namespace
 
 extern const Command kFirmwareAllCommand{
     "firmware-all",
-    "firmware-all IMAGE [--trace-dir DIR] [--yes]  a firmware image to every board at once",
+    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN]  a firmware image to every "
+    "board at once",
     RunFirmwareAll};
 
 }  // namespace doraviz::cli

@@ -53,22 +53,25 @@ class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
 };
 
 int RunRetrieveAll(Environment& env, const CommandArgs& words) {
-  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 1);
-  if (!args) return kUsage;
-  const std::string& folder = (*args)[0];
+  const std::optional<SplitArgs> split = SplitCommandArgs(words, 1, {{kOnlyOption, true}});
+  if (!split) return kUsage;
+  const std::optional<std::string> only = OnlyPattern(*split);
+  if (split->has(kOnlyOption) && !only) return kUsage;
+  const std::string& folder = split->positional[0];
   if (!MakeFolder(folder)) return kFailure;
 
-  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
-  if (!ports) return kFailure;
-  AllBoardsRun run(*ports, RetrieveAllWords(), /*namesBoards=*/false);
-  RetrieveAllObserver observer(run, *ports, folder);
-  return run.finish(RetrieveAtOnce(env, *ports, observer));
+  const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
+  if (!chosen) return kFailure;
+  const std::vector<std::string> ports = PortNames(*chosen);
+  AllBoardsRun run(ports, RetrieveAllWords(), /*namesBoards=*/false);
+  RetrieveAllObserver observer(run, ports, folder);
+  return run.finish(RetrieveAtOnce(env, ports, observer));
 }
 
 }  // namespace
 
 extern const Command kRetrieveAllCommand{
-    "retrieve-all", "retrieve-all DIR             upload every board at once into DIR",
+    "retrieve-all", "retrieve-all DIR [--only PATTERN]  upload every board at once into DIR",
     RunRetrieveAll};
 
 }  // namespace doraviz::cli

@@ -36,9 +36,11 @@ class ShortcutsAllObserver final : public AllBoardsObserver<ShortcutsObserver> {
 };
 
 int RunShortcutsAll(Environment& env, const CommandArgs& words) {
-  const std::optional<std::vector<std::string>> args = PositionalArgs(words, 1);
-  if (!args) return kUsage;
-  const std::string& path = (*args)[0];
+  const std::optional<SplitArgs> split = SplitCommandArgs(words, 1, {{kOnlyOption, true}});
+  if (!split) return kUsage;
+  const std::optional<std::string> only = OnlyPattern(*split);
+  if (split->has(kOnlyOption) && !only) return kUsage;
+  const std::string& path = split->positional[0];
 
   ShortcutTable table;
   int32_t count = 0;
@@ -57,17 +59,19 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
     return kFailure;
   }
 
-  const std::optional<std::vector<std::string>> ports = ListedPorts(env);
-  if (!ports) return kFailure;
-  AllBoardsRun run(*ports, ShortcutsAllWords(), /*namesBoards=*/true);
+  const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
+  if (!chosen) return kFailure;
+  const std::vector<std::string> ports = PortNames(*chosen);
+  AllBoardsRun run(ports, ShortcutsAllWords(), /*namesBoards=*/true);
   ShortcutsAllObserver observer(run, entries.size());
-  return run.finish(DownloadShortcutsAtOnce(env, *ports, entries, observer));
+  return run.finish(DownloadShortcutsAtOnce(env, ports, entries, observer));
 }
 
 }  // namespace
 
 extern const Command kShortcutsAllCommand{
-    "shortcuts-all", "shortcuts-all FILE           download a shortcut file to every board at once",
+    "shortcuts-all",
+    "shortcuts-all FILE [--only PATTERN]  download a shortcut file to every board at once",
     RunShortcutsAll};
 
 }  // namespace doraviz::cli

@@ -2,6 +2,9 @@
 // unplugged in the middle of its records, one port held by another program, one port silent.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -106,6 +109,37 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   EXPECT_LT(partial->size(), whole.size());
   EXPECT_EQ(*partial, whole.substr(0, partial->size()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+}
+
+// A board published under a second name (a link beside board-sim's own to the same terminal) is
+// one board: worked once, under the name listed first, where two workers used to collide on its
+// port. --only chooses by name, and then the board is worked under the name it chose.
+TEST(RetrieveAllEndToEnd, TwoNamesOfOneBoardAreWorkedOnce) {
+  ScratchFolder runtime;
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "30"});
+  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--records", "20"});
+  ASSERT_TRUE(alpha.started() && beta.started());
+  const std::string zeta = std::filesystem::path(alpha.link()).parent_path().string() + "/zeta";
+  ASSERT_EQ(symlink(alpha.pty().c_str(), zeta.c_str()), 0);
+  const std::vector<std::string> listed = Lines(RunCli(runtime.path(), {"ports"}).out);
+  ASSERT_NE(std::find(listed.begin(), listed.end(), zeta), listed.end());  // listed as it is
+
+  const std::string folder = runtime.path() + "/all";
+  Finished all = RunCli(runtime.path(), {"retrieve-all", folder}, std::chrono::seconds(60));
+  EXPECT_EQ(all.err.find("cannot be opened"), std::string::npos) << all.err;
+  EXPECT_EQ(all.out.find("Trying " + zeta), std::string::npos) << all.out;
+  EXPECT_EQ(Lines(all.out).back(), "2 of 2 boards uploaded completely") << all.out;
+  EXPECT_NE(FileOf(folder, "1Q", "alpha", ".csv"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+
+  const std::string chosen = runtime.path() + "/chosen";
+  Finished only =
+      RunCli(runtime.path(), {"retrieve-all", "--only", "ze*", chosen}, std::chrono::seconds(60));
+  EXPECT_EQ(only.exitCode, 0) << only.err;
+  EXPECT_EQ(Lines(only.out).front(), "Trying " + zeta + "...Found!\r") << only.out;
+  EXPECT_EQ(Lines(only.out).back(), "1 of 1 boards uploaded completely") << only.out;
+  EXPECT_NE(FileOf(chosen, "1Q", "zeta", ".csv"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(chosen), {}), 1);
 }
 
 TEST(RetrieveAllEndToEnd, NoBoardFoundOrNoFolderGivenFails) {

@@ -235,6 +235,38 @@ class AllBoardsTest : public QObject {
     QVERIFY(fixture.button(res::kFindAllButton)->isEnabled());
   }
 
+  // Each row names its port's adapter by serial number, or else by its description; a board
+  // behind two names (a virtual port linked to its device) has one row and is asked once.
+  void adapterColumnAndOneRowPerDevice() {
+    Fixture fixture;
+    fixture.addBoard("/dev/ttyS0");
+    fixture.addBoard("/dev/ttyUSB0");
+    PortIdentity ftdi;
+    ftdi.description = "FTDI FT232R USB UART";
+    ftdi.usb.emplace();
+    ftdi.usb->vendorId = 0x0403;
+    ftdi.usb->productId = 0x6001;
+    ftdi.usb->serialNumber = "A50285BI";
+    fixture.world.serial.setIdentity("/dev/ttyUSB0", ftdi);
+    fixture.addBoard("/dev/ttyACM0");
+    PortIdentity acm;
+    acm.description = "Arduino Uno";
+    acm.usb.emplace();
+    fixture.world.serial.setIdentity("/dev/ttyACM0", acm);
+    fixture.world.serial.addAlias("/run/user/1000/doraviz/ports/field-board", "/dev/ttyUSB0");
+
+    fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.dialog->working(), kRunLimitMs);
+
+    QCOMPARE(fixture.column(BoardsTable::kPort), (QStringList{"ttyS0", "ttyUSB0", "ttyACM0"}));
+    QCOMPARE(fixture.column(BoardsTable::kAdapter), (QStringList{"", "A50285BI", "Arduino Uno"}));
+    QCOMPARE(fixture.table().toolTip(1, BoardsTable::kAdapter),
+             QString("FTDI FT232R USB UART, 0403:6001, serial A50285BI"));
+    QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{"found", "found", "found"}));
+    QCOMPARE(fixture.summary(), QString("3 boards found on 3 ports"));
+    QCOMPARE(fixture.world.serial.openCount("/dev/ttyUSB0"), 2);  // probe and status, once each
+  }
+
   // Each board's file holds what its own upload writes, named as retrieve-all names it; a board
   // that fails leaves the others done.
   void retrieveAllWritesWhatEachUploadWrites() {

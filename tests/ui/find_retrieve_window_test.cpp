@@ -48,6 +48,8 @@ std::string ExpectedFile(const BoardConfig& config) {
 // The boards, the file dialog, the message boxes and the editor of one test, and its main window
 // (which goes first, once its workers have ended).
 struct WindowFixture {
+  explicit WindowFixture(bool windowsNames = false) : world(windowsNames) {}
+
   SimWorld world;
   test::ScratchFolder folder;
   ScriptedFileDialogs files;  // answers as if cancelled once its paths are used up
@@ -114,6 +116,59 @@ class FindRetrieveWindowTest : public QObject {
     QCOMPARE(serial.line("ttyS2")->board()->state().commands, (std::vector<std::string>{"a#"}));
     QCOMPARE(serial.line("ttyS1")->board()->state().commands,
              (std::vector<std::string>{"a#", "b#"}));
+  }
+
+  // The list reads as people name ports (the short name; on Windows the COM name with its
+  // friendly name), shows the whole name on hovering, and every operation opens the whole name.
+  void portListShowsReadableNamesAndOpensTheWholeName() {
+    WindowFixture fixture;
+    auto& serial = fixture.world.serial;
+    const std::string usb = "/dev/ttyUSB0",
+                      virtualPort = "/run/user/1000/doraviz/ports/field-board";
+    serial.addBoard(usb, Board("1Q", 3));
+    doraviz::PortIdentity ftdi;
+    ftdi.description = "FTDI FT232R USB UART";
+    serial.setIdentity(usb, ftdi);
+    serial.addBoard(virtualPort, Board("1B", 5));
+    CDoravizDlg& dialog = fixture.open();
+    WhenModalOpens([](QDialog& find) { find.accept(); });
+    dialog.OnFindBoards();
+
+    QComboBox& list = *dialog.portList();
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.itemText(0), QString("field-board"));
+    QCOMPARE(list.itemText(1), QString("ttyUSB0"));
+    QCOMPARE(list.currentIndex(), 0);
+    QCOMPARE(list.toolTip(), QString::fromStdString(virtualPort));
+    QCOMPARE(dialog.statusLine()->text(), QString("1B:  ver 1.4   5/4000 records"));
+
+    list.setCurrentIndex(1);
+    QCOMPARE(list.toolTip(), QString::fromStdString(usb) + "\nFTDI FT232R USB UART");
+    QCOMPARE(dialog.selectedPortName(), std::optional<std::string>(usb));
+    const int opened = serial.openCount(usb);
+    dialog.QueryBoardStatus();
+    QCOMPARE(serial.openCount(usb), opened + 1);
+    QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   3/4000 records"));
+  }
+  void windowsPortListShowsTheFriendlyName() {
+    WindowFixture fixture(/*windowsNames=*/true);
+    auto& serial = fixture.world.serial;
+    serial.addBoard("COM3", Board("1Q", 3));
+    serial.addBoard("COM10", Board("1B", 5));
+    doraviz::PortIdentity ftdi;
+    ftdi.description = "USB Serial Port (COM10)";
+    serial.setIdentity("COM10", ftdi);
+    CDoravizDlg& dialog = fixture.open();
+    WhenModalOpens([](QDialog& find) { find.accept(); });
+    dialog.OnFindBoards();
+
+    QComboBox& list = *dialog.portList();
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.itemText(0), QString("COM10 - USB Serial Port"));
+    QCOMPARE(list.itemText(1), QString("COM3"));
+    QCOMPARE(list.toolTip(), QString("\\\\.\\COM10\nUSB Serial Port (COM10)"));
+    QCOMPARE(dialog.selectedPortName(), std::optional<std::string>("\\\\.\\COM10"));
+    QCOMPARE(dialog.statusLine()->text(), QString("1B:  ver 1.4   5/4000 records"));
   }
 
   void findWithNoBoardEmptiesTheListAndKeepsTheStatus() {

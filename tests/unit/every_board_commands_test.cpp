@@ -4,9 +4,11 @@
 // workers run at once, so the ThreadSanitizer build runs these too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/command.h"
@@ -140,6 +142,101 @@ TEST_P(EveryBoardCommandTest, APortListThatCannotBeHadFailsTheRun) {
   EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
 }
 
+// Two names of one device (a virtual port linked to it) are one board: worked once, under the
+// name listed first, where two workers would have fought over the port and failed the run.
+TEST_P(EveryBoardCommandTest, TwoNamesOfOneDeviceAreOneBoard) {
+  const EveryBoardCase& c = GetParam();
+  SimWorld world;
+  world.serial.addBoard("ttyS0");
+  world.serial.addBoard("ttyUSB0");
+  world.serial.addAlias("field-board", "ttyUSB0");
+  world.serial.addAlias("usb-FTDI_FT232R_A50285BI-if00-port0", "ttyUSB0");
+
+  const Ran run = RunCommand(world.env, c.command, {Argument()});
+
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(LastLine(run.out), "2 of 2 " + c.summary);
+  EXPECT_NE(run.out.find("Trying ttyUSB0...Found!"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("field-board"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("usb-FTDI"), std::string::npos) << run.out;
+  EXPECT_EQ(world.serial.openCount("ttyUSB0"), world.serial.openCount("ttyS0"));
+}
+
+// --only works the ports whose name, by-id name or adapter serial number the wildcard matches, and
+// no other port is opened; a pattern that matches none fails the run before any port is touched.
+struct OnlyCase {
+  const char* name;
+  const char* pattern;
+  std::vector<std::string> worked;  // the ports probed, in list order
+};
+
+class OnlyOptionTest : public ::testing::TestWithParam<std::tuple<EveryBoardCase, OnlyCase>> {};
+
+TEST_P(OnlyOptionTest, WorksOnlyTheMatchingPorts) {
+  const EveryBoardCase& command = std::get<0>(GetParam());
+  const OnlyCase& c = std::get<1>(GetParam());
+  SimWorld world;
+  const std::vector<std::string> all = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1",
+                                        "/run/user/1000/doraviz/ports/field-board"};
+  for (const std::string& port : all) world.serial.addBoard(port);
+  PortIdentity ftdi;
+  ftdi.usb.emplace();
+  ftdi.usb->serialNumber = "A50285BI";
+  ftdi.byIdName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  world.serial.setIdentity("/dev/ttyUSB0", ftdi);
+  PortIdentity acm;
+  acm.usb.emplace();
+  acm.usb->serialNumber = "E660583883";
+  world.serial.setIdentity("/dev/ttyUSB1", acm);
+  test::ScratchFolder folder;
+  std::string argument = folder.file("records");
+  if (std::string(command.command) == "shortcuts-all") {
+    argument = folder.file("table.bcf");
+    test::WriteBytes(argument, "AB,Salmon\n");
+  } else if (std::string(command.command) == "firmware-all") {
+    argument = folder.file("new.eeprom");
+    test::WriteBytes(argument, test::MakeImage(600));
+  }
+
+  const Ran run = RunCommand(world.env, command.command, {"--only", c.pattern, argument});
+
+  for (const std::string& port : all) {
+    const bool worked = std::find(c.worked.begin(), c.worked.end(), port) != c.worked.end();
+    EXPECT_EQ(world.serial.openCount(port) > 0, worked) << port;
+    EXPECT_EQ(run.out.find("Trying " + port + "...") != std::string::npos, worked) << port << "\n"
+                                                                                   << run.out;
+  }
+  if (c.worked.empty()) {
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "no listed port matches " + std::string(c.pattern) + "\n");
+  } else {
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(LastLine(run.out), std::to_string(c.worked.size()) + " of " +
+                                     std::to_string(c.worked.size()) + " " + command.summary);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, OnlyOptionTest,
+    ::testing::Combine(
+        ::testing::Values(EveryBoardCase{"retrieve-all", "boards uploaded completely"},
+                          EveryBoardCase{"shortcuts-all", "boards took the species table"},
+                          EveryBoardCase{"firmware-all",
+                                         "boards took the image and were sent the burn command"}),
+        ::testing::Values(
+            OnlyCase{"ShortNameWildcard", "ttyUSB*", {"/dev/ttyUSB0", "/dev/ttyUSB1"}},
+            OnlyCase{"WholePath", "/dev/ttyS0", {"/dev/ttyS0"}},
+            OnlyCase{"VirtualPortName", "field-*", {"/run/user/1000/doraviz/ports/field-board"}},
+            OnlyCase{"SerialNumber", "A50285BI", {"/dev/ttyUSB0"}},
+            OnlyCase{"SerialNumberSet", "[AE]*", {"/dev/ttyUSB0", "/dev/ttyUSB1"}},
+            OnlyCase{"ByIdName", "usb-FTDI_*", {"/dev/ttyUSB0"}},
+            OnlyCase{"MatchesNone", "ttyACM*", {}})),
+    [](const auto& test) {
+      std::string name = std::get<0>(test.param).command;
+      name.erase(name.find('-'), 1);
+      return name + "_" + std::get<1>(test.param).name;
+    });
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, EveryBoardCommandTest,
     ::testing::Values(EveryBoardCase{"retrieve-all", "boards uploaded completely"},
@@ -151,6 +248,39 @@ INSTANTIATE_TEST_SUITE_P(
       name.erase(name.find('-'), 1);
       return name;
     });
+
+// ports prints the names alone, as scripts read them; --long adds what the system knows of each
+// port's adapter, in columns, "-" where it knows nothing.
+TEST(PortsCommand, LongListingShowsEachAdaptersIdentity) {
+  SimWorld world;
+  world.serial.addBoard("/dev/ttyS0");
+  world.serial.addBoard("/dev/ttyUSB0");
+  PortIdentity ftdi;
+  ftdi.description = "FTDI FT232R USB UART";
+  ftdi.usb.emplace();
+  ftdi.usb->vendorId = 0x0403;
+  ftdi.usb->productId = 0x6001;
+  ftdi.usb->serialNumber = "A50285BI";
+  ftdi.byIdName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  world.serial.setIdentity("/dev/ttyUSB0", ftdi);
+  PortIdentity odd;
+  odd.description = "Bad\x1b[2Jname";  // a device's own string may hold control bytes
+  world.serial.addBoard("/dev/ttyACM0");
+  world.serial.setIdentity("/dev/ttyACM0", odd);
+
+  const Ran plain = RunCommand(world.env, "ports", {});
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_EQ(plain.out, "/dev/ttyS0\n/dev/ttyUSB0\n/dev/ttyACM0\n");
+
+  const Ran long_ = RunCommand(world.env, "ports", {"--long"});
+  EXPECT_EQ(long_.code, 0) << long_.err;
+  EXPECT_EQ(long_.out,
+            "PORT          VID:PID    SERIAL    DESCRIPTION           BY-ID\n"
+            "/dev/ttyS0    -          -         -                     -\n"
+            "/dev/ttyUSB0  0403:6001  A50285BI  FTDI FT232R USB UART  "
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
+            "/dev/ttyACM0  -          -         Bad?[2Jname           -\n");
+}
 
 TEST(PortsCommand, APortListThatCannotBeHadFailsWithNothingOnStdout) {
   SimWorld world;
@@ -284,7 +414,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"RetrieveTakesNone", "retrieve", {"ttyS0", "-records.csv"}, 2, ""},
         OptionCase{
             "ADashedNameAfterTheEnd", "firmware-all", {"--", "--bogus"}, 1, "Can't open --bogus"},
-        OptionCase{"ALoneDashIsAName", "firmware-all", {"-"}, 1, "Can't open -"}),
+        OptionCase{"ALoneDashIsAName", "firmware-all", {"-"}, 1, "Can't open -"},
+        OptionCase{"OnlyWithoutItsPattern", "retrieve-all", {"records", "--only"}, 2, ""},
+        OptionCase{"OnlyWithAnEmptyPattern", "shortcuts-all", {"--only", "", "t.bcf"}, 2, ""},
+        OptionCase{"PortsLongTakesNoValue", "ports", {"--long", "x"}, 2, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

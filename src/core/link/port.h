@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/link/link_settings.h"
+#include "core/link/port_identity.h"
 #include "core/link/timeouts.h"
 
 namespace doraviz {
@@ -55,6 +56,15 @@ class SerialSystem {
   // True when the port `name` is the system's active console (a server's serial console): a
   // probe must neither reconfigure it nor type into it. A system that wraps another asks it.
   virtual bool isSystemConsole(const std::string& /*name*/) const { return false; }
+
+  // What the system knows of the devices behind `names`: one identity each, in their order, read
+  // from the system's own records (no port is opened). A system that knows nothing of its devices
+  // gives their names alone.
+  virtual std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const {
+    std::vector<PortIdentity> identities;
+    for (const std::string& name : names) identities.push_back(NameOnlyIdentity(name));
+    return identities;
+  }
 };
 
 }  // namespace doraviz

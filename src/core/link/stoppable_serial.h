@@ -22,6 +22,9 @@ class StoppableSerialSystem final : public SerialSystem {
   bool isSystemConsole(const std::string& name) const override {
     return inner_.isSystemConsole(name);
   }
+  std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const override {
+    return inner_.identifyPorts(names);
+  }
 
  private:
   SerialSystem& inner_;

@@ -3,11 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "core/link/port_identity.h"
+
 namespace doraviz {
 
 // The serial ports the operating system knows, appended to `names` in the order it lists them.
 // False when the list cannot be read at all (the names got so far stay).
 bool ListSystemPorts(std::vector<std::string>& names);
+
+// What the system knows of the device behind each of `ports` (listed by ListSystemPorts), in
+// their order: SerialSystem::identifyPorts of the system's ports. Each system's lister defines it.
+std::vector<PortIdentity> IdentifySystemPorts(const std::vector<std::string>& ports);
 
 // True where those names are Windows port names (COM3), which take the device-path form \\.\COM10
 // from five characters on; false where a name is the port's device path (/dev/ttyUSB0, or a

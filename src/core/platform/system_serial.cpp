@@ -17,8 +17,9 @@ class SystemSerialSystem final : public SerialSystem {
     return OpenSystemPort(name, error);
   }
   bool usesWindowsPortNames() const override { return kListsWindowsPortNames; }
-  bool isSystemConsole(const std::string& name) const override {
-    return IsSystemConsole(name);
+  bool isSystemConsole(const std::string& name) const override { return IsSystemConsole(name); }
+  std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const override {
+    return IdentifySystemPorts(names);
   }
 };
 

@@ -176,7 +176,11 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
     summary_->setText(QString::fromUtf8(kPortsNotListed));
     return;
   }
-  table_->setPorts(ports);
+  // One row per device: a board behind two names (a virtual port and its device) would be worked
+  // twice, and its second worker refused the port.
+  const std::vector<PortIdentity> boards = OneNamePerDevice(env_.serial.identifyPorts(ports));
+  ports = PortNames(boards);
+  table_->setPorts(boards);
   summary_->clear();
   run_ = std::make_unique<EveryBoardRun>(env_, std::move(ports), std::move(request), *table_);
   setWorking(true);

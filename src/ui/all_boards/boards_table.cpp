@@ -14,26 +14,30 @@ BoardsTable::BoardsTable(QWidget* parent) : QTreeWidget(parent) {
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setColumnCount(kColumns);
-  setHeaderLabels({QStringLiteral("Port"), QStringLiteral("Type"), QStringLiteral("Status"),
-                   QStringLiteral("Progress"), QStringLiteral("Outcome")});
+  setHeaderLabels({QStringLiteral("Port"), QStringLiteral("Adapter"), QStringLiteral("Type"),
+                   QStringLiteral("Status"), QStringLiteral("Progress"),
+                   QStringLiteral("Outcome")});
   header()->setSectionsMovable(false);
   header()->setStretchLastSection(true);
   // Wide enough for a port path, a type name, a status line and a bar; the outcome takes the rest.
   const QFontMetrics metrics(font());
   setColumnWidth(kPort, metrics.horizontalAdvance(QStringLiteral("ttyUSB10MMM")));
+  setColumnWidth(kAdapter, metrics.horizontalAdvance(QStringLiteral("A50285BIMM")));
   setColumnWidth(kType, metrics.horizontalAdvance(QStringLiteral("MMMMMM")));
   setColumnWidth(kStatus,
                  metrics.horizontalAdvance(QStringLiteral("1Q:  ver 1.4   4000/4000 records")));
   setColumnWidth(kProgress, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
 }
 
-void BoardsTable::setPorts(const std::vector<std::string>& ports) {
+void BoardsTable::setPorts(const std::vector<PortIdentity>& ports) {
   clear();
-  for (const std::string& port : ports) {
+  for (const PortIdentity& port : ports) {
     auto* row = new QTreeWidgetItem(this);
     // The port's last part, as the command line's table shows it; the whole name on hovering.
-    row->setText(kPort, QString::fromStdString(PortFileName(port)));
-    row->setToolTip(kPort, QString::fromStdString(port));
+    row->setText(kPort, QString::fromStdString(PortFileName(port.port)));
+    row->setToolTip(kPort, QString::fromStdString(port.port));
+    row->setText(kAdapter, QString::fromStdString(AdapterText(port)));
+    row->setToolTip(kAdapter, QString::fromStdString(AdapterDetail(port)));
     row->setText(kOutcome, QStringLiteral("probing"));
     auto* bar = new QProgressBar;
     bar->setTextVisible(false);

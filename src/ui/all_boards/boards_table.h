@@ -6,22 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "core/link/port_identity.h"
+
 namespace doraviz::ui {
 
-// The All Boards dialog's table: one row per listed port with its name, the board's type and
-// status line, a progress bar and what became of the port. Used on the user-interface thread
-// only; the workers' news reaches it through EveryBoardRun.
+// The All Boards dialog's table: one row per listed port with its name, its adapter, the board's
+// type and status line, a progress bar and what became of the port. Used on the user-interface
+// thread only; the workers' news reaches it through EveryBoardRun.
 class BoardsTable final : public QTreeWidget {
   Q_OBJECT
 
  public:
-  enum Column { kPort, kType, kStatus, kProgress, kOutcome, kColumns };
+  enum Column { kPort, kAdapter, kType, kStatus, kProgress, kOutcome, kColumns };
 
   explicit BoardsTable(QWidget* parent = nullptr);
 
   // One row per port, in list order, each "probing" with an empty bar. A row shows the last part of
-  // its port's name (ttyUSB0, COM3), the whole name on hovering.
-  void setPorts(const std::vector<std::string>& ports);
+  // its port's name (ttyUSB0, COM3), the whole name on hovering, and its adapter's serial number
+  // or description (AdapterText), the description and ids on hovering.
+  void setPorts(const std::vector<PortIdentity>& ports);
   int rows() const { return topLevelItemCount(); }
 
   void setBoard(int row, const QString& type, const QString& statusLine);

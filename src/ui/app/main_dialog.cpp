@@ -119,21 +119,30 @@ void CDoravizDlg::createControls() {
   // program, such as the list being refilled.
   connect(m_portList, &QComboBox::activated, this, &CDoravizDlg::QueryBoardStatus);
   // The list is narrow for a long port path: the whole name of the entry shows on hovering.
-  connect(m_portList, &QComboBox::currentIndexChanged, this,
-          [this](int index) { m_portList->setToolTip(m_portList->itemText(index)); });
+  connect(m_portList, &QComboBox::currentIndexChanged, this, [this](int index) {
+    m_portList->setToolTip(m_portList->itemData(index, Qt::ToolTipRole).toString());
+  });
   connect(m_manageButton, &QPushButton::clicked, this, &CDoravizDlg::OnManage);
   connect(m_sendGButton, &QPushButton::clicked, this, &CDoravizDlg::OnSendG);
   connect(m_allBoardsButton, &QPushButton::clicked, this, &CDoravizDlg::OnAllBoards);
 }
 
-int CDoravizDlg::addPortEntry(const QString& name) {
-  return AddSortedEntry(*m_portList, name);
+int CDoravizDlg::addPortEntry(const PortIdentity& port) {
+  const QString name = QString::fromStdString(port.port);
+  const int index = AddSortedEntry(
+      *m_portList, QString::fromStdString(PortListName(port, env_.serial.usesWindowsPortNames())),
+      name);
+  const QString toolTip =
+      port.description.empty() ? name : name + "\n" + QString::fromStdString(port.description);
+  m_portList->setItemData(index, toolTip, Qt::ToolTipRole);
+  if (m_portList->currentIndex() == index) m_portList->setToolTip(toolTip);
+  return index;
 }
 
 std::optional<std::string> CDoravizDlg::selectedPortName() const {
   const int index = m_portList->currentIndex();
   if (index < 0) return std::nullopt;
-  return m_portList->itemText(index).toStdString();
+  return m_portList->itemData(index).toString().toStdString();
 }
 
 void CDoravizDlg::OnSysCommand(uint32_t command, intptr_t /*parameter*/) {

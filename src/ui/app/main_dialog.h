@@ -45,10 +45,15 @@ class CDoravizDlg final : public QDialog {
   // The window's own system menu; null where the entry went into the window manager's menu.
   QMenu* systemMenu() { return m_systemMenu; }
 
-  // Adds a port name to the port list in its sort order; the selection stays as it was.
-  int addPortEntry(const QString& name);
+  // Adds a port to the port list in its sort order; the selection stays as it was. The entry
+  // reads as the port's short name (on Windows with its friendly name), its whole name on
+  // hovering, and keeps the whole name as the port its operations open.
+  int addPortEntry(const PortIdentity& port);
+  int addPortEntry(const QString& name) {
+    return addPortEntry(NameOnlyIdentity(name.toStdString()));
+  }
 
-  // The text of the selected entry of the port list, or nothing when none is selected. Text typed
+  // The port of the selected entry of the port list, or nothing when none is selected. Text typed
   // into the list's edit field is never a port name.
   std::optional<std::string> selectedPortName() const;
 

@@ -11,7 +11,7 @@ void CDoravizDlg::OnFindBoards() {
   dialog.exec();  // OK, Esc and the close box all go on to refill the list
 
   m_portList->clear();
-  for (const std::string& name : g_foundBoards) addPortEntry(QString::fromStdString(name));
+  for (const PortIdentity& port : env_.serial.identifyPorts(g_foundBoards)) addPortEntry(port);
   if (m_portList->count() == 0) return;  // the status line stays as it was
   m_portList->setCurrentIndex(0);        // the first in the list's sort order
   QueryBoardStatus();
