@@ -60,7 +60,10 @@ void AllBoardsRun::probed(size_t index, const PortProbe& probe) {
 void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                                const std::string& error, int32_t count) {
   if (answer) {
-    table_.setStatus(index, TypeName(*answer), count, words_.working);
+    // A count the board's status was to give is unknown when the status was not understood.
+    const bool countKnown = answer->status || !words_.countFromStatus;
+    table_.setStatus(index, TypeName(*answer), countKnown ? std::optional(count) : std::nullopt,
+                     words_.working);
   } else {
     reporters_[index]->failSilently(error);  // its operation never started: counts as failed
   }
@@ -132,7 +135,7 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
 
 std::string AllBoardsRun::stoppedWhere(size_t index, const PortEnd& end) const {
   const BoardRow row = table_.row(index);
-  return StoppedWhere(end, words_, row.received, row.count.value_or(0));
+  return StoppedWhere(end, words_, row.received, row.count);
 }
 
 std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {

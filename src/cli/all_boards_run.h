@@ -61,7 +61,8 @@ class AllBoardsRun {
     return finishPorts(PortEnds(boards));
   }
 
-  // The type name of the status line: the board's bytes as text, or "????" for a rejected reply.
+  // The type name of the status line: the board's bytes as text with its control characters
+  // written out, or "????" for a rejected reply. Its files take StatusFileTypeName.
   static std::string TypeName(const StatusAnswer& answer);
 
  private:

@@ -45,8 +45,8 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
     // A new file, at a name nothing stood at: never one another user put there first.
     std::string why;
     std::FILE* file = CreateUnusedFile(
-        InFolder(traceFolder_, RecordsFileName(AllBoardsRun::TypeName(status), labels_[index],
-                                               started_, ".trace")),
+        InFolder(traceFolder_,
+                 RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
         &trace.path, &why);
     if (!file) {
       run_.reporter(index).failSilently(trace.path + ": the trace file cannot be created: " + why);

@@ -57,7 +57,7 @@ BoardRow LiveTable::row(size_t row) const {
   return row < rows_.size() ? rows_[row] : BoardRow{};
 }
 
-void LiveTable::setStatus(size_t row, const std::string& type, int32_t count,
+void LiveTable::setStatus(size_t row, const std::string& type, std::optional<int32_t> count,
                           const std::string& state) {
   std::lock_guard lock(mutex_);
   if (row >= rows_.size()) return;

@@ -38,8 +38,10 @@ class LiveTable {
   void setReceived(size_t row, int32_t received);
   // The row as it stands.
   BoardRow row(size_t row) const;
-  // The board's status is known: its type and record count, and what it does next.
-  void setStatus(size_t row, const std::string& type, int32_t count, const std::string& state);
+  // The board's status is known: its type and record count (nothing when the status does not
+  // tell it), and what it does next.
+  void setStatus(size_t row, const std::string& type, std::optional<int32_t> count,
+                 const std::string& state);
   // Gives a row its last state; a table that is not live prints the row now.
   void finish(size_t row, const std::string& state);
   // Leaves a row out from now on.

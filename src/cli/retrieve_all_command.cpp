@@ -29,13 +29,13 @@ class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
         paths_(ports.size()) {}
 
   std::string recordsPath(size_t index, const StatusAnswer& answer) override {
-    paths_[index] = InFolder(
-        folder_, RecordsFileName(AllBoardsRun::TypeName(answer), labels_[index], started_));
+    paths_[index] =
+        InFolder(folder_, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_));
     return paths_[index];
   }
 
   void uploadEnded(size_t index, const UploadResult& result) override {
-    if (result.code != 0) run_.reporter(index).failSilently(result.failure);
+    if (result.code != 0) run_.reporter(index).failWithCause(result.failure);
     // A stopped upload keeps what came, as retrieve says when it is stopped.
     run_.keepAfterStop(index,
                        result.fileWritten

@@ -48,6 +48,18 @@ void RowReporter::failSilently(const std::string& cause) {
   table_.finish(row_, Interrupted() ? "stopped" : "failed: " + cause);
 }
 
+void RowReporter::failWithCause(const std::string& cause) {
+  {
+    std::lock_guard lock(mutex_);
+    if (outcome_) {
+      if (!complete_ && !cause.empty() && outcome_->find(cause) == std::string::npos)
+        *outcome_ += "; " + cause;
+      return;
+    }
+  }
+  failSilently(cause);
+}
+
 std::string RowReporter::outcomeLine() const {
   std::lock_guard lock(mutex_);
   return outcome_.value_or(failureCaption_ + ": " + unended_) + notes_;

@@ -34,6 +34,10 @@ class RowReporter final : public Reporter {
   // Ends the row without a message: the upload failed where the windows stay silent, or never
   // started. `cause` is told on the row and in the outcome line.
   void failSilently(const std::string& cause);
+  // The operation failed for `cause`: ends the row as failSilently does when no message told the
+  // outcome, and otherwise adds the cause to a failure's message that does not tell it yet
+  // ("File Open Error: Unable to create output file; CAUSE").
+  void failWithCause(const std::string& cause);
 
   // The outcome as `retrieve` prints it ("Upload complete: ...", "Upload aborted: ..."), once the
   // upload has ended, with the notes that came before it at its end.

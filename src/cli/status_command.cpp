@@ -19,12 +19,14 @@ int RunStatus(Environment& env, const CommandArgs& words) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;
   }
-  // The line is what the window would show. A script learns from the exit status whether a board
-  // answered, which the answer tells, not the line: a board's own fields may print like the
-  // fallback line of a board that did not answer.
+  // The line is what the window would show. A script learns from the exit status whether the
+  // board's status was understood, which the answer tells, not the line: a board's own fields may
+  // print like the fallback line of a board that did not answer.
   std::printf("%s\n", answer->line.c_str());
   if (answer->status) return kSuccess;
-  std::fprintf(stderr, "%s: no board answered the status query\n", port.c_str());
+  // A board that answered something else is told apart from a silent port, and what it sent is
+  // shown with its control characters written out.
+  std::fprintf(stderr, "%s: %s\n", port.c_str(), RejectedReplyText(*answer).c_str());
   return kFailure;
 }
 

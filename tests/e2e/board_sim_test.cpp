@@ -30,12 +30,14 @@ struct StatusCase {
   std::vector<std::string> board;
   std::string line;
   bool answered = true;
+  std::string why = "no board answered the status query";  // after "LINK: ", when not answered
 };
 
 class BoardSimStatusTest : public ::testing::TestWithParam<StatusCase> {};
 
 // The line is the one the window shows, even for a board that did not answer; a script tells
-// that case by the exit status and the note on stderr.
+// that case by the exit status and the note on stderr. A board's text reaches the terminal with
+// its control characters written out.
 TEST_P(BoardSimStatusTest, CliPrintsTheBoardsStatusLine) {
   const StatusCase& c = GetParam();
   ScratchFolder runtime;
@@ -48,7 +50,7 @@ TEST_P(BoardSimStatusTest, CliPrintsTheBoardsStatusLine) {
     EXPECT_EQ(status.err, "");
   } else {
     EXPECT_EQ(status.exitCode, 1);
-    EXPECT_EQ(status.err, board.link() + ": no board answered the status query\n");
+    EXPECT_EQ(status.err, board.link() + ": " + c.why + "\n");
   }
 }
 
@@ -60,7 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "1Z:  ver 2.15   12/4000 records"},
         StatusCase{"Framed", {"--framed", "--record-count", "7"}, "1Q:  ver 1.4   7/4000 records"},
         StatusCase{"Silent", {"--silent", "b#"}, "????:  ver 0.0   0/0 records", false},
-        StatusCase{"NoRecords", {"--records", "0"}, "1Q:  ver 1.4   0/4000 records"}),
+        StatusCase{"NoRecords", {"--records", "0"}, "1Q:  ver 1.4   0/4000 records"},
+        StatusCase{"ControlsInTheType",
+                   {"--type", "1Q\x1b[2J\nTrying x...Found!"},
+                   "1Q\\x1b[2J\\nTrying x...Found!:  ver 1.4   0/4000 records"},
+        StatusCase{"NotUnderstood",
+                   {"--type", "north\x1b]0;t\x07"},
+                   "????:  ver 0.0   0/0 records",
+                   false,
+                   "the status reply was not understood: \"north\\x1b]0;t\\x07,104,0,4000\""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // What a board took from the host is kept for comparison between hosts: every byte, in order.

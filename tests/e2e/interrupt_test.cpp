@@ -196,6 +196,8 @@ struct EveryBoardStopCase {
   const char* command;
   std::vector<std::string> boardOptions;
   int signalAfterMs;  // after the program has opened the board's port for the probe
+  // retrieve-all: the board's status is not understood, so its count of records is not known.
+  bool countUnknown = false;
 };
 void PrintTo(const EveryBoardStopCase& c, std::ostream* os) {
   *os << c.name;
@@ -212,9 +214,10 @@ TEST_P(StoppedEveryBoardRunTest, EachBoardSaysWhereTheStopFoundIt) {
   ASSERT_TRUE(alpha.started());
   const std::string command = c.command;
   std::string argument = runtime.path() + "/records";
+  const std::string where = c.countUnknown ? "after [0-9]+ records" : "at [0-9]+ of [0-9]+ records";
   std::string stopped =
-      "Upload aborted: [^ ]+alpha: stopped (during the status query|before the upload|at [0-9]+ "
-      "of [0-9]+ records; (the records received so far were written to [^ ]+\\.csv|no record was "
+      "Upload aborted: [^ ]+alpha: stopped (during the status query|before the upload|" + where +
+      "; (the records received so far were written to [^ ]+\\.csv|no record was "
       "written; [^ ]+\\.csv was left as it was))\n";
   if (command == "shortcuts-all") {
     argument = runtime.path() + "/table.bcf";
@@ -250,7 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Six handshakes of 0.5 s each after some 1.7 s of probe and status.
         EveryBoardStopCase{"SpeciesTable", "shortcuts-all", {"--reply-delay", "300"}, 3000},
         // Some ten seconds of records after some 1.5 s of probe, status and header.
-        EveryBoardStopCase{"Records", "retrieve-all", {"--records", "4000"}, 5000}),
+        EveryBoardStopCase{"Records", "retrieve-all", {"--records", "4000"}, 5000},
+        // The same records from a board whose status is not understood: no "of 0 records".
+        EveryBoardStopCase{"RecordsOfAnUnknownCount",
+                           "retrieve-all",
+                           {"--records", "4000", "--type", "north"},
+                           5000,
+                           true}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- The firmware update ------------------------------------------------------------------------

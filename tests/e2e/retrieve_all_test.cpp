@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -22,6 +23,8 @@ namespace {
 using test::BoardSimProcess;
 using test::FileOf;
 using test::Finished;
+using test::HasLine;
+using test::LastLines;
 using test::Lines;
 using test::RunCli;
 using test::ScratchFolder;
@@ -161,6 +164,109 @@ TEST(RetrieveAllEndToEnd, NoBoardFoundOrNoFolderGivenFails) {
   EXPECT_EQ(blocked.exitCode, 1);
   EXPECT_NE(blocked.err.find("cannot be created"), std::string::npos) << blocked.err;
   EXPECT_EQ(blocked.out, "");  // refused before any port was touched
+}
+
+// A board's text reaches the terminal with its control characters written out: one whose type
+// would clear the screen and print a probe line of its own, one whose status is not understood.
+// Their files keep readable names, and a board whose count is not known shows none.
+TEST(RetrieveAllEndToEnd, ABoardsTextIsWrittenOutAndItsFileNamedReadably) {
+  ScratchFolder runtime;
+  BoardSimProcess faking(runtime.path(), {"--name", "faking", "--type",
+                                          "1Q\x1b[2J\nTrying x...Found!", "--records", "3"});
+  BoardSimProcess north(runtime.path(),
+                        {"--name", "north-01", "--type", "north\x1b]0;t\x07", "--records", "2"});
+  ASSERT_TRUE(faking.started());
+  ASSERT_TRUE(north.started());
+  const std::string folder = runtime.path() + "/out";
+
+  Finished run = RunCli(runtime.path(), {"retrieve-all", folder}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const std::string* text : {&run.out, &run.err}) {
+    EXPECT_EQ(text->find('\x1b'), std::string::npos) << *text;
+    EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+  }
+  EXPECT_FALSE(HasLine(run.out, "Trying x...Found!:  ver 1.4   3/4000 records")) << run.out;
+  EXPECT_TRUE(HasLine(
+      run.out, faking.link() + ": 1Q\\x1b[2J\\nTrying x...Found!:  ver 1.4   3/4000 records"))
+      << run.out;
+  EXPECT_TRUE(HasLine(run.out, north.link() + ": ????:  ver 0.0   0/0 records")) << run.out;
+  const std::string fakingFile =
+      FileOf(folder, "1Q_\\[2J_Trying x\\.\\.\\.Found!", "faking", ".csv");
+  const std::string northFile = FileOf(folder, "unknown", "north-01", ".csv");
+  ASSERT_NE(fakingFile, "");
+  ASSERT_NE(northFile, "");
+  EXPECT_TRUE(HasLine(run.out, "Upload complete: 3 records uploaded to " + fakingFile)) << run.out;
+  EXPECT_TRUE(HasLine(run.out, "Upload complete: 2 records uploaded to " + northFile)) << run.out;
+  EXPECT_TRUE(std::regex_search(
+      run.err, std::regex("faking +1Q\\\\x1b\\[2J\\\\nTrying x\\.\\.\\.Found! +3/3 +done\n")))
+      << run.err;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("north-01 +\\?\\?\\?\\? +2/\\? +done\n")))
+      << run.err;
+}
+
+// Too many boards for the file descriptors the process may open: each board that fails says why,
+// whichever step ran out, and each file that took its name counts as written, also when its folder
+// could then not be flushed. Which boards fail depends on how the workers meet; what each says
+// does not.
+TEST(RetrieveAllEndToEnd, OutOfFileDescriptorsEveryFailureKeepsItsCause) {
+  ScratchFolder runtime;
+  std::vector<std::unique_ptr<BoardSimProcess>> boards;
+  for (int i = 1; i <= 8; ++i) {
+    boards.push_back(std::make_unique<BoardSimProcess>(
+        runtime.path(),
+        std::vector<std::string>{"--name", "north-0" + std::to_string(i), "--records", "20"}));
+    ASSERT_TRUE(boards.back()->started());
+  }
+  const std::string folder = runtime.path() + "/out";
+
+  // Ten descriptors: the standard three and the program's own leave a few for eight boards, each
+  // of which holds its port and its file at once.
+  Finished run = test::RunProgram(
+      {"/bin/sh", "-c", "ulimit -n 10 && exec \"$0\" \"$@\"", DORAVIZ_CLI, "retrieve-all", folder},
+      runtime.path(), std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::string cause = "Too many open files";
+  EXPECT_NE((run.out + run.err).find(cause), std::string::npos) << run.out << run.err;
+  std::string sent;
+  for (const std::string& record : sim::MakeRecords(20)) sent += record + "\r\n";
+  const std::string whole = sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent);
+  size_t complete = 0, outcomes = 0;
+  std::vector<std::string> written;
+  const std::string done = "Upload complete: 20 records uploaded to ";
+  for (const std::string& line : Lines(run.out)) {
+    if (line.rfind(done, 0) == 0) {
+      ++outcomes;
+      ++complete;
+      written.push_back(line.substr(done.size()));
+      EXPECT_EQ(test::ReadBytes(written.back()), whole) << line;
+    } else if (line.rfind("Upload aborted: ", 0) == 0 || line.rfind("File Open Error: ", 0) == 0) {
+      ++outcomes;
+      EXPECT_NE(line.find(cause), std::string::npos) << line;
+    }
+  }
+  for (const std::string& line : Lines(run.err)) {
+    if (line.find(": cannot be opened: ") == std::string::npos) continue;
+    EXPECT_NE(line.find(cause), std::string::npos) << line;
+  }
+  // The summary counts what the outcome lines tell; the folder holds those files and no other.
+  if (outcomes != 0) {
+    const std::string summary = LastLines(run.out, 1).front();
+    EXPECT_EQ(summary.rfind(std::to_string(complete) + " of " + std::to_string(outcomes) +
+                                " boards uploaded completely",
+                            0),
+              0u)
+        << run.out;
+  }
+  std::vector<std::string> inFolder;
+  if (std::filesystem::is_directory(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      inFolder.push_back(entry.path().string());
+  }
+  std::sort(inFolder.begin(), inFolder.end());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(inFolder, written);
 }
 
 }  // namespace

@@ -307,6 +307,34 @@ class AllBoardsTest : public QObject {
     QVERIFY(fixture.scripted.boxes.shown.empty());  // the outcomes are the rows', not boxes
   }
 
+  // A board's text shows in the table with its control characters written out; its file keeps a
+  // readable name, "unknown" for a board whose status was not understood.
+  void aBoardsTextIsWrittenOutAndItsFileNamedReadably() {
+    Fixture fixture;
+    sim::BoardConfig faking, north;
+    faking.typeName = "1Q\x1b[2J\nTrying x...Found!";
+    faking.records = sim::MakeRecords(3);
+    north.rawReplies["b#"] = "north\x1b]0;t\x07,104,2,10";
+    fixture.addBoard("ttyS0", faking);
+    fixture.addBoard("north-01", north);
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    ScratchFolder records;
+    fixture.scripted.files.paths = {QString::fromStdString(records.path())};
+    fixture.button(res::kRetrieveAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.column(BoardsTable::kType),
+             (QStringList{"1Q\\x1b[2J\\nTrying x...Found!", "????"}));
+    QCOMPARE(fixture.column(BoardsTable::kStatus),
+             (QStringList{"1Q\\x1b[2J\\nTrying x...Found!:  ver 1.4   3/4000 records",
+                          kFallbackStatusLine}));
+    QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{"done", "done"}));
+    QVERIFY(FileStartingWith(records.path(), "1Q_[2J_Trying x...Found!_ttyS0_"));
+    QVERIFY(FileStartingWith(records.path(), "unknown_north-01_"));
+  }
+
   void anExistingFileIsNeverReplaced() {
     ScratchFolder folder;
     WriteBytes(folder.file("1Q_ttyS0_20240102-030405.csv"), "old");

@@ -121,6 +121,8 @@ class MainWindowTest : public QObject {
                                   << "1Q:  ver 2.15   0/4000 records" << 0;
     QTest::newRow("garbage") << "garbage" << kFallbackStatusLine << 0;
     QTest::newRow("silent port") << "silent" << kFallbackStatusLine << 0;
+    QTest::newRow("controls in the type") << "controls"
+                                          << "1Q\\x1b[2J\\nX:  ver 1.4   0/4000 records" << 0;
   }
   void choosingPortShowsStatus() {
     QFETCH(QString, answer);
@@ -139,6 +141,7 @@ class MainWindowTest : public QObject {
       config.versionCode = 215;
     }
     if (answer == "garbage") config.rawReplies["b#"] = "e%%\x01";
+    if (answer == "controls") config.typeName = "1Q\x1b[2J\nX";
     if (answer == "silent")
       fixture.world.serial.addSilentPort("COM2");
     else

@@ -75,6 +75,11 @@ class ManageDialogTest : public QObject {
                                              << "Type: 1Q"
                                              << "Firmware Rev: 2.15"
                                              << "Records: 65600/70000" << 70000 << 65600;
+    // The line the main window shows for a board whose type holds control characters.
+    QTest::newRow("controls written out") << "1Q\\x1b[2J\\nX:  ver 1.4   1/2 records"
+                                          << "Type: 1Q\\x1b[2J\\nX"
+                                          << "Firmware Rev: 1.4"
+                                          << "Records: 1/2" << 2 << 1;
     QTest::newRow("leading blank") << " 1Q:  ver 1.4   1/2 records"
                                    << "Type:  1Q"
                                    << "Firmware Rev: 1.4"

@@ -3,6 +3,7 @@
 // its caption.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,45 @@ TEST(RowReporterKind, CompleteFollowsTheKind) {
   // The first word on an upload is its outcome: a later success changes nothing.
   misleading.showMessage(MessageKind::Success, "done after all", "Something New");
   EXPECT_FALSE(misleading.complete());
+}
+
+// The cause of a failed upload (a file that could not be created for want of file descriptors)
+// stays in the board's outcome line, beside the message that did not tell it, and only once.
+TEST(RowReporterCause, JoinsTheFailureThatDidNotTellIt) {
+  struct Case {
+    const char* name;
+    std::optional<MessageKind> kind;  // of the message told before the cause, if any
+    std::string text;
+    std::string cause;
+    std::string line;
+  };
+  const std::string cause = "ttyS0: out/1Q_ttyS0.csv.part: Too many open files";
+  const std::string tooLong = "The file path is too long (300 bytes; at most 254), so ...";
+  const Case cases[] = {
+      {"file not created", MessageKind::Failure, kUnableToCreateFileText, cause,
+       std::string(kFileOpenErrorCaption) + ": " + kUnableToCreateFileText + "; " + cause},
+      {"cause told already", MessageKind::Failure, tooLong, tooLong,
+       std::string(kFileOpenErrorCaption) + ": " + tooLong},
+      {"no cause", MessageKind::Failure, kUnableToCreateFileText, "",
+       std::string(kFileOpenErrorCaption) + ": " + kUnableToCreateFileText},
+      {"success", MessageKind::Success, "3 records uploaded to a.csv", cause,
+       std::string(kUploadCompleteCaption) + ": 3 records uploaded to a.csv"},
+      {"no message", std::nullopt, "", cause, std::string(kUploadAbortedCaption) + ": " + cause},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveTable table({{"ttyS0", "1Q", 0, 3, "uploading", true}}, false);
+    RowReporter reporter(table, 0);
+    ::testing::internal::CaptureStderr();  // the table prints the row as it finishes
+    if (c.kind)
+      reporter.showMessage(
+          *c.kind, c.text,
+          c.kind == MessageKind::Success ? kUploadCompleteCaption : kFileOpenErrorCaption);
+    reporter.failWithCause(c.cause);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reporter.outcomeLine(), c.line);
+    EXPECT_EQ(reporter.complete(), c.kind == MessageKind::Success);
+  }
 }
 
 }  // namespace

@@ -367,12 +367,20 @@ sim::BoardConfig SilentToStatus() {
   board.silentTo.emplace("b#");
   return board;
 }
+sim::BoardConfig ReplyingToStatus(const std::string& reply) {
+  sim::BoardConfig board;
+  board.rawReplies["b#"] = reply;
+  return board;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, StatusCommandTest,
     ::testing::Values(StatusCase{"FieldsThatPrintLikeTheFallback", FieldsLikeTheFallback(), 0, ""},
                       StatusCase{"NoAnswer", SilentToStatus(), 1,
-                                 "ttyS0: no board answered the status query\n"}),
+                                 "ttyS0: no board answered the status query\n"},
+                      StatusCase{"NotUnderstood", ReplyingToStatus("e%\x1b[2J\r\n"), 1,
+                                 "ttyS0: the status reply was not understood: \"e%\\x1b[2J"
+                                 "\\r\\n\"\n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // An unknown option is a usage error wherever it stands, before any port or file is touched; a

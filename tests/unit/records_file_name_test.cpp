@@ -17,11 +17,13 @@ TEST(SafeFileNamePart, ReplacesWhatWindowsOrLinuxRefuse) {
       {"ttyUSB0", "ttyUSB0"},
       {"a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j"},
       {std::string("tab\there\nnul\0x\x1f\x7f", 16), "tab_here_nul_x__"},
-      {"????", "____"},                // the type of a rejected status reply
-      {"1Q.", "1Q_"},                  // Windows would drop the dot
-      {"board . ", "board___"},        // every trailing dot and blank
-      {".hidden", ".hidden"},          // only the end counts
-      {"Ma\xc3\xafs", "Ma\xc3\xafs"},  // non-ASCII letters stay
+      {"????", "____"},
+      {"1Q\x1b[2J\xc2\x9b[0m", "1Q_[2J_[0m"},     // ESC and CSI (U+009B), which a terminal acts on
+      {"\xc2\x80\xc2\xa0\xc2", "_\xc2\xa0\xc2"},  // U+0080 goes, U+00A0 stays
+      {"1Q.", "1Q_"},                             // Windows would drop the dot
+      {"board . ", "board___"},                   // every trailing dot and blank
+      {".hidden", ".hidden"},                     // only the end counts
+      {"Ma\xc3\xafs", "Ma\xc3\xafs"},             // non-ASCII letters stay
       {"", "_"},
   };
   for (const NameCase& c : cases) EXPECT_EQ(SafeFileNamePart(c.text), c.safe) << c.text;

@@ -63,6 +63,42 @@ TEST_F(StatusQueryTest, RejectedOrSilentBoardGivesTheFallback) {
   EXPECT_NEAR(world.elapsedMs(start), 500 + 740, 1);
 }
 
+// What each answer is called where it is shown and where its files are named, and why a rejected
+// one gave no status: a silent board is told apart from one whose reply was not understood, and
+// that reply is shown with its control characters written out.
+TEST_F(StatusQueryTest, EachAnswerIsNamedForTheOperatorAndForItsFiles) {
+  struct Case {
+    const char* name;
+    sim::BoardConfig board;
+    std::string typeShown;
+    std::string fileType;
+    std::string rejected;
+  };
+  sim::BoardConfig plain, controls, garbage, silent, zeroFirst;
+  controls.typeName = "1Q\x1b[2J\nX";
+  garbage.rawReplies["b#"] = "north\x1b]0;t\x07,104,0,10\r\n";
+  silent.silentTo.emplace("b#");
+  zeroFirst.rawReplies["b#"] = std::string("\0Q,104,1,2", 10);
+  const Case cases[] = {
+      {"plain", plain, "1Q", "1Q", ""},
+      {"controls", controls, "1Q\\x1b[2J\\nX", "1Q\x1b[2J\nX", ""},
+      {"garbage", garbage, "????", "unknown",
+       "the status reply was not understood: \"north\\x1b]0;t\\x07,104,0,10\\r\\n\""},
+      {"silent", silent, "????", "unknown", "no board answered the status query"},
+      {"zero first", zeroFirst, "????", "unknown",
+       "the status reply was not understood: \"\\x00Q,104,1,2\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.serial.addBoard(c.name, c.board);
+    const std::optional<StatusAnswer> answer = AskBoardStatus(world.env, c.name);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(StatusTypeName(*answer), c.typeShown);
+    EXPECT_EQ(StatusFileTypeName(*answer), c.fileType);
+    EXPECT_EQ(RejectedReplyText(*answer), c.rejected);
+  }
+}
+
 TEST_F(StatusQueryTest, EndingEarlyGivesNoAnswer) {
   std::string why;
   world.serial.addUnopenablePort("held");

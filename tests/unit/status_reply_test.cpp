@@ -40,6 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"TypeNameIsOne", "1,100,0,10", "1:  ver 1.0   0/10 records"},
         StatusCase{"TypeNameHighBytes", "1\xE9\xFF,100,0,10",
                    "1\u00e9\u00ff:  ver 1.0   0/10 records"},
+        // A type that would act on a terminal, or show as a line of its own, is shown written out.
+        StatusCase{"TypeNameWithEscapeAndLineBreak", "1Q\x1b[2J\nTrying x...Found!,104,12,4000",
+                   "1Q\\x1b[2J\\nTrying x...Found!:  ver 1.4   12/4000 records"},
+        StatusCase{"FramedTypeNameWithControls", "%ab1\r\x9b\x7f,215,0,4000#",
+                   "1\\r\\x9b\\x7f:  ver 2.15   0/4000 records"},
         StatusCase{"BytesAfterZeroIgnored", std::string("1Q,104,12,4000\0,9", 17),
                    "1Q:  ver 1.4   12/4000 records"},
         StatusCase{"TooFewFields", "1Q,104", kFallback}, StatusCase{"Empty", "", kFallback},

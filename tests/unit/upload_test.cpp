@@ -11,6 +11,10 @@
 #else
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <functional>
@@ -535,6 +539,86 @@ TEST(Upload, FullDiskKeepsTheOldFileAndIsReported) {
   ASSERT_TRUE(part);
   EXPECT_LT(part->size(), whole.size());
   EXPECT_EQ(*part, whole.substr(0, part->size()));
+}
+
+// Leaves this process no file descriptor to open once lower() is called: the limit becomes the
+// lowest free one. Put back as it was at the end.
+class OutOfDescriptors {
+ public:
+  OutOfDescriptors() { getrlimit(RLIMIT_NOFILE, &was_); }
+  ~OutOfDescriptors() { restore(); }
+  OutOfDescriptors(const OutOfDescriptors&) = delete;
+  OutOfDescriptors& operator=(const OutOfDescriptors&) = delete;
+  void lower() {
+    if (lowered_) return;
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowestFree < 0) return;
+    ::close(lowestFree);
+    rlimit now = was_;
+    now.rlim_cur = static_cast<rlim_t>(lowestFree);
+    lowered_ = setrlimit(RLIMIT_NOFILE, &now) == 0;
+  }
+  void restore() {
+    if (lowered_) setrlimit(RLIMIT_NOFILE, &was_);
+    lowered_ = false;
+  }
+  bool lowered() const { return lowered_; }
+
+ private:
+  rlimit was_{};
+  bool lowered_ = false;
+};
+
+// A reporter that runs out of file descriptors at the first record number, once the file is open.
+class RunsOutOfDescriptors final : public Reporter {
+ public:
+  RunsOutOfDescriptors(Reporter& recording, OutOfDescriptors& limit)
+      : recording_(recording), limit_(limit) {}
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
+    recording_.showMessage(kind, text, caption);
+  }
+  void setProgressPosition(int32_t position) override {
+    limit_.lower();
+    recording_.setProgressPosition(position);
+  }
+
+ private:
+  Reporter& recording_;
+  OutOfDescriptors& limit_;
+};
+
+// Out of file descriptors in the middle of the records (too many boards at once): the file takes
+// its name as always and is written, though its folder can then not be opened to be flushed.
+TEST(Upload, FileThatTookItsNameIsWrittenWhenItsFolderCannotBeFlushed) {
+  SimWorld world;
+  sim::BoardConfig config = SmallBoard();
+  config.records = sim::MakeRecords(50);
+  world.serial.addBoard("ttyS0", config);
+  test::ScratchFolder folder;
+  const std::string path = folder.file("records.csv");
+  test::WriteBytes(path, kPrevious);
+  RecordingReporter recording;
+  std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 50, recording);
+  ASSERT_TRUE(job);
+  OutOfDescriptors limit;
+  RunsOutOfDescriptors reporter(recording, limit);
+
+  const int code = UploadThreadProc(std::move(*job), reporter, world.clock);
+  const int opened = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int openError = errno;
+  if (opened >= 0) ::close(opened);
+  ASSERT_TRUE(limit.lowered());
+  limit.restore();  // the descriptors back before the files are read
+  EXPECT_EQ(openError, EMFILE) << "the folder could be opened: the flush was not kept from it";
+
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(recording.messages(),
+            (std::vector<Message>{
+                {"Upload complete", "50 records uploaded to " + path, MessageKind::Success}}));
+  std::string sent;
+  for (const std::string& record : config.records) sent += record + "\r\n";
+  EXPECT_EQ(test::ReadBytes(path), kHeaderLine + test::TextModeBytes(sent));
+  EXPECT_FALSE(test::ReadBytes(path + ".part"));
 }
 #endif
 

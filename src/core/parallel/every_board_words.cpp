@@ -13,7 +13,8 @@ const EveryBoardWords& RetrieveAllWords() {
                                      .working = "uploading",
                                      .unit = "records",
                                      .summary = "boards uploaded completely",
-                                     .kept = "each board's file holds the records it received"};
+                                     .kept = "each board's file holds the records it received",
+                                     .countFromStatus = true};
   return words;
 }
 
@@ -61,12 +62,13 @@ std::string ProbeStoppedText(const PortProbe& probe) {
 }
 
 std::string StoppedWhere(const PortEnd& end, const EveryBoardWords& words, int32_t received,
-                         int32_t count) {
+                         std::optional<int32_t> count) {
   if (!end.statusAsked) return "stopped before the status query";
   if (!end.started)
     return end.statusAnswered ? words.notStarted : "stopped during the status query";
-  if (!words.stoppedWhenAllSent.empty() && received >= count) return words.stoppedWhenAllSent;
-  return "stopped at " + std::to_string(received) + " of " + std::to_string(count) + " " +
+  if (!count) return "stopped after " + std::to_string(received) + " " + words.unit;
+  if (!words.stoppedWhenAllSent.empty() && received >= *count) return words.stoppedWhenAllSent;
+  return "stopped at " + std::to_string(received) + " of " + std::to_string(*count) + " " +
          words.unit;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/discovery/probe_boards.h"
@@ -22,6 +23,9 @@ struct EveryBoardWords {
   // A board stopped once its row's count was complete ("stopped after the image, before the burn
   // command"); empty: "stopped at n of n <unit>" as at any other count.
   std::string stoppedWhenAllSent = {};
+  // The row counts what the board's status says it holds (its records), so a board whose status
+  // was not understood has no known count.
+  bool countFromStatus = false;
 };
 
 // The words of each operation: the records upload, the species download, the firmware update.
@@ -47,10 +51,11 @@ std::string ProbeOutcomeText(const PortProbe& probe);
 std::string ProbeStoppedText(const PortProbe& probe);
 
 // Where a stop found the board of `end` (one that was found and that the stop cut short): before
-// or during the status query, before the operation, at `received` of `count` units, or with the
-// whole count sent.
+// or during the status query, before the operation, at `received` of `count` units, after
+// `received` units when the count is not known (a board whose status was not understood), or with
+// the whole count sent.
 std::string StoppedWhere(const PortEnd& end, const EveryBoardWords& words, int32_t received,
-                         int32_t count);
+                         std::optional<int32_t> count);
 
 // "1 port could not be opened", "2 ports could not be opened".
 std::string PortsNotOpened(size_t count);

@@ -43,8 +43,10 @@ class OutputFile {
   bool write(const char* data, size_t size);
 
   // Closes the file; a partial file is flushed to the disk and then takes the file's name, and the
-  // folder is flushed after it. False when any of that failed: the bytes written are then where
-  // writtenTo() says (the file itself once the rename was made).
+  // folder is flushed after it as far as it can be. False when the flush of the file, the rename
+  // or the close failed: the bytes written are then where writtenTo() says. A file that has taken
+  // its name is written, whatever the folder's flush gave (a process out of file descriptors
+  // cannot open the folder).
   bool finish();
 
   // Closes the file without finishing it, after a failed write: the bytes written stay where

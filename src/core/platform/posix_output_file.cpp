@@ -125,16 +125,15 @@ bool MountedOnItsOwn(const std::string& path, const struct stat& status) {
   return ::stat(FolderOf(path).c_str(), &folder) == 0 && folder.st_dev != status.st_dev;
 }
 
-// Puts the folder's entries on the disk, so a rename made in it survives a power cut. A folder
-// this user may not read cannot be flushed by them, and some file systems flush no folder
-// (EINVAL): neither fails the upload.
-bool FlushFolder(const std::string& folder, int* error) {
+// Puts the folder's entries on the disk, so a rename made in it survives a power cut. Done as far
+// as it can be: a folder this user may not read cannot be flushed by them, a process out of file
+// descriptors cannot open it, and some file systems flush no folder. None of that undoes the
+// rename, and the file's bytes are on the disk already, under one name or the other.
+void FlushFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == EACCES;
-  const bool flushed = fsync(fd) == 0 || errno == EINVAL;
-  *error = errno;
+  if (fd < 0) return;
+  fsync(fd);
   ::close(fd);
-  return flushed;
 }
 
 }  // namespace
@@ -232,13 +231,13 @@ bool OutputFile::finish() {
   // records or the old ones, never an empty or short file.
   if (ok && way_ != Way::Direct && fsync(fd_) != 0) ok = fail(SystemError(writtenTo(), errno));
   // Renamed while still locked, so a second writer that opened the partial file sees it gone.
+  // Once renamed, the file has its name and is written, whatever the folder's flush gives.
   if (ok && way_ == Way::Replace) {
     if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
       ok = fail(SystemError(partial_, errno));
     } else {
       renamed_ = true;
-      int error = 0;
-      if (!FlushFolder(FolderOf(target_), &error)) ok = fail(SystemError(FolderOf(target_), error));
+      FlushFolder(FolderOf(target_));
     }
   }
   if (::close(fd_) != 0 && ok) ok = fail(SystemError(writtenTo(), errno));

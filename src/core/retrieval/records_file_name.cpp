@@ -26,13 +26,27 @@ bool UnsafeInFileName(char c) {
   }
 }
 
+// U+0080..U+009F in UTF-8: controls too, which a terminal showing the name may act on.
+bool IsC1Control(std::string_view text, size_t at) {
+  return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xC2 &&
+         static_cast<unsigned char>(text[at + 1]) <= 0x9F &&
+         static_cast<unsigned char>(text[at + 1]) >= 0x80;
+}
+
 }  // namespace
 
 std::string SafeFileNamePart(std::string_view text) {
   if (text.empty()) return "_";
   std::string safe;
   safe.reserve(text.size());
-  for (char c : text) safe += UnsafeInFileName(c) ? '_' : c;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (IsC1Control(text, at)) {
+      safe += '_';
+      ++at;
+    } else {
+      safe += UnsafeInFileName(text[at]) ? '_' : text[at];
+    }
+  }
   // Windows strips trailing dots and blanks from a name, so "1Q." and "1Q" would meet.
   for (size_t i = safe.size(); i > 0 && (safe[i - 1] == '.' || safe[i - 1] == ' '); --i)
     safe[i - 1] = '_';

@@ -7,17 +7,19 @@
 
 namespace doraviz {
 
-// `text` made safe as (part of) a file name on Windows and on Linux alike: each of < > : " / \ | ?
-// * and each control character becomes '_', and so does every dot or blank at its end (Windows
-// drops those). An empty text becomes "_". Other characters, non-ASCII ones included, stay.
+// `text` (UTF-8) made safe as (part of) a file name on Windows and on Linux alike: each of < > : "
+// / \ | ? * and each control character (U+0080..U+009F too) becomes '_', and so does every dot or
+// blank at its end (Windows drops those). An empty text becomes "_". Other characters, non-ASCII
+// ones included, stay.
 std::string SafeFileNamePart(std::string_view text);
 
 // The last part of a port's name: ttyUSB0 for /dev/ttyUSB0, COM10 for COM10 or \\.\COM10.
 std::string PortFileName(std::string_view port);
 
 // The records file of one board in an upload of several: "<type>_<port>_<YYYYMMDD-HHMMSS>.csv",
-// the board's type name, the port's file name and the local time `at`, each part made safe. Other
-// files of one board among several (the firmware trace) are named alike with their `extension`.
+// the board's type name (StatusFileTypeName: "unknown" for a status that was not understood), the
+// port's file name and the local time `at`, each part made safe. Other files of one board among
+// several (the firmware trace) are named alike with their `extension`.
 std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
                             std::string_view extension = ".csv");
 

@@ -6,6 +6,7 @@
 #include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 #include "core/text/byte_text.h"
+#include "core/text/shown_text.h"
 
 namespace doraviz {
 
@@ -41,11 +42,22 @@ std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portNam
   StatusAnswer answer;
   answer.status = ParseStatusReply(reply.data(), step.count);
   answer.line = FormatStatusLine(answer.status);
+  answer.reply.assign(reinterpret_cast<const char*>(reply.data()), step.count);
   return answer;
 }
 
 std::string StatusTypeName(const StatusAnswer& answer) {
-  return answer.status ? Latin1ToUtf8(answer.status->typeName) : "????";
+  return answer.status ? ShownBoardText(answer.status->typeName) : "????";
+}
+
+std::string StatusFileTypeName(const StatusAnswer& answer) {
+  return answer.status ? Latin1ToUtf8(answer.status->typeName) : "unknown";
+}
+
+std::string RejectedReplyText(const StatusAnswer& answer) {
+  if (answer.status) return {};
+  if (answer.reply.empty()) return "no board answered the status query";
+  return "the status reply was not understood: \"" + ShownBoardText(answer.reply) + "\"";
 }
 
 }  // namespace doraviz

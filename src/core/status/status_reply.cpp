@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/text/byte_text.h"
 #include "core/text/decimal_number.h"
+#include "core/text/shown_text.h"
 
 namespace doraviz {
 
@@ -61,7 +61,7 @@ std::string FormatStatusLine(const std::optional<BoardStatus>& status) {
   std::snprintf(numbers, sizeof numbers, ":  ver %1d.%1d   %d/%d records",
                 status->versionCode / 100, status->versionCode % 100, status->recordCount,
                 status->recordCapacity);
-  return Latin1ToUtf8(status->typeName) + numbers;
+  return ShownBoardText(status->typeName) + numbers;
 }
 
 }  // namespace doraviz

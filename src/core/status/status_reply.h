@@ -29,7 +29,9 @@ inline constexpr const char* kFallbackStatusLine = "????:  ver 0.0   0/0 records
 // reply is empty, starts with another byte, or does not give all four fields.
 std::optional<BoardStatus> ParseStatusReply(const uint8_t* reply, size_t count);
 
-// "1Q:  ver 1.4   12/4000 records" (UTF-8), or the fallback line for nothing.
+// "1Q:  ver 1.4   12/4000 records" (UTF-8), or the fallback line for nothing. The type name is
+// shown with its control characters written out (ShownBoardText), so that no board's line can
+// act on a terminal or show as two lines.
 std::string FormatStatusLine(const std::optional<BoardStatus>& status);
 
 }  // namespace doraviz

@@ -58,6 +58,15 @@ class EveryBoardRun::RowReporter final : public Reporter {
   // Ends the row without a message of the operation's own: it failed where the windows stay
   // silent, or never began.
   void failSilently(const std::string& cause) { end(false, cause, failureCaption_); }
+  // The operation failed for `cause`: ends the row as failSilently does when no message told the
+  // outcome, and otherwise adds the cause to a failure's message that does not tell it yet
+  // ("File Open Error: Unable to create output file; CAUSE").
+  void failWithCause(const std::string& cause) {
+    if (!ended_) return failSilently(cause);
+    if (complete_ || cause.empty() || detail_.find(cause) != std::string::npos) return;
+    detail_ += "; " + cause;
+    showOutcome();
+  }
 
   bool ended() const { return ended_; }
   bool complete() const { return complete_; }
@@ -72,10 +81,14 @@ class EveryBoardRun::RowReporter final : public Reporter {
     ended_ = true;
     complete_ = complete;
     detail_ = caption + ": " + text;
+    shown_ = complete ? "done" : "failed: " + text;
+    showOutcome();
+  }
+
+  void showOutcome() {
     BoardsTable* table = &table_;
     const int row = row_;
-    const QString shown =
-        complete ? QStringLiteral("done") : "failed: " + QString::fromStdString(text);
+    const QString shown = QString::fromStdString(shown_);
     const QString detail = QString::fromStdString(detail_);
     CallOnUiThread(table, Delivery::Posted,
                    [table, row, shown, detail] { table->setOutcome(row, shown, detail); });
@@ -87,6 +100,7 @@ class EveryBoardRun::RowReporter final : public Reporter {
   const std::string failureCaption_;
   bool ended_ = false;
   bool complete_ = false;
+  std::string shown_;  // what the row says
   std::string detail_;
   int32_t count_ = 0;
   int32_t received_ = 0;
@@ -98,6 +112,8 @@ struct EveryBoardRun::Port {
   PortEnd end;
   // A stop had been asked for when the port's probe ended: it may have cut the probe short.
   bool probeStopped = false;
+  // The row's count was to come from the board's status, which was not understood.
+  bool countUnknown = false;
   std::unique_ptr<TraceFile> trace;
   std::string tracePath;
   bool traceFailed = false;
@@ -233,6 +249,7 @@ void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>&
     slots_[index].reporter->failSilently(error);
     return;
   }
+  slots_[index].countUnknown = words_.countFromStatus && !answer->status;
   // The shortcuts' row counts the entries the board has answered.
   if (request_.action == Action::Shortcuts)
     slots_[index].reporter->setProgressRange(0, static_cast<int32_t>(request_.entries.size()));
@@ -256,12 +273,12 @@ Reporter& EveryBoardRun::reporter(size_t index) {
 }
 
 std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer) {
-  return UnusedPath(
-      InFolder(request_.folder, RecordsFileName(StatusTypeName(answer), labels_[index], started_)));
+  return UnusedPath(InFolder(
+      request_.folder, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_)));
 }
 
 void EveryBoardRun::uploadEnded(size_t index, const UploadResult& result) {
-  if (result.code != 0) slots_[index].reporter->failSilently(result.failure);
+  if (result.code != 0) slots_[index].reporter->failWithCause(result.failure);
 }
 
 void EveryBoardRun::entriesSent(size_t index, size_t sent) {
@@ -281,7 +298,7 @@ LinkLog* EveryBoardRun::traceLog(size_t index, const StatusAnswer& status) {
   std::string why;
   std::FILE* file = CreateUnusedFile(
       InFolder(request_.traceFolder,
-               RecordsFileName(StatusTypeName(status), labels_[index], started_, ".trace")),
+               RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
       &port.tracePath, &why);
   if (!file) {
     port.reporter->failSilently(port.tracePath + ": the trace file cannot be created: " + why);
@@ -308,7 +325,8 @@ std::optional<std::string> EveryBoardRun::stoppedWhere(size_t index) const {
   if (!end.stopped || port.reporter->complete()) return std::nullopt;
   // Find ends with the status query: a board that answered it was not cut short.
   if (request_.action == Action::Find && end.statusAnswered) return std::nullopt;
-  return StoppedWhere(end, words_, port.reporter->received(), port.reporter->count());
+  return StoppedWhere(end, words_, port.reporter->received(),
+                      port.countUnknown ? std::nullopt : std::optional(port.reporter->count()));
 }
 
 QString EveryBoardRun::finish() {
