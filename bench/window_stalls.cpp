@@ -4,8 +4,9 @@
 // that notes how late it fires) from the click until the window has shown the outcome, and that
 // whole time:
 //   choosing a port whose board answers, and one whose board is silent to the status command;
-//   Find with one board, and with fifteen ports silent to the probe beside one board (with the
-//   probe log, which must read as it always did);
+//   Find with one board, and with fifteen ports silent to the probe beside one board (until the
+//   status of the board found shows; with the time until the probe log was complete and the log,
+//   which must read as it always did);
 //   Retrieve Data (500 records), Manage with its species download (26 entries), and "!!!".
 //
 // usage: bench_window_stalls [--runs N]
@@ -91,6 +92,7 @@ struct Measured {
   double stallMs = 0;
   double wholeMs = 0;
   bool ended = false;
+  double probeMs = 0;  // Find: from the click to the log's last outcome
 };
 
 Measured Measure(const std::function<void()>& start, const std::function<bool()>& done,
@@ -196,8 +198,15 @@ void Print(const Row& row) {
   }
   std::sort(wholes.begin(), wholes.end());
   const double median = wholes.empty() ? 0 : wholes[wholes.size() / 2];
+  std::vector<double> probes;
+  for (const Measured& m : row.runs) probes.push_back(m.probeMs);
+  std::sort(probes.begin(), probes.end());
+  std::string note = row.note;
+  if (!probes.empty() && probes.back() > 0)
+    note = "probe log complete after " + std::to_string(int(probes[probes.size() / 2])) +
+           " ms (median); " + note;
   std::printf("%-38s %10.1f %10.1f  %s%s\n", row.what.c_str(), stall, median,
-              allEnded ? "" : "(did not end) ", row.note.c_str());
+              allEnded ? "" : "(did not end) ", note.c_str());
   std::fflush(stdout);
 }
 
@@ -230,28 +239,36 @@ Measured Find(int silentPorts, std::string& log, size_t& listed) {
   listed = ports.size();
   window.statusLine()->setText("-");
   bool closed = false;
-  return Measure([&] { ui::FindControl<QPushButton>(window, res::kFindButton)->click(); },
-                 [&] {
-                   auto* find = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                   if (find && !closed && find->isVisible() &&
-                       find->objectName() == QString::number(res::kFindBoardsDialog)) {
-                     auto* box = ui::FindControl<QPlainTextEdit>(*find, res::kProbeLog);
-                     const QString text = box->toPlainText();
-                     // Every port has its outcome: each line ends in '.', '!' or ')'.
-                     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-                     bool complete = lines.size() == qsizetype(ports.size());
-                     for (const QString& line : lines)
-                       complete = complete &&
-                                  (line.endsWith('.') || line.endsWith('!') || line.endsWith(')'));
-                     if (complete) {
-                       log = text.toStdString();
-                       closed = true;
-                       ui::FindControl<QPushButton>(*find, res::kOk)->click();
-                     }
-                     return false;
-                   }
-                   return closed && scene.idle();
-                 });
+  QElapsedTimer sinceClick;
+  double probeMs = 0;
+  Measured measured = Measure(
+      [&] {
+        sinceClick.start();
+        ui::FindControl<QPushButton>(window, res::kFindButton)->click();
+      },
+      [&] {
+        auto* find = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (find && !closed && find->isVisible() &&
+            find->objectName() == QString::number(res::kFindBoardsDialog)) {
+          auto* box = ui::FindControl<QPlainTextEdit>(*find, res::kProbeLog);
+          const QString text = box->toPlainText();
+          // Every port has its outcome: each line ends in '.', '!' or ')'.
+          const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+          bool complete = lines.size() == qsizetype(ports.size());
+          for (const QString& line : lines)
+            complete = complete && (line.endsWith('.') || line.endsWith('!') || line.endsWith(')'));
+          if (complete) {
+            probeMs = double(sinceClick.nsecsElapsed()) / 1e6;
+            log = text.toStdString();
+            closed = true;
+            ui::FindControl<QPushButton>(*find, res::kOk)->click();
+          }
+          return false;
+        }
+        return closed && scene.idle();
+      });
+  measured.probeMs = probeMs;
+  return measured;
 }
 
 Measured Retrieve() {

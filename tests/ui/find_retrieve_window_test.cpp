@@ -1,5 +1,6 @@
 // "Find..." and "&Retrieve Data..." in the main window against simulated boards on the virtual
 // clock, with the file dialog and the message boxes scripted.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <algorithm>
@@ -199,17 +200,19 @@ class FindRetrieveWindowTest : public QObject {
     QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   3/4000 records"));
   }
 
-  // Closing the dialog before the probe has ended stops it: a port not yet opened is sent nothing,
-  // the close waits for the ports under way, and the boards found by then fill the list. Esc, the
-  // close box and OK alike.
-  void closingFindEarlyStopsTheProbe_data() {
+  // Closing the dialog by Esc or the close box before the probe has ended stops it: a port not
+  // yet opened is sent nothing, the close waits for the ports under way, and the boards found by
+  // then fill the list. OK waits for the probe's end and takes every board.
+  void closingFindEarly_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Esc") << "Esc";
-    QTest::newRow("close box") << "close";
-    QTest::newRow("OK") << "OK";
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("Esc") << "Esc" << true;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("OK") << "OK" << false;
   }
-  void closingFindEarlyStopsTheProbe() {
+  void closingFindEarly() {
     QFETCH(QString, how);
+    QFETCH(bool, stops);
     WindowFixture fixture;
     auto& serial = fixture.world.serial;
     serial.addBoard("ttyS0", Board("1Q", 3));
@@ -219,28 +222,38 @@ class FindRetrieveWindowTest : public QObject {
     doraviz::Environment env{held, fixture.world.clock};
     CDoravizDlg& dialog = fixture.open(env);
 
-    bool closedAtOnce = true;
+    bool closedAtTheEnd = false;
+    QString note;
     WhenModalOpens([&](QDialog& find) {
       auto* log = FindControl<QPlainTextEdit>(find, res::kProbeLog);
       QTRY_COMPARE(log->toPlainText(), QString("Trying ttyS0...Found!\nTrying ttyS1\n"));
       // The held port is let go while the dialog waits for it to end.
-      QTimer::singleShot(20, [&] { held.release(); });
+      QTimer::singleShot(20, [&] {
+        if (auto* shown = find.findChild<QLabel*>("waitingNote")) note = shown->text();
+        held.release();
+      });
       if (how == "Esc")
         QTest::keyClick(&find, Qt::Key_Escape);
       else if (how == "close")
         find.close();
       else
         QTest::mouseClick(ControlById(find, res::kOk), Qt::LeftButton);
-      closedAtOnce = !find.isVisible() && ProbeEnded(find);
+      closedAtTheEnd = !find.isVisible() && ProbeEnded(find);
     });
     dialog.OnFindBoards();
     QTRY_VERIFY(!dialog.waitingForBoard());
 
-    QVERIFY(closedAtOnce);  // closed once its worker had ended
-    QVERIFY(serial.line("ttyS1")->board()->state().received.empty());
+    QVERIFY(closedAtTheEnd);  // closed once its worker had ended
+    QCOMPARE(note, stops ? QString("Stopping the search...")
+                         : QString("Waiting for the ports to answer..."));
     QVERIFY(!serial.isOpen("ttyS1"));
-    QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS0"}));
-    QCOMPARE(dialog.portList()->count(), 1);
+    if (stops) {
+      QVERIFY(serial.line("ttyS1")->board()->state().received.empty());
+      QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS0"}));
+    } else {
+      QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS0", "ttyS1"}));
+    }
+    QCOMPARE(dialog.portList()->count(), stops ? 1 : 2);
     QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   3/4000 records"));
   }
 

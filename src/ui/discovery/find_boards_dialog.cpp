@@ -53,9 +53,11 @@ void cFindBoards::setVisible(bool visible) {
 }
 
 void cFindBoards::done(int result) {
-  // A close before the probe has ended stops it: no port is opened or sent anything after this,
-  // a read under way ends with its time-out at the latest, and what was found is kept.
-  if (workers_.busy()) stop_.ask(SIGINT);
+  // OK before the probe has ended takes its whole result: the dialog closes once every port has
+  // answered. Esc and the close box stop it: no port is opened or sent anything after this, a
+  // read under way ends with its time-out at the latest, and what was found is kept.
+  stopping_ = result != QDialog::Accepted;
+  if (workers_.busy() && stopping_) stop_.ask(SIGINT);
   if (workers_.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
     QDialog::done(result);
 }
@@ -119,8 +121,9 @@ void cFindBoards::showLog() {
 
 void cFindBoards::showWaitingNote(bool shown) {
   if (!m_waitingNote)
-    m_waitingNote = MakeWaitingNote(this, QStringLiteral("Stopping the search..."),
-                                    DialogUnits(font()).rect(16, 46, 179, 24));
+    m_waitingNote = MakeWaitingNote(this, QString(), DialogUnits(font()).rect(16, 46, 179, 24));
+  m_waitingNote->setText(stopping_ ? QStringLiteral("Stopping the search...")
+                                   : QStringLiteral("Waiting for the ports to answer..."));
   m_waitingNote->setVisible(shown);
   if (shown) m_waitingNote->raise();
 }

@@ -19,9 +19,9 @@ namespace doraviz::ui {
 // The "Find Boards" dialog: as it first shows, it probes every listed port at the same time on a
 // worker (busy cursor on), its log filling in as the ports answer, one line per port in the order
 // of the list; once every port has ended it adds the boards found to g_foundBoards. OK, Esc and
-// the close box close it; before the probe has ended they stop it first (no port is opened or
-// written to after that) and wait for its worker, so the boards found by then are kept. The probe
-// never runs a second time for the same dialog.
+// the close box close it. Before the probe has ended, OK waits for its end and Esc and the close
+// box stop it first (no port is opened or written to after that) and wait for its worker, so the
+// boards found by then are kept. The probe never runs a second time for the same dialog.
 class cFindBoards final : public QDialog {
   Q_OBJECT
 
@@ -54,6 +54,7 @@ class cFindBoards final : public QDialog {
   QLabel* m_waitingNote = nullptr;
   bool m_probeStarted = false;
   bool m_probeDone = false;
+  bool stopping_ = false;  // the dialog is closing by Esc or the close box
   std::vector<std::string> ports_;
   // Each port's outcome and the name it opened under, once its probe has ended.
   std::vector<std::optional<ProbeOutcome>> outcomes_;
