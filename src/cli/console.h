@@ -15,6 +15,9 @@ bool StderrIsTerminal();
 // The width of the terminal on stderr in columns, or 0 when it cannot be told.
 size_t TerminalColumns();
 
+// The height of the terminal on stderr in lines, or 0 when it cannot be told.
+size_t TerminalLines();
+
 // Lets escape sequences move the cursor on stderr; false when the console cannot.
 bool EnableCursorMovement();
 

@@ -13,11 +13,17 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);  // ten times a second at most
 constexpr size_t kDefaultColumns = 80;
+constexpr size_t kDefaultLines = 24;
 
 // Columns of the terminal on stderr.
 size_t ColumnsOfStderr() {
   const size_t columns = TerminalColumns();
   return columns > 0 ? columns : kDefaultColumns;
+}
+
+size_t LinesOfStderr() {
+  const size_t lines = TerminalLines();
+  return lines > 0 ? lines : kDefaultLines;
 }
 
 std::string Padded(const std::string& text, size_t width, bool right = false) {
@@ -33,11 +39,54 @@ std::string Progress(const BoardRow& row) {
 
 }  // namespace
 
+std::vector<std::string> LiveTableLines(const std::vector<BoardRow>& rows,
+                                        const std::vector<bool>& atWork,
+                                        const std::vector<std::string>& lines, size_t columns,
+                                        size_t height) {
+  // A line as wide as the terminal or wider would wrap, and the cursor would no longer go back up
+  // to the table's first line; the cursor's own line is below the table.
+  const size_t width = std::max<size_t>(columns, 2) - 1;
+  const size_t room = std::max<size_t>(height, 2) - 1;
+  std::vector<size_t> shown;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].shown) shown.push_back(i);
+
+  std::vector<bool> kept(rows.size(), shown.size() <= room);
+  if (shown.size() > room) {
+    // One line for the count; the rows at work first, then finished ones while there is room.
+    size_t left = room - 1;
+    for (bool working : {true, false})
+      for (size_t i : shown)
+        if (left > 0 && atWork[i] == working && !kept[i]) {
+          kept[i] = true;
+          --left;
+        }
+  }
+
+  std::vector<std::string> table;
+  size_t hiddenWorking = 0, hiddenFinished = 0;
+  for (size_t i : shown) {
+    if (kept[i])
+      table.push_back(Utf8Prefix(lines[i], width));
+    else
+      ++(atWork[i] ? hiddenWorking : hiddenFinished);
+  }
+  if (hiddenWorking + hiddenFinished > 0) {
+    const size_t hidden = hiddenWorking + hiddenFinished;
+    const std::string count = "... " + std::to_string(hidden) + " more board" +
+                              (hidden == 1 ? "" : "s") + ": " + std::to_string(hiddenFinished) +
+                              " finished, " + std::to_string(hiddenWorking) + " at work";
+    table.push_back(Utf8Prefix(count, width));
+  }
+  return table;
+}
+
 bool LiveTable::CanRedraw() {
   return StderrIsTerminal() && EnableCursorMovement();
 }
 
-LiveTable::LiveTable(std::vector<BoardRow> rows, bool live) : live_(live), rows_(std::move(rows)) {
+LiveTable::LiveTable(std::vector<BoardRow> rows, bool live)
+    : live_(live), rows_(std::move(rows)), atWork_(rows_.size(), true) {
   if (live_) redrawer_ = std::thread([this] { redrawLoop(); });
 }
 
@@ -71,6 +120,7 @@ void LiveTable::finish(size_t row, const std::string& state) {
   std::lock_guard lock(mutex_);
   if (row >= rows_.size()) return;
   rows_[row].state = state;
+  atWork_[row] = false;
   dirty_ = true;
   if (!live_) {
     std::fprintf(stderr, "%s\n", lineLocked(rows_[row]).c_str());
@@ -126,19 +176,16 @@ std::string LiveTable::eraseSequenceLocked() {
 
 void LiveTable::drawLocked() {
   // One write for the whole table, so the terminal never shows it half drawn.
-  const size_t columns = std::max<size_t>(ColumnsOfStderr(), 2) - 1;
+  std::vector<std::string> lines;
+  lines.reserve(rows_.size());
+  for (const BoardRow& row : rows_) lines.push_back(row.shown ? lineLocked(row) : std::string());
   std::string screen = eraseSequenceLocked();
-  size_t lines = 0;
-  for (const BoardRow& row : rows_) {
-    if (!row.shown) continue;
-    // A line as wide as the terminal or wider would wrap, and the cursor would no longer go back
-    // up to the table's first line.
-    screen += Utf8Prefix(lineLocked(row), columns) + "\n";
-    ++lines;
-  }
+  const std::vector<std::string> table =
+      LiveTableLines(rows_, atWork_, lines, ColumnsOfStderr(), LinesOfStderr());
+  for (const std::string& line : table) screen += line + "\n";
   std::fwrite(screen.data(), 1, screen.size(), stderr);
   std::fflush(stderr);
-  linesOnScreen_ = lines;
+  linesOnScreen_ = table.size();
   dirty_ = false;
 }
 

@@ -21,9 +21,20 @@ struct BoardRow {
   bool shown = true;             // false once the port turned out to hold no board
 };
 
+// The lines of the table on a terminal `columns` wide and `height` lines high, each narrower than
+// the terminal: every row shown, while they fit in the lines above the cursor's; otherwise, so the
+// table never runs past the terminal's top (from where no redraw can reach it), the rows still at
+// work (`atWork`) first, finished ones in what room is left, in their order, and a last line that
+// counts the rows left out. `lines` are the rows' own, as the table words them.
+std::vector<std::string> LiveTableLines(const std::vector<BoardRow>& rows,
+                                        const std::vector<bool>& atWork,
+                                        const std::vector<std::string>& lines, size_t columns,
+                                        size_t height);
+
 // The table of boards that retrieve-all keeps on stderr. On a terminal that understands cursor
 // movement it is redrawn in place, at most ten times a second, by a thread of its own; elsewhere
-// nothing is drawn and each row is printed once, as a line, when it finishes. Rows are updated
+// nothing is drawn and each row is printed once, as a line, when it finishes. The table keeps
+// within the terminal's height (LiveTableLines). Rows are updated
 // from the boards' workers, so every member may be called from any thread.
 class LiveTable {
  public:
@@ -61,6 +72,7 @@ class LiveTable {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<BoardRow> rows_;
+  std::vector<bool> atWork_;  // false once a row has its last state
   bool dirty_ = true;
   bool stopping_ = false;
   size_t linesOnScreen_ = 0;

@@ -15,6 +15,12 @@ size_t TerminalColumns() {
   return 0;
 }
 
+size_t TerminalLines() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) return size.ws_row;
+  return 0;
+}
+
 bool EnableCursorMovement() {
   return true;  // every terminal emulator takes the escapes
 }

@@ -18,6 +18,13 @@ size_t TerminalColumns() {
   return 0;
 }
 
+size_t TerminalLines() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))
+    return static_cast<size_t>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  return 0;
+}
+
 bool EnableCursorMovement() {
   // The console moves the cursor on escape sequences only when asked to (Windows 10 on).
   HANDLE console = GetStdHandle(STD_ERROR_HANDLE);

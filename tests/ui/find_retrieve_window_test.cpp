@@ -1,7 +1,10 @@
 // "Find..." and "&Retrieve Data..." in the main window against simulated boards on the virtual
 // clock, with the file dialog and the message boxes scripted.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QtTest>
+#include <algorithm>
+#include <future>
 
 #include "core/discovery/probe_boards.h"
 #include "core/status/status_query.h"
@@ -12,6 +15,7 @@
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
+#include "ui/discovery/find_boards_dialog.h"
 #include "ui/ui_test_support.h"
 
 using doraviz::sim::BoardConfig;
@@ -45,6 +49,33 @@ std::string ExpectedFile(const BoardConfig& config) {
   return config.header + "\r" + test::TextModeBytes(text);
 }
 
+bool ProbeEnded(QDialog& find) {
+  auto* dialog = qobject_cast<doraviz::ui::cFindBoards*>(&find);
+  return dialog && dialog->probeDone();
+}
+
+// Ports whose open waits until the test lets it go: a port that takes its time, so the test can
+// see the windows while the probe or a query is under way.
+class HeldOpens final : public doraviz::SerialSystem {
+ public:
+  explicit HeldOpens(doraviz::SerialSystem& inner) : inner_(inner) {}
+  void hold(const std::string& name) { held_.push_back(name); }
+  void release() { released_.set_value(); }
+
+  bool listPorts(std::vector<std::string>& names) override { return inner_.listPorts(names); }
+  doraviz::PortHandle open(const std::string& name, std::string* error) override {
+    if (std::find(held_.begin(), held_.end(), name) != held_.end()) releasedFuture_.wait();
+    return inner_.open(name, error);
+  }
+  bool usesWindowsPortNames() const override { return inner_.usesWindowsPortNames(); }
+
+ private:
+  doraviz::SerialSystem& inner_;
+  std::vector<std::string> held_;  // set before the window opens, read by the workers
+  std::promise<void> released_;
+  std::shared_future<void> releasedFuture_ = released_.get_future().share();
+};
+
 // The boards, the file dialog, the message boxes and the editor of one test, and its main window
 // (which goes first, once its workers have ended).
 struct WindowFixture {
@@ -57,9 +88,9 @@ struct WindowFixture {
   RecordingEditorLauncher editor;
   std::unique_ptr<CDoravizDlg> dialog;
 
-  CDoravizDlg& open() {
-    dialog =
-        std::make_unique<CDoravizDlg>(world.env, doraviz::ui::WindowServices{boxes, files, editor});
+  CDoravizDlg& open() { return open(world.env); }
+  CDoravizDlg& open(doraviz::Environment& env) {
+    dialog = std::make_unique<CDoravizDlg>(env, doraviz::ui::WindowServices{boxes, files, editor});
     dialog->show();
     return *dialog;
   }
@@ -96,10 +127,12 @@ class FindRetrieveWindowTest : public QObject {
     QString caption, log;
     WhenModalOpens([&](QDialog& find) {
       caption = find.windowTitle();
+      QTRY_VERIFY(ProbeEnded(find));
       log = FindControl<QPlainTextEdit>(find, res::kProbeLog)->toPlainText();
       QTest::mouseClick(ControlById(find, res::kOk), Qt::LeftButton);
     });
     QTest::mouseClick(ControlById(dialog, res::kFindButton), Qt::LeftButton);
+    QTRY_VERIFY(!dialog.waitingForBoard());
 
     QCOMPARE(caption, QString("Find Boards"));
     QCOMPARE(log, QString("Trying ttyS2...Found!\nTrying ttyS0...\nTrying ttyS1...Found!\n"
@@ -183,6 +216,139 @@ class FindRetrieveWindowTest : public QObject {
     QVERIFY(g_foundBoards.empty());
     QCOMPARE(dialog.portList()->count(), 0);
     QCOMPARE(dialog.statusLine()->text(), QString("kept"));
+  }
+
+  // The dialog shows at once and answers while a port takes its time: the log has a line per
+  // port in the list's order from the start, each one's outcome coming as its port ends; OK waits
+  // for nothing once the probe has ended. The text at the end is what it always was.
+  void findShowsTheLogWhilePortsAnswer() {
+    WindowFixture fixture;
+    auto& serial = fixture.world.serial;
+    serial.addBoard("ttyS0", Board("1Q", 3));
+    serial.addBoard("ttyS1", Board("1R", 4));  // its open takes until the test lets it go
+    serial.addSilentPort("ttyS2");
+    HeldOpens held(serial);
+    held.hold("ttyS1");
+    doraviz::Environment env{held, fixture.world.clock};
+    CDoravizDlg& dialog = fixture.open(env);
+
+    QString whileHeld, atEnd;
+    bool doneWhileHeld = true;
+    WhenModalOpens([&](QDialog& find) {
+      auto* log = FindControl<QPlainTextEdit>(find, res::kProbeLog);
+      QTRY_COMPARE(log->toPlainText(),
+                   QString("Trying ttyS0...Found!\nTrying ttyS1\nTrying ttyS2...\n"));
+      whileHeld = log->toPlainText();
+      doneWhileHeld = ProbeEnded(find);
+      held.release();
+      QTRY_VERIFY(ProbeEnded(find));
+      atEnd = log->toPlainText();
+      QTest::mouseClick(ControlById(find, res::kOk), Qt::LeftButton);
+    });
+    dialog.OnFindBoards();
+    QTRY_VERIFY(!dialog.waitingForBoard());
+
+    QVERIFY(!doneWhileHeld);
+    QCOMPARE(atEnd, QString("Trying ttyS0...Found!\nTrying ttyS1...Found!\nTrying ttyS2...\n"));
+    QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS0", "ttyS1"}));
+    QCOMPARE(dialog.portList()->count(), 2);
+    QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   3/4000 records"));
+  }
+
+  // Closing the dialog by Esc or the close box before the probe has ended stops it: a port not
+  // yet opened is sent nothing, the close waits for the ports under way, and the boards found by
+  // then fill the list. OK waits for the probe's end and takes every board.
+  void closingFindEarly_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("stops");
+    QTest::newRow("Esc") << "Esc" << true;
+    QTest::newRow("close box") << "close" << true;
+    QTest::newRow("OK") << "OK" << false;
+  }
+  void closingFindEarly() {
+    QFETCH(QString, how);
+    QFETCH(bool, stops);
+    WindowFixture fixture;
+    auto& serial = fixture.world.serial;
+    serial.addBoard("ttyS0", Board("1Q", 3));
+    serial.addBoard("ttyS1", Board("1R", 4));
+    HeldOpens held(serial);
+    held.hold("ttyS1");
+    doraviz::Environment env{held, fixture.world.clock};
+    CDoravizDlg& dialog = fixture.open(env);
+
+    bool closedAtTheEnd = false;
+    QString note;
+    WhenModalOpens([&](QDialog& find) {
+      auto* log = FindControl<QPlainTextEdit>(find, res::kProbeLog);
+      QTRY_COMPARE(log->toPlainText(), QString("Trying ttyS0...Found!\nTrying ttyS1\n"));
+      // The held port is let go while the dialog waits for it to end.
+      QTimer::singleShot(20, [&] {
+        if (auto* shown = find.findChild<QLabel*>("waitingNote")) note = shown->text();
+        held.release();
+      });
+      if (how == "Esc")
+        QTest::keyClick(&find, Qt::Key_Escape);
+      else if (how == "close")
+        find.close();
+      else
+        QTest::mouseClick(ControlById(find, res::kOk), Qt::LeftButton);
+      closedAtTheEnd = !find.isVisible() && ProbeEnded(find);
+    });
+    dialog.OnFindBoards();
+    QTRY_VERIFY(!dialog.waitingForBoard());
+
+    QVERIFY(closedAtTheEnd);  // closed once its worker had ended
+    QCOMPARE(note, stops ? QString("Stopping the search...")
+                         : QString("Waiting for the ports to answer..."));
+    QVERIFY(!serial.isOpen("ttyS1"));
+    if (stops) {
+      QVERIFY(serial.line("ttyS1")->board()->state().received.empty());
+      QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS0"}));
+    } else {
+      QCOMPARE(g_foundBoards, (std::vector<std::string>{"ttyS0", "ttyS1"}));
+    }
+    QCOMPARE(dialog.portList()->count(), stops ? 1 : 2);
+    QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   3/4000 records"));
+  }
+
+  // An operation cannot start before the status of the chosen board has come: the buttons are
+  // off meanwhile (the port list is not: a newer choice may come), so the upload sizes its
+  // progress for the board chosen, never for the one before.
+  void operationsWaitForTheChosenStatus() {
+    WindowFixture fixture;
+    fixture.world.serial.addBoard("ttyS0", Board("1Q", 250));
+    fixture.world.serial.addBoard("ttyS1", Board("1R", 40));
+    HeldOpens held(fixture.world.serial);
+    held.hold("ttyS1");
+    doraviz::Environment env{held, fixture.world.clock};
+    CDoravizDlg& dialog = fixture.open(env);
+    const int first = dialog.addPortEntry("ttyS0");
+    const int second = dialog.addPortEntry("ttyS1");
+    dialog.portList()->setCurrentIndex(first);
+    emit dialog.portList()->activated(first);
+    QTRY_VERIFY(!dialog.waitingForBoard());
+    QCOMPARE(g_boardRecordCount, 250);
+
+    dialog.portList()->setCurrentIndex(second);
+    emit dialog.portList()->activated(second);
+    QTest::qWait(20);  // the window answers while the port takes its time
+    QVERIFY(dialog.waitingForBoard());
+    for (int id : {res::kFindButton, res::kRetrieveButton, res::kManageButton, res::kSendGButton,
+                   res::kAllBoardsButton})
+      QVERIFY2(!ControlById(dialog, id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(dialog.portList()->isEnabled());
+    QCOMPARE(g_boardRecordCount, 250);
+
+    held.release();
+    QTRY_VERIFY(!dialog.waitingForBoard());
+    QCOMPARE(g_boardRecordCount, 40);
+    const QString path = fixture.chooseFile("records.csv");
+    QTest::mouseClick(ControlById(dialog, res::kRetrieveButton), Qt::LeftButton);
+    QCOMPARE(dialog.progressBar()->maximum(), 40);
+    QTRY_COMPARE(fixture.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].text, "40 records uploaded to " + path);
+    QTRY_VERIFY(!dialog.workers().busy());
   }
 
   void retrieveWritesTheFileAndShowsTheMessage() {

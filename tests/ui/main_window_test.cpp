@@ -37,7 +37,14 @@ namespace res = doraviz::ui::res;
 
 namespace {
 
-// Chooses a port-list entry as the user does: drops the list and clicks the entry.
+// Waits until the window has the answer of the board it asked (the status of the chosen port,
+// "!!!"): it asks on a worker and stays free meanwhile.
+void Settle(CDoravizDlg& dialog) {
+  QTRY_VERIFY(!dialog.waitingForBoard());
+}
+
+// Chooses a port-list entry as the user does: drops the list and clicks the entry; then waits
+// for the status of the board on it.
 void ChooseEntry(CDoravizDlg& dialog, const QString& name) {
   QComboBox& list = *dialog.portList();
   const int index = list.findText(name);
@@ -48,6 +55,7 @@ void ChooseEntry(CDoravizDlg& dialog, const QString& name) {
   view->scrollTo(entry);
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
   QTRY_VERIFY(!view->isVisible());
+  Settle(dialog);
 }
 
 QByteArray Received(SimWorld& world, const std::string& port) {
@@ -160,15 +168,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(g_boardRecordCount, 3);
   }
 
-  // The port cannot be had: gone, or held by a worker's upload. Neither the query nor "!!!" may
-  // change anything, on screen or on the holder's link.
+  // The port cannot be had: gone, or held by a worker's upload. The status line no longer names
+  // the board chosen before: it shows what a rejected reply shows, and the record count follows.
+  // "!!!" tells why it could not reach the board. Nothing reaches the holder's link.
   void portThatCannotBeOpened_data() {
     QTest::addColumn<bool>("heldByWorker");
-    QTest::newRow("cannot be opened") << false;
-    QTest::newRow("held by a worker") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("cannot be opened") << false << "COM2: no such port";
+    QTest::newRow("held by a worker") << true << "COM2: the port is in use by another program";
   }
   void portThatCannotBeOpened() {
     QFETCH(bool, heldByWorker);
+    QFETCH(QString, cause);
     WindowFixture fixture;
     BoardConfig good;
     good.records = MakeRecords(12);
@@ -183,15 +194,21 @@ class MainWindowTest : public QObject {
     dialog.addPortEntry("COM1");
     dialog.addPortEntry("COM2");
     ChooseEntry(dialog, "COM1");
-    const QString lineBefore = dialog.statusLine()->text();
-    QCOMPARE(lineBefore, QString("1Q:  ver 1.4   12/4000 records"));
-
-    ChooseEntry(dialog, "COM2");
-    QCOMPARE(dialog.statusLine()->text(), lineBefore);
+    QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   12/4000 records"));
     QCOMPARE(g_boardRecordCount, 12);
 
+    ChooseEntry(dialog, "COM2");
+    QCOMPARE(dialog.statusLine()->text(), QString(kFallbackStatusLine));
+    QCOMPARE(g_boardRecordCount, 0);
+    const auto& boxes = fixture.scripted.boxes.shown;
+    QVERIFY(boxes.empty());  // a choice of port shows no box
+
     QTest::mouseClick(ControlById(dialog, res::kSendGButton), Qt::LeftButton);
-    QCOMPARE(dialog.statusLine()->text(), lineBefore);
+    Settle(dialog);
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].caption, doraviz::ui::ProgramName());
+    QVERIFY2(boxes[0].text.contains(cause + "."), qPrintable(boxes[0].text));
+    QCOMPARE(dialog.statusLine()->text(), QString(kFallbackStatusLine));
 
     if (heldByWorker) {
       // The holder's own exchange goes on undisturbed: the board saw only its bytes.
@@ -204,6 +221,54 @@ class MainWindowTest : public QObject {
       QVERIFY(received > 0 && reply[0] == '1');
       QCOMPARE(Received(fixture.world, "COM2"), QByteArray("b#"));
     }
+  }
+
+  // Choices made faster than the boards answer: the line shows the answer of the newest one only,
+  // never one of an older choice, and the count is that board's. A port chosen again while its
+  // query runs is asked once that query has let go of it, so it is never found busy.
+  void newestChoiceWins_data() {
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("recordCount");
+    QTest::newRow("two boards") << QStringList{"COM1", "COM2"} << "1B:  ver 1.4   5/4000 records"
+                                << 5;
+    QTest::newRow("silent, then a board")
+        << QStringList{"COM3", "COM2"} << "1B:  ver 1.4   5/4000 records" << 5;
+    QTest::newRow("three in a row")
+        << QStringList{"COM2", "COM3", "COM1"} << "1Q:  ver 1.4   12/4000 records" << 12;
+    QTest::newRow("the same port again")
+        << QStringList{"COM1", "COM1"} << "1Q:  ver 1.4   12/4000 records" << 12;
+  }
+  void newestChoiceWins() {
+    QFETCH(QStringList, choices);
+    QFETCH(QString, line);
+    QFETCH(int, recordCount);
+    WindowFixture fixture;
+    BoardConfig first, second;
+    first.records = MakeRecords(12);
+    second.typeName = "1B";
+    second.records = MakeRecords(5);
+    fixture.world.serial.addBoard("COM1", first);
+    fixture.world.serial.addBoard("COM2", second);
+    fixture.world.serial.addSilentPort("COM3");
+    CDoravizDlg& dialog = fixture.open();
+    for (const char* port : {"COM1", "COM2", "COM3"}) dialog.addPortEntry(port);
+    QStringList shown;
+    connect(dialog.statusLine(), &QLineEdit::textChanged,
+            [&](const QString& text) { shown << text; });
+
+    // Each choice as the list makes it, the next one before the window has had any answer.
+    for (const QString& port : choices) {
+      const int index = dialog.portList()->findText(port);
+      dialog.portList()->setCurrentIndex(index);
+      emit dialog.portList()->activated(index);
+      QVERIFY(dialog.waitingForBoard());
+    }
+    Settle(dialog);
+    QCOMPARE(shown, QStringList{line});
+    QCOMPARE(g_boardRecordCount, recordCount);
+    if (choices.count("COM1") == 2)  // asked twice, found free both times
+      QCOMPARE(Received(fixture.world, "COM1"), QByteArray("b#b#"));
   }
 
   void sendG_data() {
@@ -253,6 +318,7 @@ class MainWindowTest : public QObject {
     }
     const QString lineBefore = dialog.statusLine()->text();
     QTest::mouseClick(ControlById(dialog, res::kSendGButton), Qt::LeftButton);
+    Settle(dialog);
 
     for (const std::string& port : ports) {
       const bool gets = receiver.toStdString() == port;
@@ -262,6 +328,7 @@ class MainWindowTest : public QObject {
       QVERIFY(!fixture.world.serial.isOpen(port));  // closed again
     }
     QCOMPARE(dialog.statusLine()->text(), lineBefore);  // nothing is shown
+    QVERIFY(fixture.scripted.boxes.shown.empty());
   }
 
   // Only a choice of entry moves the selection: text typed into the list's edit field, completed
@@ -290,6 +357,8 @@ class MainWindowTest : public QObject {
 
     dialog.activateWindow();  // focus moves, and is lost, only in the active window
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // The list's popup gives the activation back a little after it has closed.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&dialog));
     QComboBox& list = *dialog.portList();
     list.setFocus();
     QVERIFY(list.hasFocus());
@@ -333,6 +402,7 @@ class MainWindowTest : public QObject {
     sendG->setFocus();
     const qsizetype sentBefore = Received(fixture.world, "COM1").size();
     press(sendG);
+    Settle(dialog);
     QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray("g"));
     QVERIFY(dialog.isVisible());
 

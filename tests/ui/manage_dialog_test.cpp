@@ -232,7 +232,12 @@ class ManageDialogTest : public QObject {
       dialog.show();
       scripted.files.paths = {path};
       FindControl<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
-      FindControl<QPushButton>(dialog, res::kDownloadButton)->click();
+      auto* download = FindControl<QPushButton>(dialog, res::kDownloadButton);
+      download->click();
+      // On a worker: the table cannot be reloaded nor sent again until it has ended.
+      QVERIFY(!download->isEnabled());
+      QVERIFY(!FindControl<QPushButton>(dialog, res::kLoadShortcutsButton)->isEnabled());
+      QTRY_VERIFY(download->isEnabled());
     };
 
     Manage dialog(world.env, scripted.services());

@@ -56,9 +56,22 @@ TEST(ProbeBoardsAtOnce, SameLogAndBoardsAsOneAfterTheOther) {
   ProbeBoards(oneByOne.env, expectedLog, expectedFound);
   std::vector<std::string> ports;
   atOnce.serial.listPorts(ports);
-  ProbeBoardsAtOnce(atOnce.env, ports, log, found);
+  // Each port is told once, as it ends, with the outcome its log line shows.
+  std::mutex told;
+  std::map<size_t, std::vector<PortProbe>> probed;
+  ProbeBoardsAtOnce(atOnce.env, ports, log, found, [&](size_t index, const PortProbe& probe) {
+    std::lock_guard lock(told);
+    probed[index].push_back(probe);
+  });
 
   EXPECT_EQ(log, "before\r\n" + expectedLog);
+  ASSERT_EQ(probed.size(), ports.size());
+  std::string toldLog = "before\r\n";
+  for (const auto& [index, probes] : probed) {
+    ASSERT_EQ(probes.size(), 1u) << ports[index];
+    toldLog += ProbeLogLine(ports[index], probes[0].outcome);
+  }
+  EXPECT_EQ(toldLog, log);
   expectedFound.insert(expectedFound.begin(), "earlier");
   EXPECT_EQ(found, expectedFound);
   EXPECT_EQ(expectedFound.size(), 4u);  // COM3, \\.\COM12 and COM7 answered

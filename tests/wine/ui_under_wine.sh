@@ -75,12 +75,15 @@ untitled_shown() {
 await "the main window" shown '^Doduvazur'
 main=$(xdotool search --onlyvisible --name '^Doduvazur' | head -n1)
 xdotool windowactivate --sync "$main"
-# Find... (the key after the port list, which has the focus); the probe runs before its window
-# shows. OK fills the port list with COM5 and asks the board for its status line.
+# Find... (the key after the port list, which has the focus); the probe starts as its window
+# shows, and OK pressed before it has ended closes the window once every port has answered. The
+# port list then holds COM5, whose board is asked for its status line on a worker: the buttons
+# that start an operation stay off until it has come (half a second; more under Wine's load).
 xdotool key Tab space
 await "Find Boards" shown '^Find Boards$'
 xdotool key Return
 await "Find Boards closed" hidden '^Find Boards$'
+sleep 2
 xdotool windowactivate --sync "$main"
 
 # Retrieve Data: Windows' own save dialog (Wine's) takes the file's name, the upload runs on the
@@ -101,15 +104,14 @@ xdotool key alt+m
 await "Manage Board" shown '^Manage Board$'
 manage=$(xdotool search --onlyvisible --name '^Manage Board$' | head -n1)
 xdotool windowactivate --sync "$manage"
-sleep 1  # the status exchange has ended once the window takes keys; let it paint
+sleep 1  # let it paint
 import -frame -window "$manage" "$work/doraviz-manage-board.png"
 xdotool key Escape
 await "Manage Board closed" hidden '^Manage Board$'
 xdotool windowactivate --sync "$main"
 
 # The About entry, last in the window's system menu, which the program added to Windows' own.
-# The menu opens once the status exchange has ended (both run on the window's thread); keys sent
-# before it shows would go to the window.
+# Keys sent before the menu shows would go to the window.
 xdotool key alt+space
 await "the system menu" untitled_shown
 xdotool key Up Return

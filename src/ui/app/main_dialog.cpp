@@ -7,8 +7,6 @@
 #include <algorithm>
 
 #include "core/link/serial_link.h"
-#include "core/send_g/send_g.h"
-#include "core/status/status_query.h"
 #include "ui/app/about_dialog.h"
 #include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
@@ -18,7 +16,6 @@
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/common/sorted_combo.h"
-#include "ui/common/wait_cursor.h"
 
 namespace doraviz::ui {
 namespace {
@@ -58,7 +55,9 @@ CDoravizDlg::CDoravizDlg(Environment& env, WindowServices services, QWidget* par
 
 CDoravizDlg::~CDoravizDlg() {
   // A worker still reporting to this window must end before any part of it goes.
+  m_going = true;
   m_workers.waitForAll();
+  m_exchanges.waitForAll();
 }
 
 void CDoravizDlg::createControls() {
@@ -161,28 +160,6 @@ void CDoravizDlg::OnSysCommand(uint32_t command, intptr_t /*parameter*/) {
     default:
       break;
   }
-}
-
-void CDoravizDlg::QueryBoardStatus() {
-  const std::optional<std::string> port = selectedPortName();
-  if (!port) return;
-  // The exchange blocks this window for about half a second, more for a silent port.
-  const WaitCursor waiting;
-  // A port that cannot be opened or a failed exchange leaves the line and the count as they were.
-  if (std::optional<StatusAnswer> answer = AskBoardStatus(env_, *port)) {
-    g_boardRecordCount = answer->recordCount();
-    m_statusLine->setText(QString::fromStdString(answer->line));
-    m_statusLine->setCursorPosition(0);  // a line longer than the box shows its start
-  }
-}
-
-void CDoravizDlg::OnSendG() {
-  std::optional<std::string> port = selectedPortName();
-  if (!port) return;
-  m_boardPort = OpenBoardPort(env_.serial, *port);
-  if (!m_boardPort) return;
-  SendG(*m_boardPort, env_.clock);  // nothing is shown, whatever the outcome
-  m_boardPort.reset();
 }
 
 void CDoravizDlg::done(int result) {

@@ -15,6 +15,8 @@
 
 #include "core/link/environment.h"
 #include "core/link/port.h"
+#include "core/status/status_query.h"
+#include "ui/common/wait_cursor.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
 
@@ -57,6 +59,10 @@ class CDoravizDlg final : public QDialog {
   // into the list's edit field is never a port name.
   std::optional<std::string> selectedPortName() const;
 
+  // A status query or "!!!" is under way: the buttons that start a board operation are off until
+  // the status of the chosen port has come, so an upload sizes its progress for that board.
+  bool waitingForBoard() const { return m_statusPending || m_exchangeRunning; }
+
  public slots:
   void OnSysCommand(uint32_t command, intptr_t parameter);
   void OnFindBoards();
@@ -81,6 +87,15 @@ class CDoravizDlg final : public QDialog {
   void showWaitingNote(bool shown);
   // Turns the controls that start a single-board operation off or on again.
   void enableBoardControls(bool enabled);
+  // Sets the buttons that start a board operation as the window's state allows.
+  void updateBoardControls();
+
+  // The short exchanges ("b#" of a choice, "!!!") run one at a time on a worker, so the event
+  // loop stays free; a choice made meanwhile waits for the exchange under way, the newest first.
+  void startStatusQuery(const std::string& port, uint64_t choice);
+  void statusArrived(uint64_t choice, const std::optional<StatusAnswer>& answer);
+  void sendGEnded(const std::string& failure);
+  void exchangeEnded();
 
   Environment& env_;
   WindowServices services_;
@@ -102,6 +117,18 @@ class CDoravizDlg final : public QDialog {
   QMenu* m_systemMenu = nullptr;
 
   WorkerTracker m_workers;
+
+  WorkerTracker m_exchanges;
+  bool m_exchangeRunning = false;
+  // The status of the latest choice has not come yet; the busy cursor shows meanwhile.
+  bool m_statusPending = false;
+  std::optional<WaitCursor> m_statusCursor;
+  // Counts the choices of port: an answer to an older one is never shown.
+  uint64_t m_statusChoice = 0;
+  // The latest choice, waiting for the exchange under way.
+  std::optional<std::string> m_nextStatusPort;
+  bool m_allBoardsWorking = false;
+  bool m_going = false;  // the window is being destroyed: no exchange starts any more
 };
 
 }  // namespace doraviz::ui

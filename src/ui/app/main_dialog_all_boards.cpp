@@ -13,11 +13,8 @@ void CDoravizDlg::OnAllBoards() {
 }
 
 void CDoravizDlg::enableBoardControls(bool enabled) {
-  for (QWidget* control :
-       {static_cast<QWidget*>(m_portList), static_cast<QWidget*>(m_findButton),
-        static_cast<QWidget*>(m_retrieveButton), static_cast<QWidget*>(m_manageButton),
-        static_cast<QWidget*>(m_sendGButton)})
-    control->setEnabled(enabled);
+  m_allBoardsWorking = !enabled;
+  updateBoardControls();
 }
 
 }  // namespace doraviz::ui

@@ -49,6 +49,9 @@ class Manage final : public QDialog {
   // cannot be opened.
   int32_t ReadShortcutFile(std::string path);
 
+  // The species download's busy cursor goes (on the user-interface thread).
+  void endDownloadCursor();
+
   // Every way of closing ends here. While a firmware transfer runs it waits for the worker, with a
   // note saying so, then closes.
   void done(int result) override;
@@ -97,6 +100,11 @@ class Manage final : public QDialog {
   uint32_t m_baudRate = 0;
   int32_t m_imageSize = 0;
   QPlainTextEdit* m_log = nullptr;
+
+  // The species download runs on a worker; its button and "Load Shortcuts..." are off meanwhile.
+  void setDownloading(bool downloading);
+  bool m_downloading = false;
+  bool m_downloadCursor = false;
 
   // The firmware transfer's worker: one at a time, its button held off while it runs.
   QPushButton* m_firmwareButton = nullptr;

@@ -47,6 +47,9 @@ void Manage::showWaitingNote(bool shown) {
     m_waitingNote =
         MakeWaitingNote(this, QStringLiteral("Waiting for the firmware transfer to finish..."),
                         DialogUnits(font()).rect(64, 120, 179, 24));
+  m_waitingNote->setText(m_downloading
+                             ? QStringLiteral("Waiting for the species download to finish...")
+                             : QStringLiteral("Waiting for the firmware transfer to finish..."));
   m_waitingNote->setVisible(shown);
   if (shown) m_waitingNote->raise();
 }
