@@ -164,8 +164,12 @@ class FindRetrieveWindowTest : public QObject {
     serial.setIdentity(usb, ftdi);
     serial.addBoard(virtualPort, Board("1B", 5));
     CDoravizDlg& dialog = fixture.open();
-    WhenModalOpens([](QDialog& find) { find.accept(); });
+    WhenModalOpens([](QDialog& find) {
+      QTRY_VERIFY(ProbeEnded(find));
+      find.accept();
+    });
     dialog.OnFindBoards();
+    QTRY_VERIFY(!dialog.waitingForBoard());
 
     QComboBox& list = *dialog.portList();
     QCOMPARE(list.count(), 2);
@@ -180,6 +184,7 @@ class FindRetrieveWindowTest : public QObject {
     QCOMPARE(dialog.selectedPortName(), std::optional<std::string>(usb));
     const int opened = serial.openCount(usb);
     dialog.QueryBoardStatus();
+    QTRY_VERIFY(!dialog.waitingForBoard());
     QCOMPARE(serial.openCount(usb), opened + 1);
     QCOMPARE(dialog.statusLine()->text(), QString("1Q:  ver 1.4   3/4000 records"));
   }
@@ -192,8 +197,12 @@ class FindRetrieveWindowTest : public QObject {
     ftdi.description = "USB Serial Port (COM10)";
     serial.setIdentity("COM10", ftdi);
     CDoravizDlg& dialog = fixture.open();
-    WhenModalOpens([](QDialog& find) { find.accept(); });
+    WhenModalOpens([](QDialog& find) {
+      QTRY_VERIFY(ProbeEnded(find));
+      find.accept();
+    });
     dialog.OnFindBoards();
+    QTRY_VERIFY(!dialog.waitingForBoard());
 
     QComboBox& list = *dialog.portList();
     QCOMPARE(list.count(), 2);
