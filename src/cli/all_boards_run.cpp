@@ -32,6 +32,7 @@ AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoa
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
       keptAfterStop_(ports.size()),
       failedAfterOutcome_(ports.size()),
+      skipped_(ports.size()),
       outcomes_(ports.size()),
       statusLines_(ports.size()),
       types_(ports.size()),
@@ -60,7 +61,8 @@ void AllBoardsRun::probed(size_t index, const PortProbe& probe) {
 void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                                const std::string& error, int32_t count) {
   if (answer) {
-    table_.setStatus(index, TypeName(*answer), count, words_.working);
+    table_.setStatus(index, TypeName(*answer), count,
+                     words_.beforeWork.empty() ? words_.working : words_.beforeWork);
   } else {
     reporters_[index]->failSilently(error);  // its operation never started: counts as failed
   }
@@ -72,6 +74,11 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
   if (answer) types_[index] = TypeName(*answer);
   --statusesLeft_;
   printStatusLinesWhenAllIn();
+}
+
+void AllBoardsRun::skipped(size_t index, const std::string& why) {
+  skipped_[index] = why;
+  table_.finish(index, "skipped: " + why);
 }
 
 int AllBoardsRun::finishPorts(const std::vector<PortEnd>& ends) {
@@ -90,7 +97,7 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
     if (ends[i].probe.outcome == ProbeOutcome::Found && ends[i].stopped)
       reporters_[i]->failSilently(stoppedWhere(i, ends[i]));
   table_.stop();
-  size_t boards = 0, complete = 0;
+  size_t boards = 0, complete = 0, skipped = 0;
   std::vector<size_t> unopened;
   for (size_t i = 0; i < ends.size(); ++i) {
     const PortEnd& end = ends[i];
@@ -98,7 +105,11 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
     if (end.probe.outcome != ProbeOutcome::Found) continue;
     ++boards;
     std::string line;
-    if (end.stopped && !reporters_[i]->complete()) {
+    if (!skipped_[i].empty()) {
+      line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
+             "skipped: " + skipped_[i];
+      ++skipped;
+    } else if (end.stopped && !reporters_[i]->complete()) {
       // Its own failure followed from the stop: it says where the stop found the board.
       line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
              stoppedWhere(i, end) + keptAfterStop_[i];
@@ -116,7 +127,8 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
   std::fflush(stdout);
   for (size_t i : unopened)
     std::fprintf(stderr, "%s: %s\n", ports_[i].c_str(), ProbeOutcomeText(ends[i].probe).c_str());
-  const std::string summary = EveryBoardSummary(complete, boards, unopened.size(), words_);
+  const std::string summary =
+      EveryBoardSummary(complete, boards, unopened.size(), words_, 0, skipped);
   if (boards == 0) {
     std::fprintf(stderr, "%s\n", summary.c_str());
     return InterruptedExitCode().value_or(kFailure);

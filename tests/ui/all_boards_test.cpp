@@ -69,15 +69,12 @@ std::vector<uint8_t> DownloadAlone(const sim::BoardConfig& config,
 
 std::vector<uint8_t> UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
   Alone alone(config);
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "alone";
   LinkLogText log;
-  if (PrepareFirmwareTransfer(alone.world.env, alone.reporter, imagePath, portName, transfer))
-    FirmwareThreadProc(transfer, alone.world.env, alone.reporter, log);
+  if (const std::optional<FirmwareImage> image = ReadFirmwareImage(alone.reporter, imagePath))
+    if (PortHandle port = OpenFirmwarePort(alone.world.env, alone.reporter, portName,
+                                           static_cast<int32_t>(image->bytes.size())))
+      FirmwareThreadProc(*image, port, alone.world.env, alone.reporter, log);
   return alone.board->state().received;
 }
 

@@ -37,15 +37,12 @@ QString ExpectedLog(const std::string& imagePath) {
   struct : Reporter {
     void showMessage(MessageKind, const std::string&, const std::string&) override {}
   } reporter;
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string name = kPort;
   LinkLogText log;
-  if (PrepareFirmwareTransfer(world.env, reporter, imagePath, name, transfer))
-    FirmwareThreadProc(transfer, world.env, reporter, log);
+  if (const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath))
+    if (PortHandle port =
+            OpenFirmwarePort(world.env, reporter, name, static_cast<int32_t>(image->bytes.size())))
+      FirmwareThreadProc(*image, port, world.env, reporter, log);
   return QString::fromStdString(log.text()).replace("\r\n", "\n");
 }
 

@@ -118,6 +118,12 @@ class RecordingObserver final : public RetrieveObserver,
     note(index, result.complete ? "complete" : "failed");
   }
 
+  bool updateConfirmed(const std::string& question) override {
+    std::lock_guard lock(mutex_);
+    questions.push_back(question);
+    return confirm;
+  }
+  void skipped(size_t index, const std::string& why) override { note(index, "skipped: " + why); }
   LinkLog* traceLog(size_t index, const StatusAnswer&) override {
     return refuseTrace.count(index) ? nullptr : &logs[index];
   }
@@ -130,6 +136,8 @@ class RecordingObserver final : public RetrieveObserver,
   std::vector<RecordingReporter> reporters;
   std::vector<LinkLogText> logs;
   std::set<size_t> refuseTrace;
+  std::vector<std::string> questions;  // what the firmware update asked, once for every board
+  bool confirm = true;                 // the answer
   bool stop = false;
   std::function<void()> onProbed;  // runs in each port's worker once its probe has ended
 
@@ -338,15 +346,12 @@ struct SingleUpdate {
 SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
   AloneBoard alone(config);
   SingleUpdate single;
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "alone";
   LinkLogText log;
-  if (PrepareFirmwareTransfer(alone.world.env, alone.reporter, imagePath, portName, transfer))
-    single.code = FirmwareThreadProc(transfer, alone.world.env, alone.reporter, log);
+  if (const std::optional<FirmwareImage> image = ReadFirmwareImage(alone.reporter, imagePath))
+    if (PortHandle port = OpenFirmwarePort(alone.world.env, alone.reporter, portName,
+                                           static_cast<int32_t>(image->bytes.size())))
+      single.code = FirmwareThreadProc(*image, port, alone.world.env, alone.reporter, log);
   single.received = alone.board.state().received;
   single.messages = alone.reporter.messages();
   single.trace = log.text();

@@ -7,11 +7,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "core/link/environment.h"
-#include "core/link/port.h"
 #include "core/manage/shortcut_file.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
@@ -92,16 +90,12 @@ class Manage final : public QDialog {
   uint32_t m_recordCount = 0;
   uint32_t m_recordCapacity = 0;
   QProgressBar* m_progress = nullptr;
-  PortHandle m_port;
-  std::ifstream m_imageFile;
-  uint32_t m_baudRate = 0;
-  int32_t m_imageSize = 0;
   QPlainTextEdit* m_log = nullptr;
 
   // The firmware transfer's worker: one at a time, its button held off while it runs.
   QPushButton* m_firmwareButton = nullptr;
   QLabel* m_waitingNote = nullptr;
-  WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the members it uses
+  WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the controls it uses
 };
 
 }  // namespace doraviz::ui
