@@ -11,6 +11,7 @@
 #include "cli_runs.h"
 #include "core/link/board_commands.h"
 #include "core/manage/firmware_update.h"
+#include "core/parallel/firmware_at_once.h"
 #include "core/platform/posix_port.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
@@ -156,6 +157,53 @@ TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
   // Both loaders took the image whole (and, checking its sum, kept their firmware).
   EXPECT_TRUE(test::ReadBytes(alphaDump) == test::ReadBytes(image));
   EXPECT_TRUE(test::ReadBytes(betaDump) == test::ReadBytes(image));
+}
+
+// Only a board whose status reply was understood is updated: the other is named as skipped, with
+// why, hears nothing past its status query, and counts in the summary.
+TEST(FirmwareAllEndToEnd, ABoardWhoseStatusWasNotUnderstoodIsSkipped) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  test::WriteBytes(image, MakeImage(600));
+  const std::string strangeDump = runtime.path() + "/strange.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha"});
+  BoardSimProcess strange(runtime.path(),
+                          {"--name", "strange", "--type", "X9", "--dump-received", strangeDump});
+  ASSERT_TRUE(alpha.started());
+  ASSERT_TRUE(strange.started());
+
+  Finished run = RunCli(runtime.path(), {"firmware-all", image}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(LastLines(run.out, 3),
+            (std::vector<std::string>{alpha.link() + " 1Q: " + kBurned,
+                                      strange.link() + " ????: " + kFirmwareCaption +
+                                          ": skipped: " + kStatusNotUnderstoodText,
+                                      "1 of 2" + kSummary + "; 1 board skipped"}))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("strange +\\?{4} +0/600 +skipped: ")))
+      << run.err;
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(strange.terminate(), 0);
+  EXPECT_TRUE(test::ReadBytes(strangeDump) == ProbeAndStatus());
+}
+
+// An empty image is refused in its own words before any port is touched.
+TEST(FirmwareAllEndToEnd, AnEmptyImageTouchesNoPort) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/empty.eeprom";
+  test::WriteBytes(image, "");
+  const std::string dump = runtime.path() + "/alpha.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-received", dump});
+  ASSERT_TRUE(alpha.started());
+
+  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--yes"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, std::string(kFirmwareCaption) + ": " + kEmptyImageText + "\n");
+  ASSERT_EQ(alpha.terminate(), 0);
+  EXPECT_EQ(test::ReadBytes(dump).value_or("(none)"), "");
 }
 
 // The image changes on disk once it was checked (a build or a copy still writing it): every board
