@@ -32,7 +32,6 @@ AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoa
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
       keptAfterStop_(ports.size()),
       failedAfterOutcome_(ports.size()),
-      skipped_(ports.size()),
       outcomes_(ports.size()),
       statusLines_(ports.size()),
       types_(ports.size()),
@@ -77,7 +76,6 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
 }
 
 void AllBoardsRun::skipped(size_t index, const std::string& why) {
-  skipped_[index] = why;
   table_.finish(index, "skipped: " + why);
 }
 
@@ -105,9 +103,9 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
     if (end.probe.outcome != ProbeOutcome::Found) continue;
     ++boards;
     std::string line;
-    if (!skipped_[i].empty()) {
+    if (!end.skipped.empty()) {
       line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
-             "skipped: " + skipped_[i];
+             "skipped: " + end.skipped;
       ++skipped;
     } else if (end.stopped && !reporters_[i]->complete()) {
       // Its own failure followed from the stop: it says where the stop found the board.

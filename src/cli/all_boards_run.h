@@ -37,8 +37,7 @@ class AllBoardsRun {
   // `count` is the row's total: records to upload, entries to send.
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                    const std::string& error, int32_t count);
-  // The operation leaves the board on port `index` alone: `why`. Called once every worker's status
-  // is in, before any board's operation.
+  // The operation leaves the board on port `index` alone: `why`; its row says so.
   void skipped(size_t index, const std::string& why);
   RowReporter& reporter(size_t index) { return *reporters_[index]; }
   LiveTable& table() { return table_; }
@@ -85,7 +84,6 @@ class AllBoardsRun {
   // Each port's, written by its worker alone and read once the workers have ended.
   std::vector<std::string> keptAfterStop_;
   std::vector<std::string> failedAfterOutcome_;
-  std::vector<std::string> skipped_;  // why, for a board the operation left alone
 
   mutable std::mutex mutex_;  // guards what follows
   std::vector<ProbeOutcome> outcomes_;

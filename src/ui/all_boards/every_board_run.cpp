@@ -101,7 +101,6 @@ struct EveryBoardRun::Port {
   std::unique_ptr<TraceFile> trace;
   std::string tracePath;
   bool traceFailed = false;
-  std::string skipped;  // why the operation left the board alone
 };
 
 namespace {
@@ -255,7 +254,6 @@ bool EveryBoardRun::stopRequested() {
 }
 
 void EveryBoardRun::skipped(size_t index, const std::string& why) {
-  slots_[index].skipped = why;
   BoardsTable* table = &table_;
   const int row = static_cast<int>(index);
   const QString text = QString::fromStdString("skipped: " + why);
@@ -338,8 +336,8 @@ QString EveryBoardRun::finish() {
     Port& port = slots_[i];
     const int row = static_cast<int>(i);
     if (port.traceFailed) ++traceFailures;
-    if (!port.skipped.empty()) {
-      const QString text = QString::fromStdString("skipped: " + port.skipped);
+    if (!port.end.skipped.empty()) {
+      const QString text = QString::fromStdString("skipped: " + port.end.skipped);
       table_.setOutcome(row, text, QString::fromStdString(words_.failureCaption) + ": " + text);
       ++boards;
       ++skipped;
