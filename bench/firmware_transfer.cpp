@@ -204,14 +204,11 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
     button->click();
   } else {
     plain = std::thread([&] {
-      uint32_t baudRate = 0;
-      std::ifstream imageFile;
-      int32_t imageSize = 0;
-      PortHandle port;
-      const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
       std::string name = sim.link();
-      if (PrepareFirmwareTransfer(env, silent, imagePath, name, transfer))
-        FirmwareThreadProc(transfer, env, silent, text);
+      if (const std::optional<FirmwareImage> image = ReadFirmwareImage(silent, imagePath))
+        if (PortHandle port =
+                OpenFirmwarePort(env, silent, name, static_cast<int32_t>(image->bytes.size())))
+          FirmwareThreadProc(*image, port, env, silent, text);
       plainDone = true;
     });
   }

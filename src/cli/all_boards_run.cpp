@@ -63,7 +63,7 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
     // A count the board's status was to give is unknown when the status was not understood.
     const bool countKnown = answer->status || !words_.countFromStatus;
     table_.setStatus(index, TypeName(*answer), countKnown ? std::optional(count) : std::nullopt,
-                     words_.working);
+                     words_.beforeWork.empty() ? words_.working : words_.beforeWork);
   } else {
     reporters_[index]->failSilently(error);  // its operation never started: counts as failed
   }
@@ -75,6 +75,10 @@ void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& 
   if (answer) types_[index] = TypeName(*answer);
   --statusesLeft_;
   printStatusLinesWhenAllIn();
+}
+
+void AllBoardsRun::skipped(size_t index, const std::string& why) {
+  table_.finish(index, "skipped: " + why);
 }
 
 int AllBoardsRun::finishPorts(const std::vector<PortEnd>& ends) {
@@ -93,7 +97,7 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
     if (ends[i].probe.outcome == ProbeOutcome::Found && ends[i].stopped)
       reporters_[i]->failSilently(stoppedWhere(i, ends[i]));
   table_.stop();
-  size_t boards = 0, complete = 0;
+  size_t boards = 0, complete = 0, skipped = 0;
   std::vector<size_t> unopened;
   for (size_t i = 0; i < ends.size(); ++i) {
     const PortEnd& end = ends[i];
@@ -101,7 +105,11 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
     if (end.probe.outcome != ProbeOutcome::Found) continue;
     ++boards;
     std::string line;
-    if (end.stopped && !reporters_[i]->complete()) {
+    if (!end.skipped.empty()) {
+      line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
+             "skipped: " + end.skipped;
+      ++skipped;
+    } else if (end.stopped && !reporters_[i]->complete()) {
       // Its own failure followed from the stop: it says where the stop found the board.
       line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
              stoppedWhere(i, end) + keptAfterStop_[i];
@@ -119,7 +127,8 @@ int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
   std::fflush(stdout);
   for (size_t i : unopened)
     std::fprintf(stderr, "%s: %s\n", ports_[i].c_str(), ProbeOutcomeText(ends[i].probe).c_str());
-  const std::string summary = EveryBoardSummary(complete, boards, unopened.size(), words_);
+  const std::string summary =
+      EveryBoardSummary(complete, boards, unopened.size(), words_, 0, skipped);
   if (boards == 0) {
     std::fprintf(stderr, "%s\n", summary.c_str());
     return InterruptedExitCode().value_or(kFailure);

@@ -37,6 +37,8 @@ class AllBoardsRun {
   // `count` is the row's total: records to upload, entries to send.
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                    const std::string& error, int32_t count);
+  // The operation leaves the board on port `index` alone: `why`; its row says so.
+  void skipped(size_t index, const std::string& why);
   RowReporter& reporter(size_t index) { return *reporters_[index]; }
   LiveTable& table() { return table_; }
 
@@ -108,6 +110,8 @@ class AllBoardsObserver : public Observer {
   }
 
   Reporter& reporter(size_t index) final { return run_.reporter(index); }
+
+  void skipped(size_t index, const std::string& why) final { run_.skipped(index, why); }
 
   // After a stop signal the ports fail at once, so every board's operation stops by itself (an
   // upload keeps what it received; no write starts, so no burn command goes out after it); the

@@ -1,5 +1,6 @@
 #include "cli/cli_reporter.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "cli/console.h"
@@ -26,6 +27,22 @@ bool CliReporter::askYesNo(const std::string& text, const std::string& caption) 
   std::fprintf(stderr, "%s: %s %s\n", caption.empty() ? kProgramName : caption.c_str(),
                text.c_str(), assumeYes_ ? "(yes, --yes given)" : "(no; give --yes to confirm)");
   return assumeYes_;
+}
+
+bool AskOnTerminal(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s [y/N] ", caption.empty() ? kProgramName : caption.c_str(),
+               text.c_str());
+  std::fflush(stderr);
+  char line[64];
+  // A stop signal interrupts the read (its handler leaves calls unrestarted).
+  if (!std::fgets(line, sizeof line, stdin) || Interrupted()) {
+    std::fputc('\n', stderr);
+    return false;
+  }
+  std::string answer(line);
+  while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) answer.pop_back();
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "y" || answer == "yes";
 }
 
 void CliReporter::setProgressRange(int32_t low, int32_t high) {

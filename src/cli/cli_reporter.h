@@ -28,4 +28,8 @@ class CliReporter final : public Reporter {
   int32_t low_ = 0, high_ = 0;
 };
 
+// Asks a person at a terminal: "Caption: text [y/N] " on stderr, and a line from stdin. True only
+// for "y" or "yes"; an empty line, the end of input and a stop signal are No.
+bool AskOnTerminal(const std::string& text, const std::string& caption);
+
 }  // namespace doraviz::cli

@@ -12,6 +12,9 @@ namespace doraviz::cli {
 // Progress is drawn only for a person watching stderr, never into a log file or a pipe.
 bool StderrIsTerminal();
 
+// A question is asked only of a person at a terminal: one that types on stdin and reads stderr.
+bool StdinIsTerminal();
+
 // The width of the terminal on stderr in columns, or 0 when it cannot be told.
 size_t TerminalColumns();
 

@@ -33,13 +33,26 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
         labels_(PortLabels(ports)),
         started_(LocalTimeNow()),
         imageSize_(imageSize),
+        assumeYes_(assumeYes),
         traces_(ports.size()) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
     for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);
   }
 
+  // On a terminal the operator is asked, unless --yes answered already; elsewhere (a script) the
+  // update goes on, as a damaged image does only with --yes.
+  bool updateConfirmed(const std::string& question) override {
+    if (assumeYes_ || !StdinIsTerminal() || !StderrIsTerminal()) return true;
+    bool yes = false;
+    run_.table().printAbove([&] { yes = AskOnTerminal(question, kFirmwareCaption); });
+    return yes;
+  }
+
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override {
+    // The board is about to hear its update: its row says so.
+    run_.table().setStatus(index, AllBoardsRun::TypeName(status), imageSize_,
+                           FirmwareAllWords().working);
     if (traceFolder_.empty()) return &noTrace_;
     BoardTrace& trace = traces_[index];
     // A new file, at a name nothing stood at: never one another user put there first.
@@ -78,6 +91,7 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
   const std::vector<std::string> labels_;
   const std::tm started_;
   const int32_t imageSize_;
+  const bool assumeYes_;
   DiscardedLog noTrace_;
   std::vector<BoardTrace> traces_;
 };
@@ -94,7 +108,8 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   const std::string& imagePath = split->positional[0];
 
   // The image is read and checked once, and a bad checksum asked about once, before any port is
-  // touched; every board is sent the bytes that were checked.
+  // touched; every board is sent the bytes that were checked. Once every board's status is in,
+  // the boards and the image are named in one question.
   CliReporter reporter;
   reporter.assumeYes(assumeYes);
   const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath);

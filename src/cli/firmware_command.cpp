@@ -2,6 +2,8 @@
 // request.
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
@@ -27,13 +29,15 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   // the checksum note, the question) on stderr.
   CliReporter reporter;
   reporter.assumeYes(assumeYes);
+  // The image is read and checked once, before the port is opened; the board is sent the bytes
+  // that were checked.
   std::string portError;
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
+  const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, positional[1]);
   PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
-  if (!PrepareFirmwareTransfer(env, reporter, positional[1], portName, transfer, &portError)) {
+  if (image)
+    port = OpenFirmwarePort(env, reporter, portName, static_cast<int32_t>(image->bytes.size()),
+                            &portError);
+  if (!port) {
     if (Interrupted())
       ReportInterrupted(kFirmwareCaption, "nothing was sent to the board");
     else if (!portError.empty())
@@ -48,16 +52,16 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
     if (!file) {
       std::fprintf(stderr, "%s: the trace file cannot be created: %s\n", tracePath.c_str(),
                    why.c_str());
-      return kFailure;  // the port and the image close with `transfer`'s parts
+      return kFailure;  // the port closes with `port`
     }
     traceFile = std::make_unique<TraceFile>(file);
   }
   DiscardedLog noTrace;
   LinkLog& log = traceFile ? static_cast<LinkLog&>(*traceFile) : noTrace;
-  const uint32_t result = FirmwareThreadProc(transfer, env, reporter, log);
+  const uint32_t result = FirmwareThreadProc(*image, port, env, reporter, log);
   const bool traced = !traceFile || traceFile->close();
   if (result != 0 && Interrupted()) {
-    std::string kept = "the burn command was not sent, so the board keeps its firmware";
+    std::string kept = std::string("the board ") + kNotBurnedText;
     if (traceFile) kept += "; the trace up to the interruption is in " + tracePath;
     ReportInterrupted(kFirmwareCaption, kept);
     return kFailure;

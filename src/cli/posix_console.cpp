@@ -9,6 +9,10 @@ bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) != 0;
 }
 
+bool StdinIsTerminal() {
+  return isatty(STDIN_FILENO) != 0;
+}
+
 size_t TerminalColumns() {
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) return size.ws_col;

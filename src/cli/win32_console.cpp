@@ -11,6 +11,10 @@ bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
+bool StdinIsTerminal() {
+  return _isatty(_fileno(stdin)) != 0;
+}
+
 size_t TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info))

@@ -1,6 +1,12 @@
 // firmware-all end to end: doraviz-cli sends one image to several board-sim loaders at once, each
 // board taking exactly what firmware sends to it alone; a board that goes mid-image stops no other.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -11,6 +17,7 @@
 #include "cli_runs.h"
 #include "core/link/board_commands.h"
 #include "core/manage/firmware_update.h"
+#include "core/parallel/firmware_at_once.h"
 #include "core/platform/posix_port.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
@@ -36,6 +43,77 @@ std::string ReceivedFromFirmwareAlone(const std::string& runtime, const std::str
                                       const std::vector<std::string>& options) {
   return test::ReceivedAlone(runtime, options, "firmware", {image, "--yes"},
                              std::chrono::seconds(60));
+}
+
+// What a person at a terminal saw and what doraviz-cli printed on stdout.
+struct AtTerminal {
+  int exitCode = -1;
+  std::string out;
+  std::string terminal;  // stderr as the terminal showed it, the typed answer echoed
+};
+
+// Runs doraviz-cli with stdin and stderr on a pseudo-terminal and stdout to a pipe; once the
+// terminal shows "[y/N] " the person types `answer` and Enter. Killed after 60 s, so it never
+// hangs a test.
+AtTerminal RunCliAtTerminal(const std::string& runtime, const std::vector<std::string>& args,
+                            const std::string& answer) {
+  AtTerminal seen;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return seen;
+  char name[128];
+  int out[2];
+  if (ptsname_r(master, name, sizeof name) != 0 || pipe2(out, O_CLOEXEC) != 0) return seen;
+  const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::vector<std::string> argv{DORAVIZ_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargs;
+  for (std::string& arg : argv) cargs.push_back(arg.data());
+  cargs.push_back(nullptr);
+  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime, "PATH=/usr/bin:/bin"};
+  std::vector<char*> cenv;
+  for (std::string& entry : env) cenv.push_back(entry.data());
+  cenv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, slave, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, slave, STDERR_FILENO);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, cargs[0], &actions, nullptr, cargs.data(), cenv.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  close(out[1]);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool answered = false;
+  pollfd fds[2] = {{master, POLLIN, 0}, {out[0], POLLIN, 0}};
+  std::string* sinks[2] = {&seen.terminal, &seen.out};
+  while (pid > 0 && (fds[0].fd >= 0 || fds[1].fd >= 0) && std::chrono::steady_clock::now() < end) {
+    if (poll(fds, 2, 50) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !fds[i].revents) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        fds[i].fd = -1;  // the terminal reads EIO once the program has let go of it
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<size_t>(n));
+    }
+    if (!answered && seen.terminal.find("[y/N] ") != std::string::npos) {
+      answered = true;
+      const std::string typed = answer + "\n";
+      (void)!write(master, typed.data(), typed.size());
+    }
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() >= end) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  seen.exitCode = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  close(master);
+  close(out[0]);
+  return seen;
 }
 
 const std::string kBurned = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText;
@@ -156,6 +234,95 @@ TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
   // Both loaders took the image whole (and, checking its sum, kept their firmware).
   EXPECT_TRUE(test::ReadBytes(alphaDump) == test::ReadBytes(image));
   EXPECT_TRUE(test::ReadBytes(betaDump) == test::ReadBytes(image));
+}
+
+// Only a board whose status reply was understood is updated: the other is named as skipped, with
+// why, hears nothing past its status query, and counts in the summary.
+TEST(FirmwareAllEndToEnd, ABoardWhoseStatusWasNotUnderstoodIsSkipped) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  test::WriteBytes(image, MakeImage(600));
+  const std::string strangeDump = runtime.path() + "/strange.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha"});
+  BoardSimProcess strange(runtime.path(),
+                          {"--name", "strange", "--type", "X9", "--dump-received", strangeDump});
+  ASSERT_TRUE(alpha.started());
+  ASSERT_TRUE(strange.started());
+
+  Finished run = RunCli(runtime.path(), {"firmware-all", image}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(LastLines(run.out, 3),
+            (std::vector<std::string>{alpha.link() + " 1Q: " + kBurned,
+                                      strange.link() + " ????: " + kFirmwareCaption +
+                                          ": skipped: " + kStatusNotUnderstoodText,
+                                      "1 of 2" + kSummary + "; 1 board skipped"}))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(run.err, std::regex("strange +\\?{4} +0/600 +skipped: ")))
+      << run.err;
+  ASSERT_EQ(alpha.terminate(), 0);
+  ASSERT_EQ(strange.terminate(), 0);
+  EXPECT_TRUE(test::ReadBytes(strangeDump) == ProbeAndStatus());
+}
+
+// On a terminal the operator is asked once, after every board's status and before any board hears
+// a byte of the update, No the default; --yes answers it. Not on a terminal (every other test
+// here) the update goes on.
+TEST(FirmwareAllEndToEnd, OnATerminalTheOperatorIsAskedOnce) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  test::WriteBytes(image, MakeImage(600));
+  const std::string dump = runtime.path() + "/alpha.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-received", dump});
+  ASSERT_TRUE(alpha.started());
+  const std::string question = "Update the firmware of 1 board?\r\n" + alpha.link() +
+                               ": 1Q ver 1.4\r\nImage new.eeprom: 600 bytes, checksum correct. "
+                               "[y/N] ";
+
+  // Enter alone is No: the board is left alone.
+  AtTerminal declined = RunCliAtTerminal(runtime.path(), {"firmware-all", image}, "");
+  EXPECT_EQ(declined.exitCode, 1) << declined.terminal;
+  EXPECT_NE(declined.terminal.find(question), std::string::npos) << declined.terminal;
+  EXPECT_EQ(LastLines(declined.out, 2),
+            (std::vector<std::string>{
+                alpha.link() + " 1Q: " + kFirmwareCaption + ": skipped: " + kUpdateDeclinedText,
+                "0 of 1" + kSummary + "; 1 board skipped"}))
+      << declined.out;
+
+  AtTerminal confirmed = RunCliAtTerminal(runtime.path(), {"firmware-all", image}, "y");
+  EXPECT_EQ(confirmed.exitCode, 0) << confirmed.terminal;
+  EXPECT_NE(confirmed.terminal.find(question), std::string::npos) << confirmed.terminal;
+  EXPECT_EQ(LastLines(confirmed.out, 2),
+            (std::vector<std::string>{alpha.link() + " 1Q: " + kBurned, "1 of 1" + kSummary}))
+      << confirmed.out;
+
+  AtTerminal assumed = RunCliAtTerminal(runtime.path(), {"firmware-all", image, "--yes"}, "n");
+  EXPECT_EQ(assumed.exitCode, 0) << assumed.terminal;
+  EXPECT_EQ(assumed.terminal.find("[y/N]"), std::string::npos) << assumed.terminal;
+
+  ASSERT_EQ(alpha.terminate(), 0);
+  // Declined: the probe and the status query only; then two updates, each after its own.
+  const std::string alone = ReceivedFromFirmwareAlone(runtime.path(), image, {});
+  EXPECT_TRUE(test::ReadBytes(dump) ==
+              ProbeAndStatus() + ProbeAndStatus() + alone + ProbeAndStatus() + alone);
+}
+
+// An empty image is refused in its own words before any port is touched.
+TEST(FirmwareAllEndToEnd, AnEmptyImageTouchesNoPort) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/empty.eeprom";
+  test::WriteBytes(image, "");
+  const std::string dump = runtime.path() + "/alpha.bin";
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-received", dump});
+  ASSERT_TRUE(alpha.started());
+
+  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--yes"});
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, std::string(kFirmwareCaption) + ": " + kEmptyImageText + "\n");
+  ASSERT_EQ(alpha.terminate(), 0);
+  EXPECT_EQ(test::ReadBytes(dump).value_or("(none)"), "");
 }
 
 // The image changes on disk once it was checked (a build or a copy still writing it): every board

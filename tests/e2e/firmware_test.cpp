@@ -131,6 +131,64 @@ TEST(FirmwareEndToEnd, FifoAsImageIsRefusedAtOnceAndSendsNothing) {
   EXPECT_EQ(ReadFile(dump), "");
 }
 
+// An image that cannot be burned is refused in its own words before the port is opened: the
+// board hears nothing.
+TEST(FirmwareEndToEnd, ImageThatCannotBeBurnedIsRefusedBeforeThePortOpens) {
+  struct Case {
+    const char* name;
+    size_t size;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", 0, kEmptyImageText},
+      {"too large", 65536,
+       "Image file too large: 65536 bytes. The board takes at most 65535. Nothing was sent."},
+  };
+  ScratchFolder runtime;
+  const std::string received = runtime.path() + "/received.bin";
+  BoardSimProcess board(runtime.path(), {"--dump-received", received});
+  ASSERT_TRUE(board.started());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = runtime.path() + "/image.eeprom";
+    WriteFile(image, std::string(c.size, '\0'));
+    Finished firmware = RunCli(runtime.path(), {"firmware", board.link(), image, "--yes"});
+    EXPECT_EQ(firmware.exitCode, 1);
+    EXPECT_EQ(firmware.out, "");
+    EXPECT_EQ(firmware.err, std::string(kFirmwareCaption) + ": " + c.message + "\n");
+  }
+  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_EQ(ReadFile(received), "");
+}
+
+// The image is rewritten in place once it was checked (a build or a copy still writing it): the
+// board is sent the bytes that were checked, and the messages are those of any sound update.
+TEST(FirmwareEndToEnd, AnImageRewrittenAfterItsCheckIsNotWhatTheBoardGets) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string dump = runtime.path() + "/board-image.bin";
+  const std::string checked = MakeImage(6000);
+  WriteFile(image, checked);
+  BoardSimProcess board(runtime.path(), {"--dump-image", dump});
+  ASSERT_TRUE(board.started());
+
+  test::RunningProgram cli({DORAVIZ_CLI, "firmware", board.link(), image}, runtime.path());
+  // The port is opened once the image was read and checked; the image goes out after the loader
+  // has answered, more than a second later.
+  ASSERT_TRUE(cli.waitUntilItOpens(board.pty()));
+  WriteFile(image, MakeImage(6000, 0x42));
+  Finished firmware = cli.wait(std::chrono::seconds(60));
+
+  EXPECT_EQ(firmware.exitCode, 0) << firmware.err;
+  EXPECT_EQ(firmware.out, kDone);
+  EXPECT_EQ(firmware.err, "");
+  // A sound image, burned.
+  Finished status = RunCli(runtime.path(), {"status", board.link()});
+  EXPECT_EQ(status.out, "1Q:  ver 2.0   0/4000 records\n") << status.err;
+  EXPECT_EQ(board.terminate(), 0);
+  EXPECT_TRUE(ReadFile(dump) == checked) << "the board took bytes nobody checked";
+}
+
 TEST(FirmwareEndToEnd, UsageErrors) {
   ScratchFolder runtime;
   for (const std::vector<std::string>& args : {std::vector<std::string>{"firmware"},

@@ -300,10 +300,9 @@ TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
 
   EXPECT_EQ(run.exitCode, 143) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "Firmware Download: Interrupted by SIGTERM; the burn command was not sent, so the "
-            "board keeps its firmware; the trace up to the interruption is in " +
-                trace + "\n");
+  EXPECT_EQ(run.err, std::string("Firmware Download: Interrupted by SIGTERM; the board ") +
+                         kNotBurnedText + "; the trace up to the interruption is in " + trace +
+                         "\n");
   const std::string log = ReadFile(trace);
   EXPECT_TRUE(test::OpensWithTheDownloadCommand(log)) << log.substr(0, 200);
   EXPECT_EQ(log.find(">>23 aa 55 \r\n"), std::string::npos);

@@ -76,16 +76,15 @@ void SpeciesDownload(Environment& env, Reporter& reporter, fuzz::FuzzInput& inpu
 void Firmware(Environment& env, Reporter& reporter, fuzz::FuzzInput& input) {
   const std::string image = input.bytes(input.word() % 1100);
   const std::string path = fuzz::WriteScratchFile("image.eeprom", image);
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "ttyF0";
-  if (!PrepareFirmwareTransfer(env, reporter, path, portName, transfer)) return;
+  const std::optional<FirmwareImage> read = ReadFirmwareImage(reporter, path);
+  if (!read) return;
+  PortHandle port =
+      OpenFirmwarePort(env, reporter, portName, static_cast<int32_t>(read->bytes.size()));
+  if (!port) return;
   LinkLogText log;
-  FirmwareThreadProc(transfer, env, reporter, log);
-  if (port || imageFile.is_open()) std::abort();
+  FirmwareThreadProc(*read, port, env, reporter, log);
+  if (port) std::abort();
 }
 
 }  // namespace

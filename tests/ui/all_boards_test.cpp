@@ -3,6 +3,7 @@
 // operation sends one board, a failing board among good ones, a stop in the middle of the image,
 // and the main window's board buttons while the dialog works.
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -69,15 +70,12 @@ std::vector<uint8_t> DownloadAlone(const sim::BoardConfig& config,
 
 std::vector<uint8_t> UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
   Alone alone(config);
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "alone";
   LinkLogText log;
-  if (PrepareFirmwareTransfer(alone.world.env, alone.reporter, imagePath, portName, transfer))
-    FirmwareThreadProc(transfer, alone.world.env, alone.reporter, log);
+  if (const std::optional<FirmwareImage> image = ReadFirmwareImage(alone.reporter, imagePath))
+    if (PortHandle port = OpenFirmwarePort(alone.world.env, alone.reporter, portName,
+                                           static_cast<int32_t>(image->bytes.size())))
+      FirmwareThreadProc(*image, port, alone.world.env, alone.reporter, log);
   return alone.board->state().received;
 }
 
@@ -433,6 +431,7 @@ class AllBoardsTest : public QObject {
     fixture.scripted.files.paths = {QString::fromStdString(image),
                                     QString::fromStdString(traces.path())};
     FindControl<QCheckBox>(dialog, res::kTraceCheck)->setChecked(true);
+    fixture.scripted.boxes.answers = {true};  // the one question before the boards are updated
     fixture.button(res::kFirmwareAllButton)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
 
@@ -450,7 +449,9 @@ class AllBoardsTest : public QObject {
              (QStringList{"done", "failed: " + QString(kImageSendFailedText), "done"}));
     QCOMPARE(fixture.summary(),
              QString("2 of 3 boards took the image and were sent the burn command"));
-    QVERIFY(fixture.scripted.boxes.shown.empty());
+    // The question, and no box of any board's own: the outcomes are the rows'.
+    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{1});
+    QVERIFY(fixture.scripted.boxes.shown[0].question);
   }
 
   // A damaged image is asked about once for every board; the answer holds for all of them.
@@ -469,13 +470,15 @@ class AllBoardsTest : public QObject {
 
     fixture.scripted.files.paths = {
         QString::fromStdString(fixture.writeFile("damaged.eeprom", MakeImage(40, 5)))};
-    fixture.scripted.boxes.answers = {send};
+    // The damaged image's question first; sent, the boards are named in a question of their own.
+    fixture.scripted.boxes.answers = {send, true};
     fixture.button(res::kFirmwareAllButton)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
 
-    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t(send ? 2 : 1));
     QVERIFY(fixture.scripted.boxes.shown[0].question);
     QCOMPARE(fixture.scripted.boxes.shown[0].caption, QString(kFirmwareCaption));
+    QVERIFY(fixture.scripted.boxes.shown[0].text.contains("0x05"));
     for (const std::string port : {"ttyS0", "ttyS1", "ttyS2"}) {
       // The board refuses to burn a damaged image, but it was sent the burn command.
       QCOMPARE(fixture.boards[port]->state().burnCount, send ? 1 : 0);
@@ -483,6 +486,124 @@ class AllBoardsTest : public QObject {
     }
     if (send)
       QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{"done", "done", "done"}));
+  }
+
+  // Once every board's status is in, one question names the boards to be updated and the image,
+  // before any board hears a byte of the update; a board whose status reply was not understood is
+  // not named, and is skipped whatever the answer.
+  void firmwareAsksOnceNamingTheBoardsAndTheImage_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+  }
+  void firmwareAsksOnceNamingTheBoardsAndTheImage() {
+    QFETCH(bool, yes);
+    Fixture fixture;
+    sim::BoardConfig strange, newer;
+    strange.typeName = "X9";  // a reply that is not understood
+    newer.typeName = "1R";
+    newer.versionCode = 112;
+    fixture.addBoard("ttyS0");
+    fixture.addBoard("ttyS1", strange);
+    fixture.addBoard("ttyS2", newer);
+    // Asked through boxes that note what the rows said at that moment.
+    struct : ui::MessageBoxes {
+      void show(QWidget*, const QString&, const QString&) override { ++shown; }
+      bool ask(QWidget*, const QString& caption, const QString& text) override {
+        asked << caption + ": " + text;
+        rowsWhenAsked = fixture->column(BoardsTable::kOutcome);
+        for (const auto& [port, board] : fixture->boards)
+          receivedWhenAsked += fixture->receivedSinceMark(port).size();
+        return answer;
+      }
+      Fixture* fixture = nullptr;
+      bool answer = false;
+      int shown = 0;
+      QStringList asked, rowsWhenAsked;
+      size_t receivedWhenAsked = 0;
+    } boxes;
+    boxes.fixture = &fixture;
+    boxes.answer = yes;
+    fixture.dialog = std::make_unique<AllBoardsDialog>(
+        fixture.world.env,
+        ui::WindowServices{boxes, fixture.scripted.files, fixture.scripted.editor});
+    AllBoardsDialog& dialog = *fixture.dialog;
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    fixture.markReceived();
+
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("new.eeprom", MakeImage(600)))};
+    fixture.button(res::kFirmwareAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(boxes.asked, QStringList{QString(kFirmwareCaption) +
+                                      ": Update the firmware of 2 boards?\nttyS0: 1Q ver 1.4\n"
+                                      "ttyS2: 1R ver 1.12\nImage new.eeprom: 600 bytes, checksum "
+                                      "correct."});
+    QCOMPARE(boxes.rowsWhenAsked,
+             (QStringList{"found", "skipped: its status reply was not understood", "found"}));
+    // Every board had been probed and asked for its status again, and nothing more.
+    QCOMPARE(boxes.receivedWhenAsked, size_t{3 * 4});
+    QCOMPARE(boxes.shown, 0);
+    const std::vector<uint8_t> probeAndStatus{'a', '#', 'b', '#'};
+    QCOMPARE(fixture.receivedSinceMark("ttyS1"), probeAndStatus);
+    QCOMPARE(fixture.boards["ttyS1"]->state().versionCode, 104);
+    const QString skipped = "skipped: its status reply was not understood";
+    if (yes) {
+      for (const std::string port : {"ttyS0", "ttyS2"}) {
+        QVERIFY(fixture.boards[port]->state().burned);
+        QCOMPARE(fixture.receivedSinceMark(port),
+                 UpdateAlone(fixture.configs[port], fixture.folder.file("new.eeprom")));
+      }
+      QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{"done", skipped, "done"}));
+      QCOMPARE(fixture.summary(), QString("2 of 3 boards took the image and were sent the burn "
+                                          "command; 1 board skipped"));
+    } else {
+      for (const std::string port : {"ttyS0", "ttyS2"})
+        QCOMPARE(fixture.receivedSinceMark(port), probeAndStatus);
+      const QString declined = "skipped: the update was declined";
+      QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{declined, skipped, declined}));
+      QCOMPARE(fixture.summary(), QString("0 of 3 boards took the image and were sent the burn "
+                                          "command; 3 boards skipped"));
+    }
+  }
+
+  // The real box: No is its default, so Enter leaves every board alone.
+  void firmwareQuestionDefaultsToNo() {
+    Fixture fixture;
+    fixture.addBoard("ttyS0");
+    ui::DesktopMessageBoxes boxes;
+    fixture.dialog = std::make_unique<AllBoardsDialog>(
+        fixture.world.env,
+        ui::WindowServices{boxes, fixture.scripted.files, fixture.scripted.editor});
+    AllBoardsDialog& dialog = *fixture.dialog;
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    fixture.markReceived();
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("new.eeprom", MakeImage(40)))};
+
+    QString text;
+    bool noIsDefault = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll.stop();
+      text = box->text();
+      noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(10);
+    fixture.button(res::kFirmwareAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QVERIFY2(text.startsWith("Update the firmware of 1 board?\nttyS0: 1Q ver 1.4\n"),
+             qPrintable(text));
+    QVERIFY(noIsDefault);
+    QCOMPARE(fixture.receivedSinceMark("ttyS0"), (std::vector<uint8_t>{'a', '#', 'b', '#'}));
+    QCOMPARE(fixture.boards["ttyS0"]->state().burnCount, 0);
   }
 
   // "Stop" in the middle of the image, and closing the dialog there: no board is sent the burn
@@ -502,6 +623,7 @@ class AllBoardsTest : public QObject {
 
     fixture.scripted.files.paths = {
         QString::fromStdString(fixture.writeFile("new.eeprom", MakeImage(600)))};
+    fixture.scripted.boxes.answers = {true};
     fixture.button(res::kFirmwareAllButton)->click();
     // Each board waits until its bar shows a chunk sent: the first to show one is stopped there.
     int stoppedRow = -1;
@@ -535,8 +657,9 @@ class AllBoardsTest : public QObject {
     QVERIFY2(summary.startsWith("Stopped: 0 of "), qPrintable(summary));
     QVERIFY2(summary.contains(" boards took the image and were sent the burn command; "),
              qPrintable(summary));
-    QVERIFY2(summary.endsWith("; no board was sent the burn command after it; a board not updated "
-                              "keeps its firmware"),
+    QVERIFY2(summary.endsWith(QString("; no board was sent the burn command after it; a board not "
+                                      "updated ") +
+                              kNotBurnedText),
              qPrintable(summary));
   }
 
@@ -565,6 +688,7 @@ class AllBoardsTest : public QObject {
         return;
       }
       fixture.scripted.files.paths = {QString::fromStdString(image)};
+      fixture.scripted.boxes.answers = {true};
       FindControl<QPushButton>(dialog, res::kFirmwareAllButton)->click();
       connect(dialog.table()->bar(0), &QProgressBar::valueChanged, &dialog, [&](int value) {
         if (value == 256) whileWorking = enabled();

@@ -37,15 +37,12 @@ QString ExpectedLog(const std::string& imagePath) {
   struct : Reporter {
     void showMessage(MessageKind, const std::string&, const std::string&) override {}
   } reporter;
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string name = kPort;
   LinkLogText log;
-  if (PrepareFirmwareTransfer(world.env, reporter, imagePath, name, transfer))
-    FirmwareThreadProc(transfer, world.env, reporter, log);
+  if (const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath))
+    if (PortHandle port =
+            OpenFirmwarePort(world.env, reporter, name, static_cast<int32_t>(image->bytes.size())))
+      FirmwareThreadProc(*image, port, world.env, reporter, log);
   return QString::fromStdString(log.text()).replace("\r\n", "\n");
 }
 
@@ -191,18 +188,38 @@ class ManageFirmwareTest : public QObject {
     QTRY_COMPARE(Texts(scripted.boxes), messages);
   }
 
-  void cancelledOrMissingFileTouchesNoPort() {
+  void cancelledMissingOrEmptyFileTouchesNoPort() {
     ScriptedServices scripted;
-    scripted.files.paths = {QString(), folder_.filePath("missing.eeprom")};
+    scripted.files.paths = {QString(), folder_.filePath("missing.eeprom"),
+                            writeImage("empty.eeprom", "")};
     Window window(scripted.services());
     window.button()->click();  // cancelled
     QVERIFY(scripted.boxes.shown.empty());
     window.button()->click();
+    window.button()->click();
     QCOMPARE(Texts(scripted.boxes),
-             QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom")});
+             (QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom"),
+                          kCaption + ": " + kEmptyImageText}));
     QCOMPARE(window.world.serial.openCount(kPort), 0);
     QVERIFY(window.log()->toPlainText().isEmpty());
     QVERIFY(window.button()->isEnabled());
+  }
+
+  // The image is read once, when the operator chose it: rewritten in place while the worker
+  // sends it (a build or a copy still writing it), the board gets the bytes that were checked.
+  void theBoardGetsTheBytesThatWereChecked() {
+    const std::string checked = MakeImage(600);
+    const QString path = writeImage("new.eeprom", checked);
+    ScriptedServices scripted;
+    scripted.files.paths = {path};
+    Window window(scripted.services());
+    window.button()->click();
+    // The worker waits for its first log entry to be taken on this thread: it has sent no chunk.
+    writeImage("new.eeprom", std::string(600, '\x5a'));
+    QTRY_VERIFY(window.button()->isEnabled());
+    QCOMPARE(Texts(scripted.boxes), QStringList{kCaption + ": " + kDone});
+    QCOMPARE(window.board->state().image, std::vector<uint8_t>(checked.begin(), checked.end()));
+    QVERIFY(window.board->state().burned);
   }
 
   void closingWaitsForTheTransfer() {

@@ -131,6 +131,13 @@ class RecordingObserver final : public RetrieveObserver,
     note(index, result.complete ? "complete" : "failed");
   }
 
+  bool updateConfirmed(const std::string& question) override {
+    std::lock_guard lock(mutex_);
+    questions.push_back(question);
+    if (onQuestion) onQuestion();
+    return confirm;
+  }
+  void skipped(size_t index, const std::string& why) override { note(index, "skipped: " + why); }
   LinkLog* traceLog(size_t index, const StatusAnswer&) override {
     return refuseTrace.count(index) ? nullptr : &logs[index];
   }
@@ -143,8 +150,11 @@ class RecordingObserver final : public RetrieveObserver,
   std::vector<RecordingReporter> reporters;
   std::vector<LinkLogText> logs;
   std::set<size_t> refuseTrace;
+  std::vector<std::string> questions;  // what the firmware update asked, once for every board
+  bool confirm = true;                 // the answer
   bool stop = false;
-  std::function<void()> onProbed;  // runs in each port's worker once its probe has ended
+  std::function<void()> onProbed;    // runs in each port's worker once its probe has ended
+  std::function<void()> onQuestion;  // runs when the firmware update asks its question
 
  private:
   void note(size_t index, const std::string& call) {
@@ -351,15 +361,12 @@ struct SingleUpdate {
 SingleUpdate UpdateAlone(const sim::BoardConfig& config, const std::string& imagePath) {
   AloneBoard alone(config);
   SingleUpdate single;
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "alone";
   LinkLogText log;
-  if (PrepareFirmwareTransfer(alone.world.env, alone.reporter, imagePath, portName, transfer))
-    single.code = FirmwareThreadProc(transfer, alone.world.env, alone.reporter, log);
+  if (const std::optional<FirmwareImage> image = ReadFirmwareImage(alone.reporter, imagePath))
+    if (PortHandle port = OpenFirmwarePort(alone.world.env, alone.reporter, portName,
+                                           static_cast<int32_t>(image->bytes.size())))
+      single.code = FirmwareThreadProc(*image, port, alone.world.env, alone.reporter, log);
   single.received = alone.board.state().received;
   single.messages = alone.reporter.messages();
   single.trace = log.text();
@@ -443,6 +450,73 @@ TEST_F(UpdateFirmwareAtOnceTest, EveryBoardGetsTheBytesThatWereChecked) {
     EXPECT_TRUE(std::string(took.begin(), took.end()) == checked) << "not the bytes checked";
     EXPECT_EQ(boards[ports[i]]->state().burnCount, 1);
   }
+}
+
+// Once every board's status is in, one question names the boards whose reply was understood and
+// the image, before any board hears a byte of the update. A board whose reply was not understood
+// is skipped whatever the answer; No skips every board; a stop that came with the answer stops
+// them before their update instead.
+class FirmwareQuestionTest : public AtOnceTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FirmwareQuestionTest, AskedOnceBeforeAnyBoardIsUpdated) {
+  const std::string answer = GetParam();
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"];
+  configs["ttyS1"].typeName = "X9";  // not a reply that is understood
+  configs["ttyS2"].typeName = "1R";
+  configs["ttyS2"].versionCode = 112;
+  AddBoards(configs);
+  const std::string path = folder.file("new.eeprom");
+  test::WriteBytes(path, test::MakeImage(600));
+  RecordingObserver observer(ports.size(), folder);
+  observer.confirm = answer != "No";
+  size_t receivedWhenAsked = 0;
+  observer.onQuestion = [&] {
+    for (const auto& [port, board] : boards) receivedWhenAsked += board->state().received.size();
+    if (answer == "Stop") observer.stop = true;
+  };
+
+  const std::vector<PortFirmware> results =
+      UpdateFirmwareAtOnce(world.env, ports, ReadImage(path), observer);
+
+  EXPECT_EQ(observer.questions,
+            std::vector<std::string>{"Update the firmware of 2 boards?\nttyS0: 1Q ver 1.4\n"
+                                     "ttyS2: 1R ver 1.12\nImage new.eeprom: 600 bytes, checksum "
+                                     "correct."});
+  EXPECT_EQ(receivedWhenAsked, 3u * 4u) << "only the probe and the status query came before";
+  EXPECT_EQ(results[1].skipped, kStatusNotUnderstoodText);
+  EXPECT_FALSE(results[1].result);
+  EXPECT_EQ(observer.calls(1).back(), std::string("skipped: ") + kStatusNotUnderstoodText);
+  EXPECT_EQ(boards["ttyS1"]->state().received, (std::vector<uint8_t>{'a', '#', 'b', '#'}));
+  for (size_t i : {0, 2}) {
+    SCOPED_TRACE(ports[i]);
+    const bool updated = answer == "Yes";
+    EXPECT_EQ(results[i].result.has_value(), updated);
+    EXPECT_EQ(boards[ports[i]]->state().burned, updated);
+    EXPECT_EQ(results[i].skipped, answer == "No" ? kUpdateDeclinedText : "");
+    EXPECT_EQ(results[i].stopped, answer == "Stop");
+    if (!updated) {
+      EXPECT_EQ(boards[ports[i]]->state().received, (std::vector<uint8_t>{'a', '#', 'b', '#'}));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FirmwareQuestionTest, ::testing::Values("Yes", "No", "Stop"),
+                         [](const auto& testCase) { return std::string(testCase.param); });
+
+// With no board to update there is nothing to ask.
+TEST_F(UpdateFirmwareAtOnceTest, NoQuestionWithoutABoardToUpdate) {
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"].typeName = "X9";
+  AddBoards(configs);
+  const std::string path = folder.file("new.eeprom");
+  test::WriteBytes(path, test::MakeImage(60));
+  RecordingObserver observer(ports.size(), folder);
+  const std::vector<PortFirmware> results =
+      UpdateFirmwareAtOnce(world.env, ports, ReadImage(path), observer);
+  EXPECT_TRUE(observer.questions.empty());
+  EXPECT_EQ(results[0].skipped, kStatusNotUnderstoodText);
 }
 
 TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {

@@ -133,17 +133,20 @@ class FirmwareUpdateTest : public ::testing::Test {
                static_cast<std::streamsize>(image.size()));
   }
 
-  // Runs the UI thread's steps and, when they hand over a transfer, the worker. Returns the
-  // worker's result, or nothing when the transfer never started.
+  // Runs the UI thread's steps (the image read and checked, the port opened) and, when they
+  // hand over a transfer, the worker. Returns the worker's result, or nothing when the transfer
+  // never started.
   std::optional<uint32_t> Run(const std::function<void()>& beforeWorker = {}) {
     std::string port = kPort;
-    if (!PrepareFirmwareTransfer(world.env, reporter, imagePath, port, transfer))
-      return std::nullopt;
+    const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath);
+    if (!image) return std::nullopt;
+    transferPort =
+        OpenFirmwarePort(world.env, reporter, port, static_cast<int32_t>(image->bytes.size()));
+    if (!transferPort) return std::nullopt;
     if (beforeWorker) beforeWorker();
     workerStart = world.clock.now();
-    uint32_t result = FirmwareThreadProc(transfer, world.env, reporter, log);
+    uint32_t result = FirmwareThreadProc(*image, transferPort, world.env, reporter, log);
     EXPECT_FALSE(world.serial.isOpen(kPort)) << "the worker must close the port";
-    EXPECT_FALSE(imageFile.is_open()) << "the worker must close the image";
     return result;
   }
 
@@ -165,12 +168,7 @@ class FirmwareUpdateTest : public ::testing::Test {
   std::string imagePath;
   std::string ownImagePath;
   nanoseconds workerStart{0};
-
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle transferPort;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, transferPort};
+  PortHandle transferPort;  // the port the worker is handed
 };
 
 const std::pair<std::string, std::string> kDone{kFirmwareDownloadedText, kFirmwareCaption};
@@ -221,7 +219,7 @@ TEST_P(FirmwareImageSizeTest, SendsTheImageInChunksAndBurnsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, FirmwareImageSizeTest,
-    ::testing::Values(SizeCase{"Empty", 0, {0x00, 0x00}, {}, {0}},
+    ::testing::Values(SizeCase{"OneByte", 1, {0x01, 0x00}, {1}, {0, 1}},
                       SizeCase{"OneChunk", 256, {0x00, 0x01}, {256}, {0, 256}},
                       SizeCase{"ChunkAndRest", 300, {0x2C, 0x01}, {256, 44}, {0, 256, 300}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
@@ -237,9 +235,10 @@ TEST_F(FirmwareUpdateTest, LargestImageEndsWithAShortChunk) {
   EXPECT_EQ(board->state().versionCode, 200);
 }
 
-// The whole trace of the smallest exchange, time stamps from the virtual clock: the reply is taken
-// 200 ms after its last byte, the pauses of 500 and 750 ms follow, the prompt is already waiting.
-const std::string kEmptyImageTrace =
+// The whole trace of the smallest exchange, an image of one byte, time stamps from the virtual
+// clock: the reply is taken 200 ms after its last byte, the pauses of 500 and 750 ms follow, the
+// prompt is already waiting.
+const std::string kSmallestImageTrace =
     "(0 ms)>>%h,1,115200#\r\n"
     "(0 ms)<<(5 bytes): %h:OK\r\n"
     "(701 ms)>>\u00c4\u00cf\u00d2\u00c1\u00d6\u00c9\u00da\u00ad"
@@ -247,24 +246,25 @@ const std::string kEmptyImageTrace =
     "(1451 ms)<<(1 bytes): #\r\n"
     "(1651 ms)>>23 a5 5a \r\n"
     "(1651 ms)<<(3 bytes): SZ?\r\n"
-    "(1651 ms)>>00 00 \r\n"
-    "(1651 ms)<<(6 bytes): 4f 4b 00 00 0d 0a \r\n"
+    "(1651 ms)>>01 00 \r\n"
+    "(1651 ms)<<(6 bytes): 4f 4b 01 00 0d 0a \r\n"
+    "(1652 ms)>>00 \r\n"
     "(1652 ms)<<(1 bytes): #\r\n"
     "(1852 ms)>>23 aa 55 \r\n";
 
 TEST_F(FirmwareUpdateTest, TracesEveryStepOfTheExchange) {
   AddBoard();
-  WriteImage({});
+  WriteImage({0x00});
   log.text = "kept\r\n";
   EXPECT_EQ(Run(), 0u);
-  EXPECT_EQ(log.text, "kept\r\n" + kEmptyImageTrace);
+  EXPECT_EQ(log.text, "kept\r\n" + kSmallestImageTrace);
 }
 
 // A second transfer, on its own port and log, runs whole while the first waits in the loader: each
 // trace stamps from its own start, the first's entries counting the time the second took.
 TEST_F(FirmwareUpdateTest, TransfersAtOnceEachStampFromTheirOwnStart) {
   AddBoard();
-  WriteImage({});
+  WriteImage({0x00});
   world.serial.addBoard("ttyS1");
   const auto tick = [](nanoseconds moment) {
     return static_cast<uint32_t>(
@@ -272,11 +272,6 @@ TEST_F(FirmwareUpdateTest, TransfersAtOnceEachStampFromTheirOwnStart) {
   };
   RecordingReporter secondReporter(world);
   HookedLog secondLog;
-  uint32_t secondBaudRate = 0;
-  std::ifstream secondImageFile;
-  int32_t secondImageSize = 0;
-  PortHandle secondPort;
-  const FirmwareTransfer second{secondBaudRate, secondImageFile, secondImageSize, secondPort};
   std::optional<uint32_t> secondResult;
   std::string loadCommandEntry;  // the first transfer's next entry, stamped from its start
   log.hook = [&](std::string_view entry) {
@@ -285,17 +280,20 @@ TEST_F(FirmwareUpdateTest, TransfersAtOnceEachStampFromTheirOwnStart) {
     // a transfer alone.
     world.clock.advanceTo(std::chrono::ceil<std::chrono::milliseconds>(world.clock.now()));
     std::string portName = "ttyS1";
-    ASSERT_TRUE(PrepareFirmwareTransfer(world.env, secondReporter, imagePath, portName, second));
-    secondResult = FirmwareThreadProc(second, world.env, secondReporter, secondLog);
+    const std::optional<FirmwareImage> second = ReadFirmwareImage(secondReporter, imagePath);
+    ASSERT_TRUE(second);
+    PortHandle secondPort = OpenFirmwarePort(world.env, secondReporter, portName, 1);
+    ASSERT_TRUE(secondPort);
+    secondResult = FirmwareThreadProc(*second, secondPort, world.env, secondReporter, secondLog);
     loadCommandEntry =
         "(" + std::to_string(tick(world.clock.now()) - tick(workerStart)) + " ms)>>23 a5 5a \r\n";
   };
 
   EXPECT_EQ(Run(), 0u);
   EXPECT_EQ(secondResult, 0u);
-  EXPECT_EQ(secondLog.text, kEmptyImageTrace);
-  const size_t after = kEmptyImageTrace.find("(1651 ms)>>23 a5 5a \r\n");
-  EXPECT_EQ(log.text.substr(0, after), kEmptyImageTrace.substr(0, after));
+  EXPECT_EQ(secondLog.text, kSmallestImageTrace);
+  const size_t after = kSmallestImageTrace.find("(1651 ms)>>23 a5 5a \r\n");
+  EXPECT_EQ(log.text.substr(0, after), kSmallestImageTrace.substr(0, after));
   ASSERT_GT(loadCommandEntry.size(), 0u);
   EXPECT_EQ(log.text.substr(after, loadCommandEntry.size()), loadCommandEntry);
 }
@@ -343,47 +341,19 @@ TEST_F(FirmwareUpdateTest, BadChecksumRefusedTouchesNothing) {
   EXPECT_TRUE(log.text.empty());
 }
 
-// Reading the image once for every board (firmware-all) refuses what the single board's
-// preparation refuses, in the same words, and asks the same question once; what it keeps are the
-// file's bytes and their sum.
-TEST_F(FirmwareUpdateTest, ReadingTheImageOnceRefusesAndAsksAsThePreparationDoes) {
-  struct Case {
-    const char* name;
-    std::function<void()> make;
-    bool answer;
-  };
-  const std::vector<Case> cases = {
-      {"NoSuchFile", [] {}, false},
-      {"TooLarge", [&] { WriteImage(ImageBytes(65536)); }, false},
-      {"Folder", [&] { std::filesystem::create_directory(imagePath); }, false},
-      {"BadChecksumDeclined", [&] { WriteImage(ImageBytes(300, 0x5C)); }, false},
-      {"BadChecksumConfirmed", [&] { WriteImage(ImageBytes(300, 0x5C)); }, true},
-  };
-  const auto texts = [](const std::vector<Message>& messages) {
-    std::vector<std::string> all;
-    for (const Message& m : messages) all.push_back(m.caption + ": " + m.text);
-    return all;
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(imagePath);
-    c.make();
-    RecordingReporter once(world), prepared(world);
-    once.answer = prepared.answer = c.answer;
-
-    const std::optional<FirmwareImage> image = ReadFirmwareImage(once, imagePath);
-    EXPECT_EQ(image.has_value(), OpenFirmwareImage(prepared, imagePath, transfer));
-    imageFile.close();
-
-    EXPECT_EQ(texts(once.messages), texts(prepared.messages));
-    EXPECT_EQ(texts(once.questions), texts(prepared.questions));
-    EXPECT_LE(once.questions.size(), 1u);
-    if (image) {
-      EXPECT_EQ(image->bytes, ImageBytes(300, 0x5C));
-      EXPECT_EQ(image->checksum, 0x5C);
-    }
-  }
-  std::filesystem::remove_all(imagePath);
+// The image is read once: what it keeps are the file's bytes, their sum and the file's own name,
+// with the question about the sum asked once.
+TEST_F(FirmwareUpdateTest, ReadingTheImageKeepsItsBytesSumAndName) {
+  WriteImage(ImageBytes(300, 0x5C));
+  reporter.answer = true;
+  const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->bytes, ImageBytes(300, 0x5C));
+  EXPECT_EQ(image->checksum, 0x5C);
+  EXPECT_EQ(image->name, std::filesystem::path(imagePath).filename().string());
+  EXPECT_EQ(reporter.questions.size(), 1u);
+  EXPECT_EQ(ImageChecksumState(*image), "checksum 0x5c, not 0: the file may be damaged");
+  EXPECT_TRUE(reporter.messages.empty());
 }
 
 // The UI thread's steps that stop before a worker starts.
@@ -422,6 +392,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FirmwareRefusalTest,
     ::testing::Values(
         RefusalCase{"NoSuchFile", std::nullopt, false, "Can't open %s", ""},
+        // The loader would take an empty image, burn nothing and keep the old firmware, while the
+        // operator is told the board boots a new one.
+        RefusalCase{"Empty", 0, false, kEmptyImageText, kFirmwareCaption},
         RefusalCase{"TooLarge", 65536, false,
                     "Image file too large: 65536 bytes. The board takes at most 65535. Nothing "
                     "was sent.",
@@ -446,7 +419,6 @@ TEST_P(FirmwareSpecialPathTest, CannotOpenTellsThePathAndSendsNothing) {
             (std::vector<std::pair<std::string, std::string>>{{"Can't open " + imagePath, ""}}));
   EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(world.serial.openCount(kPort), 0);
-  EXPECT_FALSE(imageFile.is_open());
   EXPECT_TRUE(reporter.ranges.empty());
   EXPECT_TRUE(board->state().received.empty());
 }
@@ -597,18 +569,32 @@ TEST_F(FirmwareUpdateTest, FailedBurnCommandIsNeverReportedAsDone) {
   EXPECT_NE(log.text.find(">>23 aa 55 \r\n(previous send failed)\r\n"), std::string::npos);
 }
 
-TEST_F(FirmwareUpdateTest, ImageThatShrankAfterItsChecksumStopsWithReadError) {
+// The file changes once it was checked (a build or a copy still writing it, or cut short): the
+// board is sent the bytes that were checked, and burns them.
+class FirmwareImageChangedTest
+    : public FirmwareUpdateTest,
+      public ::testing::WithParamInterface<std::pair<const char*, void (*)(const std::string&)>> {};
+
+TEST_P(FirmwareImageChangedTest, SendsTheCheckedBytes) {
   AddBoard();
   WriteImage(ImageBytes(600));
-  EXPECT_EQ(Run([&] { std::filesystem::resize_file(imagePath, 300); }), 1u);
-  EXPECT_EQ(
-      Messages(),
-      (std::vector<std::pair<std::string, std::string>>{{"File read error", kFirmwareCaption}}));
-  EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
-  EXPECT_TRUE(reporter.messages[0].portOpen);
-  EXPECT_EQ(reporter.positions, (std::vector<int32_t>{0, 256, 300}));
-  EXPECT_EQ(board->state().burnCount, 0);
+  EXPECT_EQ(Run([&] { GetParam().second(imagePath); }), 0u);
+  EXPECT_EQ(board->state().image, ImageBytes(600));
+  EXPECT_TRUE(board->state().burned);
+  EXPECT_EQ(Messages(), std::vector{kDone});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FirmwareImageChangedTest,
+    ::testing::Values(
+        std::pair<const char*, void (*)(const std::string&)>{"Rewritten",
+                                                             [](const std::string& path) {
+                                                               std::ofstream(path, std::ios::binary)
+                                                                   << std::string(600, '\x5a');
+                                                             }},
+        std::pair<const char*, void (*)(const std::string&)>{
+            "CutShort", [](const std::string& path) { std::filesystem::resize_file(path, 300); }}),
+    [](const auto& testCase) { return std::string(testCase.param.first); });
 
 }  // namespace
 }  // namespace doraviz

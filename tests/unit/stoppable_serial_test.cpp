@@ -206,15 +206,13 @@ TEST(StoppableSerial, FirmwareStoppedAfterTheImageNeverSendsTheBurnCommand) {
     if (position == 300) world.stop.request(15);
   };
 
-  uint32_t baudRate = 0;
-  std::ifstream imageFile;
-  int32_t imageSize = 0;
-  PortHandle port;
-  const FirmwareTransfer transfer{baudRate, imageFile, imageSize, port};
   std::string portName = "ttyS0";
-  ASSERT_TRUE(PrepareFirmwareTransfer(world.env, reporter, imagePath, portName, transfer));
+  const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath);
+  ASSERT_TRUE(image);
+  PortHandle port = OpenFirmwarePort(world.env, reporter, portName, 300);
+  ASSERT_TRUE(port);
   LinkLogText log;
-  EXPECT_EQ(FirmwareThreadProc(transfer, world.env, reporter, log), 1u);
+  EXPECT_EQ(FirmwareThreadProc(*image, port, world.env, reporter, log), 1u);
   std::filesystem::remove(imagePath);
 
   EXPECT_EQ(board.state().image.size(), 300u);

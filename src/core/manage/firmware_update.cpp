@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <functional>
+#include <fstream>
+#include <span>
 
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
@@ -17,23 +17,6 @@ namespace doraviz {
 namespace {
 
 using PromptBuffer = std::array<uint8_t, board::kLoaderPromptSize + 1>;  // + 1 for the NUL
-
-// The 8-bit sum of the first `size` bytes of the image; nothing when fewer can be read.
-std::optional<uint8_t> ImageChecksum(std::ifstream& image, int32_t size) {
-  image.clear();
-  image.seekg(0, std::ios::beg);
-  std::array<char, 4096> block;
-  uint8_t sum = 0;
-  int32_t left = size;
-  while (left > 0) {
-    image.read(block.data(), std::min<std::streamsize>(left, block.size()));
-    const std::streamsize got = image.gcount();
-    if (got <= 0) return std::nullopt;
-    for (std::streamsize i = 0; i < got; ++i) sum = static_cast<uint8_t>(sum + block[i]);
-    left -= static_cast<int32_t>(got);
-  }
-  return sum;
-}
 
 // The download command, "%h,1,115200#", its answer, and the trigger, which goes out with bit 7 of
 // every character set. The board then sits in its loader. Nothing when every step went through,
@@ -72,23 +55,15 @@ struct Loaded {
   uint8_t checksum = 0;
 };
 
-// Where the image's bytes come from, from its first on: the next bytes, up to `want`, into
-// `into`; how many came, 0 when none could be read.
-using ImageSource = std::function<uint32_t(uint8_t* into, uint32_t want)>;
-
-// The image in chunks of 256 bytes, each written whole, the progress moving after each. Never
-// more than was announced, even if the file grew since its size was taken.
-Loaded SendImage(BoardExchange& exchange, uint32_t size, const ImageSource& image,
-                 Reporter& reporter) {
-  std::array<uint8_t, kImageChunkSize> chunk{};
+// The image in chunks of 256 bytes, each written whole, the progress moving after each.
+Loaded SendImage(BoardExchange& exchange, std::span<const uint8_t> image, Reporter& reporter) {
   Loaded loaded;
-  for (uint32_t sent = 0; sent < size;) {
-    const uint32_t n = image(chunk.data(), std::min(kImageChunkSize, size - sent));
-    if (n < 1) return {"File read error"};
-    if (!exchange.sendWhole(std::span(chunk.data(), n))) return {kImageSendFailedText};
-    for (uint32_t i = 0; i < n; ++i)
-      loaded.checksum = static_cast<uint8_t>(loaded.checksum + chunk[i]);
-    sent += n;
+  for (size_t sent = 0; sent < image.size();) {
+    const std::span<const uint8_t> chunk =
+        image.subspan(sent, std::min<size_t>(kImageChunkSize, image.size() - sent));
+    if (!exchange.sendWhole(chunk)) return {kImageSendFailedText};
+    for (uint8_t byte : chunk) loaded.checksum = static_cast<uint8_t>(loaded.checksum + byte);
+    sent += chunk.size();
     reporter.setProgressPosition(static_cast<int32_t>(sent));
   }
   return loaded;
@@ -99,8 +74,8 @@ Loaded SendImage(BoardExchange& exchange, uint32_t size, const ImageSource& imag
 // must reach it: a lost load command turns the image into board commands, a lost size makes the
 // loader take image bytes for the size, and a lost chunk leaves a hole; none of these may go on to
 // the burn command.
-Loaded LoadImage(BoardExchange& exchange, uint32_t size, const ImageSource& image,
-                 Reporter& reporter) {
+Loaded LoadImage(BoardExchange& exchange, std::span<const uint8_t> image, Reporter& reporter) {
+  const size_t size = image.size();
   PromptBuffer reply;
   if (!AwaitPrompt(exchange, reply)) return {"No command prompt received"};
   if (!exchange.sendWhole(board::kLoadCommand)) return {kLoadSendFailedText};
@@ -112,18 +87,16 @@ Loaded LoadImage(BoardExchange& exchange, uint32_t size, const ImageSource& imag
   if (!exchange.receive(reply, board::kSizeAckSize, TraceAs::Hex))
     return {"No file size acknowledge received"};
 
-  const Loaded loaded = SendImage(exchange, size, image, reporter);
+  const Loaded loaded = SendImage(exchange, image, reporter);
   if (loaded.failure) return loaded;
   if (!AwaitPrompt(exchange, reply)) return {"No final command prompt received"};
   return loaded;
 }
 
-// The whole exchange with the board's loader on `port` for an image of `size` bytes from `image`;
-// `closeImage` lets the image go where the port goes. Returns 0 after a completed transfer and 1
-// after any failure.
-uint32_t RunLoader(PortHandle& port, uint32_t baudRate, uint32_t size, const ImageSource& image,
-                   const std::function<void()>& closeImage, Environment& env, Reporter& reporter,
-                   LinkLog& log) {
+// The whole exchange with the board's loader on `port` for `image`. Returns 0 after a completed
+// transfer and 1 after any failure.
+uint32_t RunLoader(PortHandle& port, uint32_t baudRate, std::span<const uint8_t> image,
+                   Environment& env, Reporter& reporter, LinkLog& log) {
   const LinkTrace trace(env.clock, log);
   BoardExchange exchange(*port, env.clock, &trace);
 
@@ -132,22 +105,19 @@ uint32_t RunLoader(PortHandle& port, uint32_t baudRate, uint32_t size, const Ima
   // port is still held, so no other program's bytes reach the loader before the operator has read
   // why.
   if (const char* failure = EnterLoader(exchange, baudRate)) {
-    closeImage();
     port.reset();
     reporter.showMessage(MessageKind::Failure, failure, kFirmwareCaption);
     return 1;
   }
-  const Loaded loaded = LoadImage(exchange, size, image, reporter);
+  const Loaded loaded = LoadImage(exchange, image, reporter);
   if (loaded.failure) {
     reporter.showMessage(MessageKind::Failure, loaded.failure, kFirmwareCaption);
     port.reset();
-    closeImage();
     return 1;
   }
 
   const bool burnSent = bool(exchange.sendWhole(board::kBurnCommand));
   port.reset();
-  closeImage();
   if (!burnSent) {
     reporter.showMessage(MessageKind::Failure, kBurnSendFailedText, kFirmwareCaption);
     return 1;
@@ -158,7 +128,7 @@ uint32_t RunLoader(PortHandle& port, uint32_t baudRate, uint32_t size, const Ima
   return 0;
 }
 
-// Opens the image file and takes its size: only a regular file of at most 65,535 bytes. Nothing
+// Opens the image file and takes its size: only a regular file of 1 to 65,535 bytes. Nothing
 // once the operator was told why not, with the file closed.
 std::optional<int32_t> OpenImageFile(Reporter& reporter, const std::string& imagePath,
                                      std::ifstream& imageFile) {
@@ -190,6 +160,13 @@ std::optional<int32_t> OpenImageFile(Reporter& reporter, const std::string& imag
     reporter.showMessage(MessageKind::Failure, text, kFirmwareCaption);
     return std::nullopt;
   }
+  // An empty image would leave the loader nothing to burn: the board takes the burn command and
+  // keeps its firmware, while the operator is told it boots a new one.
+  if (size == 0) {
+    imageFile.close();
+    reporter.showMessage(MessageKind::Failure, kEmptyImageText, kFirmwareCaption);
+    return std::nullopt;
+  }
   return static_cast<int32_t>(size);
 }
 
@@ -206,25 +183,12 @@ bool ChecksumAccepted(Reporter& reporter, uint8_t checksum) {
 
 }  // namespace
 
-bool OpenFirmwareImage(Reporter& reporter, const std::string& imagePath,
-                       const FirmwareTransfer& transfer) {
-  const std::optional<int32_t> size = OpenImageFile(reporter, imagePath, transfer.imageFile);
-  if (!size) return false;
-  transfer.imageSize = *size;
-
-  // The checksum is known before the board is touched, so a damaged image is caught while the
-  // board still runs its old firmware.
-  const std::optional<uint8_t> checksum = ImageChecksum(transfer.imageFile, transfer.imageSize);
-  if (!checksum) {
-    transfer.imageFile.close();
-    reporter.showMessage(MessageKind::Failure, "File read error", kFirmwareCaption);
-    return false;
-  }
-  if (!ChecksumAccepted(reporter, *checksum)) {
-    transfer.imageFile.close();
-    return false;
-  }
-  return true;
+std::string ImageChecksumState(const FirmwareImage& image) {
+  if (image.checksum == 0) return "checksum correct";
+  char state[80];
+  std::snprintf(state, sizeof state, "checksum 0x%02x, not 0: the file may be damaged",
+                image.checksum);
+  return state;
 }
 
 std::optional<FirmwareImage> ReadFirmwareImage(Reporter& reporter, const std::string& imagePath) {
@@ -232,6 +196,8 @@ std::optional<FirmwareImage> ReadFirmwareImage(Reporter& reporter, const std::st
   const std::optional<int32_t> size = OpenImageFile(reporter, imagePath, file);
   if (!size) return std::nullopt;
   FirmwareImage image;
+  const std::u8string name = PathFromUtf8(imagePath).filename().u8string();
+  image.name.assign(name.begin(), name.end());
   image.bytes.resize(static_cast<size_t>(*size));
   file.seekg(0, std::ios::beg);
   file.read(reinterpret_cast<char*>(image.bytes.data()), *size);
@@ -256,47 +222,9 @@ PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& p
   return port;
 }
 
-bool PrepareFirmwareTransfer(Environment& env, Reporter& reporter, const std::string& imagePath,
-                             std::string& portName, const FirmwareTransfer& transfer,
-                             std::string* portError) {
-  transfer.port.reset();
-  transfer.baudRate = kBoardBaudRate;
-  if (!OpenFirmwareImage(reporter, imagePath, transfer)) return false;
-
-  transfer.port = OpenFirmwarePort(env, reporter, portName, transfer.imageSize, portError);
-  if (!transfer.port) {
-    transfer.imageFile.close();
-    return false;
-  }
-  return true;
-}
-
-uint32_t FirmwareThreadProc(const FirmwareTransfer& transfer, Environment& env, Reporter& reporter,
-                            LinkLog& log) {
-  std::ifstream& file = transfer.imageFile;
-  file.clear();
-  file.seekg(0, std::ios::beg);
-  const ImageSource fromFile = [&](uint8_t* into, uint32_t want) {
-    file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(want));
-    return static_cast<uint32_t>(std::max<std::streamsize>(file.gcount(), 0));
-  };
-  return RunLoader(
-      transfer.port, transfer.baudRate, static_cast<uint32_t>(transfer.imageSize), fromFile,
-      [&] { file.close(); }, env, reporter, log);
-}
-
-uint32_t SendFirmwareImage(const FirmwareImage& image, PortHandle& port, Environment& env,
-                           Reporter& reporter, LinkLog& log) {
-  size_t next = 0;
-  const ImageSource fromMemory = [&](uint8_t* into, uint32_t want) {
-    const size_t n = std::min<size_t>(want, image.bytes.size() - next);
-    std::copy_n(image.bytes.begin() + static_cast<std::ptrdiff_t>(next), n, into);
-    next += n;
-    return static_cast<uint32_t>(n);
-  };
-  return RunLoader(
-      port, kBoardBaudRate, static_cast<uint32_t>(image.bytes.size()), fromMemory, [] {}, env,
-      reporter, log);
+uint32_t FirmwareThreadProc(const FirmwareImage& image, PortHandle& port, Environment& env,
+                            Reporter& reporter, LinkLog& log) {
+  return RunLoader(port, kBoardBaudRate, image.bytes, env, reporter, log);
 }
 
 }  // namespace doraviz

@@ -28,6 +28,9 @@ class BoardsObserver {
                            const std::string& error) = 0;
   // Asked before each next step: true stops a port's worker where it stands.
   virtual bool stopRequested() { return false; }
+  // The board on port `index` answered its status, but the operation leaves it alone: `why` ("its
+  // status reply was not understood").
+  virtual void skipped(size_t /*index*/, const std::string& /*why*/) {}
 };
 
 // What became of one listed port: its probe, then where a board answered its status, then the
@@ -38,6 +41,7 @@ struct BoardAtOnce {
   std::optional<StatusAnswer> status;  // once a board was found and its status exchange ended
   std::string statusError;             // why the status exchange did not get as far as the read
   std::optional<Result> result;        // once the operation was run on the board
+  std::string skipped;                 // why the operation left a board that answered alone
   // A stop had been asked for when this port's worker ended: where the board's work ended short,
   // the stop ended it (a status exchange or an operation cut off fails as on a lost link), and
   // how far it got is what the fields above hold.
@@ -51,8 +55,27 @@ std::vector<PortEnd> PortEnds(const std::vector<BoardAtOnce<Result>>& boards) {
   ends.reserve(boards.size());
   for (const BoardAtOnce<Result>& board : boards)
     ends.push_back({board.probe, board.status || !board.statusError.empty(),
-                    board.status.has_value(), board.result.has_value(), board.stopped});
+                    board.status.has_value(), board.result.has_value(), board.stopped,
+                    board.skipped});
   return ends;
+}
+
+// The first steps on port `index` of every board at once: the probe of Find Boards (ProbePort)
+// and, where a board answered, the status exchange (AskBoardStatus), each told to `observer`, with
+// a stop looked at after each. The operation comes next where `status` holds an answer and no stop
+// came (`stopped`).
+template <typename Result>
+BoardAtOnce<Result> ProbeAndAskStatus(Environment& env, const std::string& port, size_t index,
+                                      BoardsObserver& observer) {
+  BoardAtOnce<Result> board;
+  board.probe = ProbePort(env, port);
+  observer.probed(index, board.probe);
+  if (board.probe.outcome != ProbeOutcome::Found) return board;
+  if ((board.stopped = observer.stopRequested())) return board;
+  board.status = AskBoardStatus(env, board.probe.openedName, &board.statusError);
+  observer.statusEnded(index, board.status, board.statusError);
+  board.stopped = observer.stopRequested();
+  return board;
 }
 
 // Every board on `ports`, at the same time: one worker per port runs the probe of Find Boards
@@ -70,20 +93,10 @@ auto OnEveryBoardAtOnce(Environment& env, const std::vector<std::string>& ports,
   using Result =
       std::invoke_result_t<const Operation&, size_t, const std::string&, const StatusAnswer&>;
   return RunAtOnce(ports.size(), [&](size_t i) {
-    BoardAtOnce<Result> port;
-    port.probe = ProbePort(env, ports[i]);
-    observer.probed(i, port.probe);
-    if (port.probe.outcome != ProbeOutcome::Found) return port;
-    auto stoppedHere = [&] { return port.stopped = observer.stopRequested(); };
-    if (stoppedHere()) return port;
-
-    const std::string& board = port.probe.openedName;
-    port.status = AskBoardStatus(env, board, &port.statusError);
-    observer.statusEnded(i, port.status, port.statusError);
-    if (stoppedHere() || !port.status) return port;
-
-    port.result.emplace(operation(i, board, *port.status));
-    stoppedHere();
+    BoardAtOnce<Result> port = ProbeAndAskStatus<Result>(env, ports[i], i, observer);
+    if (port.stopped || !port.status) return port;
+    port.result.emplace(operation(i, port.probe.openedName, *port.status));
+    port.stopped = observer.stopRequested();
     return port;
   });
 }

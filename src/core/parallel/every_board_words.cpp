@@ -35,9 +35,11 @@ const EveryBoardWords& FirmwareAllWords() {
       .unended = "the update did not end",
       .notStarted = "stopped before the update",
       .working = "sending",
+      .beforeWork = "found",
       .unit = "image bytes",
       .summary = "boards took the image and were sent the burn command",
-      .kept = "no board was sent the burn command after it; a board not updated keeps its firmware",
+      .kept = std::string("no board was sent the burn command after it; a board not updated ") +
+              kNotBurnedText,
       .stoppedWhenAllSent = "stopped after the image, before the burn command"};
   return words;
 }
@@ -78,8 +80,10 @@ std::string PortsNotOpened(size_t count) {
 }
 
 std::string EveryBoardSummary(size_t complete, size_t boards, size_t unopened,
-                              const EveryBoardWords& words, size_t unprobed) {
+                              const EveryBoardWords& words, size_t unprobed, size_t skipped) {
   std::string ports;
+  if (skipped != 0)
+    ports += "; " + std::to_string(skipped) + (skipped == 1 ? " board skipped" : " boards skipped");
   if (unopened != 0) ports += "; " + PortsNotOpened(unopened);
   if (unprobed != 0)
     ports += "; " + std::to_string(unprobed) +

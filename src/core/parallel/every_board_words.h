@@ -17,6 +17,9 @@ struct EveryBoardWords {
   std::string notStarted =
       {};                    // a board a stop kept from its operation: "stopped before the upload"
   std::string working = {};  // the row's state while the operation runs: "uploading"
+  // The row's state from the board's status until its operation begins, where the two are apart
+  // ("found"); empty: `working` from the status on.
+  std::string beforeWork = {};
   std::string unit = {};     // what the row counts: "records"
   std::string summary = {};  // after "n of m ": "boards uploaded completely"
   std::string kept = {};     // after a stop: what each board kept
@@ -40,6 +43,7 @@ struct PortEnd {
   bool statusAnswered = false;  // and the board answered it
   bool started = false;         // the operation was run on the board
   bool stopped = false;         // a stop had come when the port's worker ended
+  std::string skipped = {};     // why the operation left a board that answered alone
 };
 
 // What the probe found on a port that holds no board to work on: "cannot be opened: CAUSE",
@@ -60,10 +64,12 @@ std::string StoppedWhere(const PortEnd& end, const EveryBoardWords& words, int32
 // "1 port could not be opened", "2 ports could not be opened".
 std::string PortsNotOpened(size_t count);
 
-// The run's last line: "n of m <summary>", then "; k ports could not be opened" when some could
-// not be and "; j ports not probed to the end" when a stop cut some probes short; with no board
-// found, "No board was found on any port." or "No board was found; k ports could not be opened.".
+// The run's last line: "n of m <summary>", then "; s boards skipped" when the operation left some
+// boards alone, "; k ports could not be opened" when some could not be and "; j ports not probed
+// to the end" when a stop cut some probes short; with no board found, "No board was found on any
+// port." or "No board was found; k ports could not be opened.".
 std::string EveryBoardSummary(size_t complete, size_t boards, size_t unopened,
-                              const EveryBoardWords& words, size_t unprobed = 0);
+                              const EveryBoardWords& words, size_t unprobed = 0,
+                              size_t skipped = 0);
 
 }  // namespace doraviz

@@ -22,13 +22,22 @@ struct FirmwareResult {
 
 using PortFirmware = BoardAtOnce<FirmwareResult>;
 
+// Why a board that answered its status is not updated (BoardsObserver::skipped).
+inline constexpr const char* kStatusNotUnderstoodText = "its status reply was not understood";
+inline constexpr const char* kUpdateDeclinedText = "the update was declined";
+
 // What a caller of UpdateFirmwareAtOnce gives every port's worker, beside the probe and status of
-// BoardsObserver. Each call comes from the worker of that port.
+// BoardsObserver. Each call comes from the worker of that port, except the question.
 class FirmwareObserver : public BoardsObserver {
  public:
   // The reporter of that board's update: its own, called from its worker alone. The image was
   // checked before any board was touched, so no worker asks it a question.
   virtual Reporter& reporter(size_t index) = 0;
+  // Asked once, on the thread that called UpdateFirmwareAtOnce, when every board's status is in
+  // and before any board hears a byte of the update (FirmwareAllQuestion: the boards and the
+  // image). True updates them; false leaves every one alone. Not asked when no board is to be
+  // updated or a stop came.
+  virtual bool updateConfirmed(const std::string& question) = 0;
   // Where the exchange with the board on port `index` is traced, asked once its port is open and
   // before the board hears a byte of the update; nothing leaves the board alone.
   virtual LinkLog* traceLog(size_t index, const StatusAnswer& status) = 0;
@@ -36,11 +45,26 @@ class FirmwareObserver : public BoardsObserver {
   virtual void updateEnded(size_t /*index*/, const FirmwareResult& /*result*/) {}
 };
 
-// The image, read and checked once (ReadFirmwareImage), to every board on `ports`, at the same
-// time (OnEveryBoardAtOnce): the probe, the status exchange and then exactly the single-board
-// update (OpenFirmwarePort, SendFirmwareImage), each board with its own port and trace and every
-// one with the same bytes, those that were checked. A board whose update fails stops no other.
-// Returns when every worker has ended, with what became of each port in the order of `ports`.
+// One board the update is about to go to: its port and its status answer, one that was understood.
+struct BoardToUpdate {
+  std::string port;
+  StatusAnswer answer;
+};
+
+// The one question before every board is updated: how many boards, each one's port, type and
+// version, and the image's name, size and checksum state. No is the safe answer.
+std::string FirmwareAllQuestion(const FirmwareImage& image,
+                                const std::vector<BoardToUpdate>& boards);
+
+// The image, read and checked once (ReadFirmwareImage), to every board on `ports`: the probe and
+// the status exchange on every port at the same time (ProbeAndAskStatus); then, once every status
+// is in, the boards whose status reply was understood are named in one question
+// (FirmwareAllQuestion, FirmwareObserver::updateConfirmed), and those the operator lets go get
+// exactly the single-board update (OpenFirmwarePort, FirmwareThreadProc), again all at the same
+// time, each board with its own port and trace and every one with the bytes that were checked. A
+// board whose reply was not understood, and every board once the operator declined, is skipped
+// (BoardsObserver::skipped). A board whose update fails stops no other. Returns when every worker
+// has ended, with what became of each port in the order of `ports`.
 std::vector<PortFirmware> UpdateFirmwareAtOnce(Environment& env,
                                                const std::vector<std::string>& ports,
                                                const FirmwareImage& image,

@@ -26,7 +26,8 @@ AllBoardsDialog::AllBoardsDialog(Environment& env, WindowServices services, QWid
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       env_(env),
-      services_(services) {
+      services_(services),
+      questions_(this, services_.messageBoxes) {
   setObjectName(QString::number(res::kAllBoardsDialog));
   setWindowTitle(QStringLiteral("All Boards"));
   setFont(DialogFont(kShellDialogFont, 8));
@@ -144,7 +145,8 @@ void AllBoardsDialog::OnUpdateFirmware() {
   if (path.isEmpty()) return;
 
   // The image is read and checked once, and a bad checksum asked about once, before any board is
-  // touched; every board is sent the bytes that were checked.
+  // touched; every board is sent the bytes that were checked. Once every board's status is in,
+  // the run names the boards and the image in one question before any board is updated.
   WindowReporter reporter(this, services_.messageBoxes);
   std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, path.toStdString());
   if (!image) return;
@@ -182,7 +184,8 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
   ports = PortNames(boards);
   table_->setPorts(boards);
   summary_->clear();
-  run_ = std::make_unique<EveryBoardRun>(env_, std::move(ports), std::move(request), *table_);
+  run_ = std::make_unique<EveryBoardRun>(env_, std::move(ports), std::move(request), *table_,
+                                         questions_);
   setWorking(true);
   EveryBoardRun* run = run_.get();
   workers_.start([run] { run->work(); });

@@ -10,6 +10,7 @@
 #include "core/link/environment.h"
 #include "ui/all_boards/boards_table.h"
 #include "ui/all_boards/every_board_run.h"
+#include "ui/common/window_reporter.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
 
@@ -61,6 +62,7 @@ class AllBoardsDialog final : public QDialog {
 
   Environment& env_;
   WindowServices services_;
+  WindowReporter questions_;  // what a run asks the operator, from its worker
   bool initialised_ = false;
 
   BoardsTable* table_ = nullptr;

@@ -172,13 +172,14 @@ std::string UnusedPath(const std::string& path) {
 }
 
 EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
-                             AllBoardsRequest request, BoardsTable& table)
+                             AllBoardsRequest request, BoardsTable& table, Reporter& questions)
     : serial_(env.serial, stop_),
       env_{serial_, env.clock},
       ports_(std::move(ports)),
       request_(std::move(request)),
       words_(WordsOf(request_.action)),
       table_(table),
+      questions_(questions),
       labels_(PortLabels(ports_)),
       started_(LocalTimeNow()),
       slots_(ports_.size()) {
@@ -257,7 +258,8 @@ void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>&
   const int row = static_cast<int>(index);
   const QString type = QString::fromStdString(StatusTypeName(*answer));
   const QString line = QString::fromStdString(answer->line);
-  const QString working = QString::fromStdString(words_.working);
+  const QString working =
+      QString::fromStdString(words_.beforeWork.empty() ? words_.working : words_.beforeWork);
   CallOnUiThread(table, Delivery::Posted, [table, row, type, line, working] {
     table->setBoard(row, type, line);
     table->setOutcome(row, working);
@@ -266,6 +268,17 @@ void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>&
 
 bool EveryBoardRun::stopRequested() {
   return stop_.asked();
+}
+
+void EveryBoardRun::skipped(size_t index, const std::string& why) {
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  const QString text = QString::fromStdString("skipped: " + why);
+  CallOnUiThread(table, Delivery::Posted, [table, row, text] { table->setOutcome(row, text); });
+}
+
+bool EveryBoardRun::updateConfirmed(const std::string& question) {
+  return questions_.askYesNo(question, kFirmwareCaption);
 }
 
 Reporter& EveryBoardRun::reporter(size_t index) {
@@ -292,6 +305,12 @@ void EveryBoardRun::downloadEnded(size_t index, const ShortcutsResult& result) {
 }
 
 LinkLog* EveryBoardRun::traceLog(size_t index, const StatusAnswer& status) {
+  // The board is about to hear its update: its row says so.
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  const QString working = QString::fromStdString(words_.working);
+  CallOnUiThread(table, Delivery::Posted,
+                 [table, row, working] { table->setOutcome(row, working); });
   if (request_.traceFolder.empty()) return &noTrace_;
   Port& port = slots_[index];
   // A new file, at a name nothing stood at: never one another user put there first.
@@ -330,11 +349,18 @@ std::optional<std::string> EveryBoardRun::stoppedWhere(size_t index) const {
 }
 
 QString EveryBoardRun::finish() {
-  size_t boards = 0, complete = 0, unopened = 0, unprobed = 0, traceFailures = 0;
+  size_t boards = 0, complete = 0, unopened = 0, unprobed = 0, traceFailures = 0, skipped = 0;
   for (size_t i = 0; i < slots_.size(); ++i) {
     Port& port = slots_[i];
     const int row = static_cast<int>(i);
     if (port.traceFailed) ++traceFailures;
+    if (!port.end.skipped.empty()) {
+      const QString text = QString::fromStdString("skipped: " + port.end.skipped);
+      table_.setOutcome(row, text, QString::fromStdString(words_.failureCaption) + ": " + text);
+      ++boards;
+      ++skipped;
+      continue;
+    }
     if (std::optional<std::string> where = stoppedWhere(i)) {
       // Its own failure followed from the stop; the message stays behind the row.
       const std::string& detail = port.reporter->detail();
@@ -361,7 +387,7 @@ QString EveryBoardRun::finish() {
     if (unopened != 0) summary += "; " + PortsNotOpened(unopened);
     if (unprobed != 0) summary += "; " + Counted(unprobed, "port") + " not probed to the end";
   } else {
-    summary = EveryBoardSummary(complete, boards, unopened, words_, unprobed);
+    summary = EveryBoardSummary(complete, boards, unopened, words_, unprobed, skipped);
   }
   if (traceFailures != 0)
     summary += "; " + Counted(traceFailures, "trace") + " could not be written";

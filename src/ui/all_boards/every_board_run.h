@@ -44,9 +44,10 @@ class EveryBoardRun final : public RetrieveObserver,
                             public ShortcutsObserver,
                             public FirmwareObserver {
  public:
-  // `ports` are the listed ports, one row each of `table`, which outlives the run.
+  // `ports` are the listed ports, one row each of `table`, which outlives the run, as does
+  // `questions`: the dialog's boxes, which ask the operator once before a firmware update.
   EveryBoardRun(Environment& env, std::vector<std::string> ports, AllBoardsRequest request,
-                BoardsTable& table);
+                BoardsTable& table, Reporter& questions);
   ~EveryBoardRun() override;
   EveryBoardRun(const EveryBoardRun&) = delete;
   EveryBoardRun& operator=(const EveryBoardRun&) = delete;
@@ -65,11 +66,13 @@ class EveryBoardRun final : public RetrieveObserver,
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                    const std::string& error) override;
   bool stopRequested() override;
+  void skipped(size_t index, const std::string& why) override;
   Reporter& reporter(size_t index) override;
   std::string recordsPath(size_t index, const StatusAnswer& answer) override;
   void uploadEnded(size_t index, const UploadResult& result) override;
   void entriesSent(size_t index, size_t sent) override;
   void downloadEnded(size_t index, const ShortcutsResult& result) override;
+  bool updateConfirmed(const std::string& question) override;
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override;
   void updateEnded(size_t index, const FirmwareResult& result) override;
 
@@ -91,6 +94,7 @@ class EveryBoardRun final : public RetrieveObserver,
   const AllBoardsRequest request_;
   const EveryBoardWords& words_;  // the operation's, as the command line words it
   BoardsTable& table_;
+  Reporter& questions_;
   const std::vector<std::string> labels_;  // each port's part of its files' names
   const std::tm started_;                  // the one time stamp of every file of the run
   DiscardedLog noTrace_;

@@ -7,11 +7,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "core/link/environment.h"
-#include "core/link/port.h"
 #include "core/manage/shortcut_file.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
@@ -95,10 +93,6 @@ class Manage final : public QDialog {
   uint32_t m_recordCount = 0;
   uint32_t m_recordCapacity = 0;
   QProgressBar* m_progress = nullptr;
-  PortHandle m_port;
-  std::ifstream m_imageFile;
-  uint32_t m_baudRate = 0;
-  int32_t m_imageSize = 0;
   QPlainTextEdit* m_log = nullptr;
 
   // The species download runs on a worker; its button and "Load Shortcuts..." are off meanwhile.
@@ -109,7 +103,7 @@ class Manage final : public QDialog {
   // The firmware transfer's worker: one at a time, its button held off while it runs.
   QPushButton* m_firmwareButton = nullptr;
   QLabel* m_waitingNote = nullptr;
-  WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the members it uses
+  WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the controls it uses
 };
 
 }  // namespace doraviz::ui

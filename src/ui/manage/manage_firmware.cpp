@@ -1,5 +1,9 @@
 // "Update Firmware...": an EEPROM image to the board's loader on a worker, traced in the link log,
 // and the dialog's close held off until that worker has returned.
+#include <memory>
+#include <optional>
+#include <utility>
+
 #include "core/manage/firmware_update.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/file_dialogs.h"
@@ -19,21 +23,28 @@ void Manage::OnUpdateFirmware() {
   const QString path = services_.fileDialogs.askOpenFileName(this, request);
   if (path.isEmpty()) return;
 
+  // The image is read and checked once, before the port is opened; the worker sends the bytes
+  // that were checked, and owns them and the port until it returns.
   // The progress of a firmware transfer is sent: the worker goes on once the bar shows it.
   WindowReporter reporter(this, services_.messageBoxes, m_progress, Delivery::Sent);
-  const FirmwareTransfer transfer{m_baudRate, m_imageFile, m_imageSize, m_port};
-  if (!PrepareFirmwareTransfer(env_, reporter, path.toStdString(), m_portName, transfer)) return;
+  std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, path.toStdString());
+  if (!image) return;
+  PortHandle port =
+      OpenFirmwarePort(env_, reporter, m_portName, static_cast<int32_t>(image->bytes.size()));
+  if (!port) return;
 
-  // From here the worker owns the port and the image until it returns; the dialog touches
-  // neither, and its button stays off until then.
+  // The dialog's button stays off until the worker has returned.
   m_firmwareButton->setEnabled(false);
   connect(
       &m_workers, &WorkerTracker::allFinished, this, [this] { m_firmwareButton->setEnabled(true); },
       Qt::SingleShotConnection);
+  // A worker's function is copied: the transfer it owns is shared with nothing else.
+  auto transfer =
+      std::make_shared<std::pair<FirmwareImage, PortHandle>>(std::move(*image), std::move(port));
   m_workers.start([this, transfer] {
     WindowReporter workerReporter(this, services_.messageBoxes, m_progress, Delivery::Sent);
     LinkLogView log(m_log);
-    FirmwareThreadProc(transfer, env_, workerReporter, log);
+    FirmwareThreadProc(transfer->first, transfer->second, env_, workerReporter, log);
   });
 }
 
