@@ -421,7 +421,7 @@ TEST_P(FirmwareRefusalTest, ShowsWhyAndLeavesNothingOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirmwareRefusalTest,
     ::testing::Values(
-        RefusalCase{"NoSuchFile", std::nullopt, false, "Can't open %s", ""},
+        RefusalCase{"NoSuchFile", std::nullopt, false, "Can't open %s: no such file", ""},
         RefusalCase{"TooLarge", 65536, false,
                     "Image file too large: 65536 bytes. The board takes at most 65535. Nothing "
                     "was sent.",
@@ -443,7 +443,8 @@ TEST_P(FirmwareSpecialPathTest, CannotOpenTellsThePathAndSendsNothing) {
 
   EXPECT_EQ(Run(), std::nullopt);
   EXPECT_EQ(Messages(),
-            (std::vector<std::pair<std::string, std::string>>{{"Can't open " + imagePath, ""}}));
+            (std::vector<std::pair<std::string, std::string>>{
+                {"Can't open " + imagePath + ": " + test::CauseOf(GetParam()), ""}}));
   EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(world.serial.openCount(kPort), 0);
   EXPECT_FALSE(imageFile.is_open());
