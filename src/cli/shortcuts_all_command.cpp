@@ -47,8 +47,7 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
   CliReporter fileReporter;
   bool linesLeftUnread = false;
   if (ReadShortcutFile(path, table, count, fileReporter, &linesLeftUnread) != 0) return kFailure;
-  if (linesLeftUnread)
-    fileReporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
+  if (linesLeftUnread) fileReporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
   const std::vector<ShortcutEntry> entries(table.begin(), table.begin() + count);
 
   // The table as shortcuts prints it: position label, code, name.

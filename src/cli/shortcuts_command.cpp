@@ -23,8 +23,7 @@ int RunShortcuts(Environment& env, const CommandArgs& words) {
   CliReporter fileReporter;
   bool linesLeftUnread = false;
   if (ReadShortcutFile(path, table, count, fileReporter, &linesLeftUnread) != 0) return kFailure;
-  if (linesLeftUnread)
-    fileReporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
+  if (linesLeftUnread) fileReporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
 
   // The table as the dialog lists it: position label, code, name.
   for (int32_t i = 0; i < count; ++i) {

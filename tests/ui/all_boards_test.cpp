@@ -409,7 +409,7 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{2});
     QCOMPARE(fixture.scripted.boxes.shown[0].caption, QString(kSpeciesDownloadCaption));
     QCOMPARE(fixture.scripted.boxes.shown[0].text, QString::fromStdString(*refusal));
-    QCOMPARE(fixture.scripted.boxes.shown[1].text, "Can't open " + missing);
+    QCOMPARE(fixture.scripted.boxes.shown[1].text, "Can't open " + missing + ": no such file");
     QVERIFY(!dialog.working());
     QCOMPARE(fixture.world.serial.openCount("ttyS0"), opened);
     QCOMPARE(FindControl<QTreeWidget>(dialog, res::kAllShortcutList)->topLevelItemCount(), 2);

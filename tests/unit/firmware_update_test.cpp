@@ -442,9 +442,8 @@ TEST_P(FirmwareSpecialPathTest, CannotOpenTellsThePathAndSendsNothing) {
   ASSERT_FALSE(imagePath.empty());
 
   EXPECT_EQ(Run(), std::nullopt);
-  EXPECT_EQ(Messages(),
-            (std::vector<std::pair<std::string, std::string>>{
-                {"Can't open " + imagePath + ": " + test::CauseOf(GetParam()), ""}}));
+  EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{
+                            {"Can't open " + imagePath + ": " + test::CauseOf(GetParam()), ""}}));
   EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(world.serial.openCount(kPort), 0);
   EXPECT_FALSE(imageFile.is_open());

@@ -131,16 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Utf8",
                  "GF,Gr\u00fcnfink\nEU,\u20acuro \u0153il\n",
                  {{"GF", "Gr\u00fcnfink"}, {"EU", "\u20acuro \u0153il"}}},
-        FileCase{"Utf8WithByteOrderMark",
-                 "\xEF\xBB\xBFGF,Gr\u00fcnfink\r\n",
-                 {{"GF", "Gr\u00fcnfink"}}},
+        FileCase{
+            "Utf8WithByteOrderMark", "\xEF\xBB\xBFGF,Gr\u00fcnfink\r\n", {{"GF", "Gr\u00fcnfink"}}},
         FileCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
         FileCase{"ByteOrderMarkBeforeLatin1IsText",
                  "\xEF\xBB\xBFGF,Gr\xFCnfink\n",
                  {{"\u00ef\u00bb\u00bfGF", "Gr\u00fcnfink"}}},
-        FileCase{"Latin1",
-                 "\xE9t\xE9,\xC5land \xFF\n",
-                 {{"\u00e9t\u00e9", "\u00c5land \u00ff"}}},
+        FileCase{"Latin1", "\xE9t\xE9,\xC5land \xFF\n", {{"\u00e9t\u00e9", "\u00c5land \u00ff"}}},
         FileCase{"Windows1252Only",
                  "EU,\x80uro \x9Cil \x8A\x9F\n",
                  {{"EU", "\u20acuro \u0153il \u0160\u0178"}}},
@@ -206,7 +203,9 @@ TEST(ShortcutFile, FileWithNulBytesIsNotText) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"Utf16WithItsMark", std::string("\xFF\xFE" "A\0B\0,\0x\0\n\0", 12)},
+      {"Utf16WithItsMark", std::string("\xFF\xFE"
+                                       "A\0B\0,\0x\0\n\0",
+                                       12)},
       {"Utf16BigEndian", std::string("\0A\0B\0,\0x\0\n", 10)},
       {"OneNulInALine", std::string("AB,Sal\0mon\nCD,x\n", 16)},
       {"NulInTheTwentySixthLine", Lines(1, 25) + std::string("C26,\0\n", 6)},
@@ -276,10 +275,9 @@ TEST_P(ShortcutFileSpecialPathTest, CannotOpenTellsThePathAndKeepsTheTable) {
   EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
   EXPECT_EQ(count, 1);
   EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
-  EXPECT_THAT(messages.messages(),
-              ::testing::ElementsAre(test::RecordingReporter::Message{
-                  "", "Can't open " + path + ": " + test::CauseOf(GetParam()),
-                  MessageKind::Failure}));
+  EXPECT_THAT(messages.messages(), ::testing::ElementsAre(test::RecordingReporter::Message{
+                                       "", "Can't open " + path + ": " + test::CauseOf(GetParam()),
+                                       MessageKind::Failure}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ShortcutFileSpecialPathTest,

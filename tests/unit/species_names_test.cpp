@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamesCase{"Utf8WithByteOrderMark",
                   "\xEF\xBB\xBFGF,Gr\u00fcnfink\r\n\u0152,\u0152dic\u00e8me\r\n",
                   {"GF,Gr\u00fcnfink", "\u0152,\u0152dic\u00e8me"},
-                  "f1\n2\nGF,Gr\xFCnfink\n\x8C,\x8C" "dic\xE8me\n",
+                  "f1\n2\nGF,Gr\xFCnfink\n\x8C,\x8C"
+                  "dic\xE8me\n",
                   kSpeciesDownloadComplete},
         // A Latin-1 file goes to the board byte for byte.
         NamesCase{"Latin1",
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         NamesCase{"Utf8NameShortenedByCharacters",
                   "GF,Gr\u00fcnfink \u00e0 t\u00eate \u00e9carlate\n",
                   {"GF,Gr\u00fcnfink \u00e0 t\u00eate \u00e9carlate"},
-                  "f1\n1\nGF,Gr\xFCnfink \xE0 t\xEAte \xE9" "car\n",
+                  "f1\n1\nGF,Gr\xFCnfink \xE0 t\xEAte \xE9"
+                  "car\n",
                   kSpeciesDownloadComplete},
         NamesCase{"OutsideWindows1252",
                   "GF,Gr\u00fcnfink\nLB,\u0141ab\u0119d\u017a\n",
