@@ -213,6 +213,17 @@ class ManageDialogTest : public QObject {
     QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
     FindControl<QPushButton>(dialog, res::kEditorButton)->click();
     QCOMPARE(scripted.editor.opened, QStringList{missing});
+    QCOMPARE(scripted.boxes.shown.size(), size_t{1});  // the editor started: nothing to say
+
+    // No editor could be started: a box names the file.
+    scripted.editor.starts = false;
+    FindControl<QPushButton>(dialog, res::kEditorButton)->click();
+    QCOMPARE(scripted.boxes.shown.size(), size_t{2});
+    QCOMPARE(scripted.boxes.shown[1].caption, ui::ProgramName());
+    QCOMPARE(scripted.boxes.shown[1].text,
+             "No editor could be started for " + missing +
+                 ". Open it in a text editor, then load it again with \"Load Shortcuts...\".");
+    scripted.editor.starts = true;
 
     // An empty file: no rows, and the buttons stay enabled.
     scripted.files.paths = {writeFile("empty.bcf", "")};

@@ -46,7 +46,13 @@ void Manage::showUnreadLinesNote(bool shown) {
 
 void Manage::OnEditor() {
   // Nothing watches the file: after editing, the operator loads it again.
-  services_.editorLauncher.open(QString::fromStdString(m_bcfPath));
+  if (services_.editorLauncher.open(QString::fromStdString(m_bcfPath))) return;
+  WindowReporter reporter(this, services_.messageBoxes);
+  reporter.showMessage(MessageKind::Failure,
+                       "No editor could be started for " + m_bcfPath +
+                           ". Open it in a text editor, then load it again with \"Load "
+                           "Shortcuts...\".",
+                       "");
 }
 
 }  // namespace doraviz::ui
