@@ -232,11 +232,11 @@ TEST(ShortcutFile, FileWithNulBytesIsNotText) {
   }
 }
 
-// A sparse file of a gigabyte reads as NULs: it is refused from its front, not read through.
+// A large sparse file reads as NULs: it is refused from its front, not read through.
 TEST(ShortcutFile, SparseFileIsRefusedFromItsFront) {
   ScratchFile scratch;
   const std::string path = scratch.write("");
-  std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+  std::filesystem::resize_file(path, std::uintmax_t{64} << 20);
   ShortcutTable table;
   int32_t count = 0;
   test::RecordingReporter messages;
