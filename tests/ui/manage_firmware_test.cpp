@@ -199,7 +199,8 @@ class ManageFirmwareTest : public QObject {
     QVERIFY(scripted.boxes.shown.empty());
     window.button()->click();
     QCOMPARE(Texts(scripted.boxes),
-             QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom")});
+             QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom") +
+                         ": no such file"});
     QCOMPARE(window.world.serial.openCount(kPort), 0);
     QVERIFY(window.log()->toPlainText().isEmpty());
     QVERIFY(window.button()->isEnabled());
