@@ -386,6 +386,26 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.summary(), QString("2 of 3 boards took the species table"));
   }
 
+  // A file of more than 26 lines: the operator is told the rest was not read, and every board is
+  // sent the first 26.
+  void aLongShortcutFileIsToldAndItsFirst26Sent() {
+    Fixture fixture;
+    fixture.addBoard("ttyS0");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    std::string lines;
+    for (int i = 1; i <= 27; ++i) lines += "C" + std::to_string(i) + ",Name\n";
+    fixture.scripted.files.paths = {QString::fromStdString(fixture.writeFile("long.bcf", lines))};
+    fixture.button(res::kShortcutsAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.scripted.boxes.shown[0].text, QString(kShortcutLinesNotReadText));
+    QCOMPARE(FindControl<QTreeWidget>(dialog, res::kAllShortcutList)->topLevelItemCount(), 26);
+    QCOMPARE(fixture.boards["ttyS0"]->state().speciesLines.size(), size_t{26});
+    QCOMPARE(fixture.column(BoardsTable::kOutcome), QStringList{"done"});
+  }
+
   // Every text column is as wide as its widest text, so a long status line and a failure's
   // reason read whole without hovering; the dialog can be made larger, and the table takes what it
   // grows by while the buttons keep to the bottom edge.

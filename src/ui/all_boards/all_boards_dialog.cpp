@@ -143,9 +143,11 @@ void AllBoardsDialog::OnDownloadShortcuts() {
   WindowReporter reporter(this, services_.messageBoxes);
   ShortcutTable table;
   int32_t count = 0;
-  if (ReadShortcutFile(path.toStdString(), table, count, reporter) != 0) return;
+  bool linesLeftUnread = false;
+  if (ReadShortcutFile(path.toStdString(), table, count, reporter, &linesLeftUnread) != 0) return;
   std::vector<ShortcutEntry> entries(table.begin(), table.begin() + count);
   ShowShortcuts(*shortcutList_, kPositionLabels, entries);
+  if (linesLeftUnread) reporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
   if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {
     reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
     return;
