@@ -424,8 +424,8 @@ class AllBoardsTest : public QObject {
     QCOMPARE(table.text(0, BoardsTable::kStatus), QString("1Q:  ver 1.4   3000/4000 records"));
     QVERIFY(table.text(1, BoardsTable::kOutcome).startsWith("cannot be opened: "));
     const QFontMetrics metrics(table.font());
-    for (auto column :
-         {BoardsTable::kPort, BoardsTable::kType, BoardsTable::kStatus, BoardsTable::kOutcome})
+    for (auto column : {BoardsTable::kPort, BoardsTable::kAdapter, BoardsTable::kType,
+                        BoardsTable::kStatus, BoardsTable::kOutcome})
       for (int row = 0; row < table.rows(); ++row) {
         const QString text = table.text(row, column);
         QVERIFY2(table.header()->sectionSize(column) >= metrics.horizontalAdvance(text),
