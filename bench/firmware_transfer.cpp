@@ -117,7 +117,7 @@ class NotedBoxes final : public ui::MessageBoxes {
 
 class NoEditor final : public ui::EditorLauncher {
  public:
-  void open(const QString&) override {}
+  bool open(const QString&) override { return true; }
 };
 
 double Seconds(Steady::duration d) {

@@ -47,5 +47,7 @@ elif [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   build/demo/src/ui/doraviz "$@"
 else
   echo "No display: running in a virtual X server (xvfb-run)."
+  echo "The window is open there, where nothing shows it; it runs until you press Ctrl-C here."
+  echo "To check the demo without a display instead: scripts/demo.sh --smoke"
   xvfb-run -a -s "-screen 0 1280x1024x24" build/demo/src/ui/doraviz "$@"
 fi

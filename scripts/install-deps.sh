@@ -9,8 +9,10 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-de
           xvfb xauth strace "$@")
 missing=()
 # A package whose triggers wait for another apt run (one installing beside this) is installed too.
+# dpkg-query fails for a package it has never seen: that is an answer (missing), not a failure of
+# this script, so it is not let reach the failure report.
 for p in "${packages[@]}"; do
-  case $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null) in
+  case $(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true) in
     installed | triggers-pending | triggers-awaited) ;;
     *) missing+=("$p") ;;
   esac

@@ -16,6 +16,9 @@ void CliReporter::showMessage(MessageKind kind, const std::string& text,
     std::fputc('\n', stderr);
     progressShown_ = false;
   }
+  // A message ends the progress line: a position after it (the window's bar going back to 0) is
+  // not drawn, or it would stand after the outcome where the shell's prompt begins.
+  progressEnded_ = true;
   if (kind == MessageKind::Failure) failed_ = true;
   // Once a stop signal came, the failure it caused is told by the one interrupted line instead;
   // only a success is still shown.
@@ -48,10 +51,11 @@ bool AskOnTerminal(const std::string& text, const std::string& caption) {
 void CliReporter::setProgressRange(int32_t low, int32_t high) {
   low_ = low;
   high_ = high;
+  progressEnded_ = false;
 }
 
 void CliReporter::setProgressPosition(int32_t position) {
-  if (!StderrIsTerminal() || high_ <= low_) return;
+  if (progressEnded_ || !StderrIsTerminal() || high_ <= low_) return;
   std::fprintf(stderr, "\r%d/%d", position, high_);
   std::fflush(stderr);
   progressShown_ = true;

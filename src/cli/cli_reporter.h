@@ -8,7 +8,7 @@
 namespace doraviz::cli {
 
 // Messages as "Caption: text", by their kind: a success on stdout, a failure or a note on stderr;
-// progress on stderr, and only when stderr is a terminal.
+// progress on stderr, only when stderr is a terminal, from a range set until the next message.
 class CliReporter final : public Reporter {
  public:
   void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
@@ -25,6 +25,7 @@ class CliReporter final : public Reporter {
   bool assumeYes_ = false;
   bool failed_ = false;
   bool progressShown_ = false;
+  bool progressEnded_ = false;  // a message came after the last range was set
   int32_t low_ = 0, high_ = 0;
 };
 

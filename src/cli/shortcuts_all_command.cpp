@@ -45,7 +45,9 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
   ShortcutTable table;
   int32_t count = 0;
   CliReporter fileReporter;
-  if (ReadShortcutFile(path, table, count, fileReporter) != 0) return kFailure;
+  bool linesLeftUnread = false;
+  if (ReadShortcutFile(path, table, count, fileReporter, &linesLeftUnread) != 0) return kFailure;
+  if (linesLeftUnread) fileReporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
   const std::vector<ShortcutEntry> entries(table.begin(), table.begin() + count);
 
   // The table as shortcuts prints it: position label, code, name.

@@ -21,7 +21,9 @@ int RunShortcuts(Environment& env, const CommandArgs& words) {
   ShortcutTable table;
   int32_t count = 0;
   CliReporter fileReporter;
-  if (ReadShortcutFile(path, table, count, fileReporter) != 0) return kFailure;
+  bool linesLeftUnread = false;
+  if (ReadShortcutFile(path, table, count, fileReporter, &linesLeftUnread) != 0) return kFailure;
+  if (linesLeftUnread) fileReporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
 
   // The table as the dialog lists it: position label, code, name.
   for (int32_t i = 0; i < count; ++i) {

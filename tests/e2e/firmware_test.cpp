@@ -126,7 +126,7 @@ TEST(FirmwareEndToEnd, FifoAsImageIsRefusedAtOnceAndSendsNothing) {
   Finished firmware = RunCli(runtime.path(), {"firmware", board.link(), fifo});
   EXPECT_EQ(firmware.exitCode, 1);
   EXPECT_EQ(firmware.out, "");
-  EXPECT_EQ(firmware.err, "doraviz: Can't open " + fifo + "\n");
+  EXPECT_EQ(firmware.err, "doraviz: Can't open " + fifo + ": not a regular file\n");
   EXPECT_EQ(board.terminate(), 0);
   EXPECT_EQ(ReadFile(dump), "");
 }

@@ -67,6 +67,24 @@ TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
   EXPECT_EQ(*file, whole.substr(0, file->size()));
 }
 
+// On a terminal the progress is drawn on stderr, and the line it is drawn on is ended once the
+// upload is: nothing is drawn after it, so the shell's prompt starts a line of its own.
+TEST(RetrieveEndToEnd, ProgressOnATerminalEndsWithItsLine) {
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "400"});
+  ASSERT_TRUE(board.started());
+  const std::string path = runtime.path() + "/records.csv";
+
+  Finished run = test::RunProgramWithTerminalStderr({DORAVIZ_CLI, "retrieve", board.link(), path},
+                                                    runtime.path());
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "Upload complete: 400 records uploaded to " + path + "\n");
+  EXPECT_NE(run.err.find("\r400/400"), std::string::npos) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.substr(run.err.rfind("\r")), "\r400/400\n");
+}
+
 TEST(FindEndToEnd, ProbeLogNamesTheSimulatedBoard) {
   ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--name", "find-e2e"});

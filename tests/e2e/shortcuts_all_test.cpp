@@ -138,8 +138,16 @@ TEST(ShortcutsAllEndToEnd, RefusalsBeforeAnyBoardIsTouched) {
   const std::string tooLong = runtime.path() + "/too-long.bcf";
   test::WriteBytes(tooLong, "AB,Salmon\n" + std::string(253, 'X') + ",Trout\n");
 
+  // A file that is not text, and a name the board's Windows-1252 cannot hold.
+  const std::string utf16 = runtime.path() + "/utf16.bcf";
+  test::WriteBytes(utf16, std::string("\xFF\xFE"
+                                      "A\0B\0,\0x\0\n\0",
+                                      12));
+  const std::string polish = runtime.path() + "/polish.bcf";
+  test::WriteBytes(polish, "LB,\u0141ab\u0119d\u017a\n");
+
   // The same words and exit code as shortcuts for a file it cannot read or a table it refuses.
-  for (const std::string& file : {missing, tooLong}) {
+  for (const std::string& file : {missing, tooLong, utf16, polish}) {
     SCOPED_TRACE(file);
     Finished all = RunCli(runtime.path(), {"shortcuts-all", file});
     Finished one = RunCli(runtime.path(), {"shortcuts", board.link(), file});

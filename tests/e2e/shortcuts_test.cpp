@@ -65,7 +65,7 @@ TEST(Shortcuts, FailuresGoToStderrAndSendNothing) {
       RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), missing}, runtime.path());
   EXPECT_EQ(unreadable.exitCode, 1);
   EXPECT_EQ(unreadable.out, "");
-  EXPECT_EQ(unreadable.err, "doraviz: Can't open " + missing + "\n");
+  EXPECT_EQ(unreadable.err, "doraviz: Can't open " + missing + ": no such file\n");
 
   // A FIFO that nothing writes to is refused at once, not waited on (the run is killed after its
   // time limit if it hangs, and then has no exit code).
@@ -74,7 +74,19 @@ TEST(Shortcuts, FailuresGoToStderrAndSendNothing) {
   Finished fromFifo = RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), fifo}, runtime.path());
   EXPECT_EQ(fromFifo.exitCode, 1);
   EXPECT_EQ(fromFifo.out, "");
-  EXPECT_EQ(fromFifo.err, "doraviz: Can't open " + fifo + "\n");
+  EXPECT_EQ(fromFifo.err, "doraviz: Can't open " + fifo + ": not a regular file\n");
+
+  // A UTF-16 file is not text: refused before the port is touched.
+  const std::string utf16 = runtime.path() + "/utf16.bcf";
+  WriteBytes(utf16, std::string("\xFF\xFE"
+                                "A\0B\0,\0x\0\n\0",
+                                12));
+  Finished fromUtf16 = RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), utf16}, runtime.path());
+  EXPECT_EQ(fromUtf16.exitCode, 1);
+  EXPECT_EQ(fromUtf16.out, "");
+  EXPECT_EQ(fromUtf16.err, "doraviz: Can't read " + utf16 +
+                               ": not a text file (it holds NUL bytes, as a UTF-16 or binary file "
+                               "does). Save it as UTF-8 or Windows-1252 text.\n");
 
   const std::string noPort = runtime.path() + "/doraviz/ports/nothing";
   Finished portless = RunProgram({DORAVIZ_CLI, "shortcuts", noPort, omega}, runtime.path());
@@ -88,6 +100,84 @@ TEST(Shortcuts, FailuresGoToStderrAndSendNothing) {
 
   ASSERT_EQ(board.terminate(), 0);
   EXPECT_EQ(ReadBytes(held), "");
+}
+
+// Species names in their own letters: each file's names as shown (UTF-8 on stdout) and the
+// Windows-1252 bytes the board holds, or the refusal that sends nothing.
+TEST(Shortcuts, NamesReachTheBoardInWindows1252) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string out;   // the table as printed, before the outcome
+    std::string held;  // the board's table, a line each
+    std::string err;
+  };
+  const Case cases[] = {
+      {"Utf8", "GF,Gr\u00fcnfink\nEU,\u20acuro \u0153il\n",
+       "A\tGF\tGr\u00fcnfink\nB\tEU\t\u20acuro \u0153il\n", "GF,Gr\xFCnfink\nEU,\x80uro \x9Cil\n",
+       ""},
+      {"Utf8WithByteOrderMark", "\xEF\xBB\xBFGF,Gr\u00fcnfink\r\n", "A\tGF\tGr\u00fcnfink\n",
+       "GF,Gr\xFCnfink\n", ""},
+      {"Latin1", "GF,Gr\xFCnfink\n\xC5L,\xC5land\n",
+       "A\tGF\tGr\u00fcnfink\nB\t\u00c5L\t\u00c5land\n", "GF,Gr\xFCnfink\n\xC5L,\xC5land\n", ""},
+      {"Windows1252Only", "EU,\x80uro \x9Cil\n", "A\tEU\t\u20acuro \u0153il\n",
+       "EU,\x80uro \x9Cil\n", ""},
+      {"Mixed", "GF,Gr\u00fcnfink\n\xC5L,\xC5land\n",
+       "A\tGF\tGr\u00c3\u00bcnfink\nB\t\u00c5L\t\u00c5land\n",
+       "GF,Gr\xC3\xBCnfink\n\xC5L,\xC5land\n", ""},
+      {"OutsideWindows1252", "GF,Gr\u00fcnfink\nLB,\u0141ab\u0119d\u017a\n",
+       "A\tGF\tGr\u00fcnfink\nB\tLB\t\u0141ab\u0119d\u017a\n", "",
+       "Species Download: Entry B (code \"LB\") holds \"\u0141\" (U+0141), which the board cannot "
+       "store: it takes the characters of Windows-1252 only. Nothing was sent to the board.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder runtime;
+    const std::string held = runtime.path() + "/held.txt";
+    const std::string received = runtime.path() + "/received.bin";
+    BoardSimProcess board(runtime.path(), {"--species-file", held, "--dump-received", received});
+    ASSERT_TRUE(board.started());
+    const std::string file = runtime.path() + "/table.bcf";
+    WriteBytes(file, c.file);
+
+    Finished run = RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), file}, runtime.path());
+    const bool sent = c.err.empty();
+    EXPECT_EQ(run.exitCode, sent ? 0 : 1) << run.err;
+    EXPECT_EQ(run.out, c.out + (sent ? "Species Download: Download complete\n" : ""));
+    EXPECT_EQ(run.err, c.err);
+    ASSERT_EQ(board.terminate(), 0);
+    EXPECT_EQ(ReadBytes(held), c.held);
+    if (!sent) {
+      EXPECT_EQ(ReadBytes(received), "");
+    }
+  }
+}
+
+// A file of more than 26 lines: the first 26 go to the board, and stderr says the rest was not.
+TEST(Shortcuts, LinesAfterTheTwentySixthAreToldNotRead) {
+  ScratchFolder runtime;
+  const std::string held = runtime.path() + "/held.txt";
+  BoardSimProcess board(runtime.path(), {"--species-file", held});
+  ASSERT_TRUE(board.started());
+  std::string lines, table, kept;
+  for (int i = 1; i <= 30; ++i) {
+    lines += "C" + std::to_string(i) + ",Name\n";
+    if (i > 26) continue;
+    table +=
+        std::string(1, static_cast<char>('A' + i - 1)) + "\tC" + std::to_string(i) + "\tName\n";
+    kept += "C" + std::to_string(i) + ",Name\n";
+  }
+  const std::string file = runtime.path() + "/thirty.bcf";
+  WriteBytes(file, lines);
+
+  Finished run = RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), file}, runtime.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, table + "Species Download: Download complete\n");
+  EXPECT_EQ(run.err,
+            "doraviz: The file has more than 26 lines: the lines after the 26th were not "
+            "read (a board holds 26 shortcuts).\n");
+  ASSERT_EQ(board.terminate(), 0);
+  EXPECT_EQ(ReadBytes(held), kept);
 }
 
 }  // namespace

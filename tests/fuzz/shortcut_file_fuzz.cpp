@@ -1,10 +1,12 @@
 // The species shortcut file reader on a real file of any bytes: at most 26 entries, each from
-// one piece of a line, names without their trailing line ends and blanks.
+// one piece of a line, names without their trailing line ends and blanks, every entry valid
+// UTF-8 whichever encoding the file was read in; a file is refused only for a NUL byte.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "core/manage/shortcut_file.h"
+#include "core/text/byte_text.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -26,7 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ShortcutTable table;
   int32_t count = -1;
   SilentReporter reporter;
-  if (ReadShortcutFile(path, table, count, reporter) != 0 || reporter.messages != 0) std::abort();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  bool unread = false;
+  if (ReadShortcutFile(path, table, count, reporter, &unread) != 0) {
+    // Only a NUL byte refuses a file, with one message and the count untouched.
+    if (reporter.messages != 1 || bytes.find('\0') == std::string::npos || count != -1)
+      std::abort();
+    return 0;
+  }
+  if (reporter.messages != 0) std::abort();
+  if (unread && size <= static_cast<size_t>(kShortcutTableSize)) std::abort();
   if (count < 0 || count > kShortcutTableSize) std::abort();
   if (size == 0 && count != 0) std::abort();
   for (int32_t i = 0; i < count; ++i) {
@@ -35,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!entry.name.empty() && std::string("\r\n\t ").find(entry.name.back()) != std::string::npos)
       std::abort();
     if (entry.code.find('\n') != std::string::npos) std::abort();  // a piece ends at its LF
+    if (!IsValidUtf8(entry.code) || !IsValidUtf8(entry.name)) std::abort();
   }
   return 0;
 }

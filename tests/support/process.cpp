@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -92,11 +94,45 @@ Finished RunProgram(const std::vector<std::string>& argv, const std::string& run
   return program.wait(limit);
 }
 
-RunningProgram::RunningProgram(const std::vector<std::string>& argv,
-                               const std::string& runtimeDir) {
+Finished RunProgramWithTerminalStderr(const std::vector<std::string>& argv,
+                                      const std::string& runtimeDir, std::chrono::seconds limit) {
+  RunningProgram program(argv, runtimeDir, /*terminalStderr=*/true);
+  return program.wait(limit);
+}
+
+namespace {
+
+// A pseudo-terminal as a pair of descriptors like a pipe's: [0] the master, read by the test, [1]
+// the terminal, raw, for the program. False when the system gives none.
+bool TerminalPair(int ends[2]) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  char name[128];
+  if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+    close(master);
+    return false;
+  }
+  const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) {
+    close(master);
+    return false;
+  }
+  termios raw{};
+  tcgetattr(terminal, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(terminal, TCSANOW, &raw);
+  ends[0] = master;
+  ends[1] = terminal;
+  return true;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
+                               bool terminalStderr) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
-  if (pipe2(err, O_CLOEXEC) != 0) {
+  if (terminalStderr ? !TerminalPair(err) : pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);
     return;

@@ -30,11 +30,20 @@ Finished RunProgram(const std::vector<std::string>& argv, const std::string& run
 Finished RunCli(const std::string& runtimeDir, std::vector<std::string> args,
                 std::chrono::seconds limit = std::chrono::seconds(30));
 
+// Runs a program as RunProgram does, but with its stderr on a pseudo-terminal, as a person at a
+// terminal sees it (raw: no LF is turned into CR LF), so that what it draws only for a person
+// (progress, live tables) is drawn.
+Finished RunProgramWithTerminalStderr(const std::vector<std::string>& argv,
+                                      const std::string& runtimeDir,
+                                      std::chrono::seconds limit = std::chrono::seconds(30));
+
 // A program running in the background, its output collected until it ends: for tests that signal
-// it part way. Killed at the end of the test at the latest.
+// it part way. Killed at the end of the test at the latest. With `terminalStderr` its stderr is a
+// pseudo-terminal.
 class RunningProgram {
  public:
-  RunningProgram(const std::vector<std::string>& argv, const std::string& runtimeDir);
+  RunningProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,
+                 bool terminalStderr = false);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

@@ -3,6 +3,7 @@
 // operation sends one board, a failing board among good ones, a stop in the middle of the image,
 // and the main window's board buttons while the dialog works.
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -383,6 +384,70 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.summary(), QString("2 of 3 boards took the species table"));
   }
 
+  // A file of more than 26 lines: the operator is told the rest was not read, and every board is
+  // sent the first 26.
+  void aLongShortcutFileIsToldAndItsFirst26Sent() {
+    Fixture fixture;
+    fixture.addBoard("ttyS0");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    std::string lines;
+    for (int i = 1; i <= 27; ++i) lines += "C" + std::to_string(i) + ",Name\n";
+    fixture.scripted.files.paths = {QString::fromStdString(fixture.writeFile("long.bcf", lines))};
+    fixture.button(res::kShortcutsAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.scripted.boxes.shown[0].text, QString(kShortcutLinesNotReadText));
+    QCOMPARE(FindControl<QTreeWidget>(dialog, res::kAllShortcutList)->topLevelItemCount(), 26);
+    QCOMPARE(fixture.boards["ttyS0"]->state().speciesLines.size(), size_t{26});
+    QCOMPARE(fixture.column(BoardsTable::kOutcome), QStringList{"done"});
+  }
+
+  // Every text column is as wide as its widest text, so a long status line and a failure's
+  // reason read whole without hovering; the dialog can be made larger, and the table takes what it
+  // grows by while the buttons keep to the bottom edge.
+  void columnsFitTheirTextsAndTheTableGrows() {
+    Fixture fixture;
+    sim::BoardConfig full;
+    full.records = sim::MakeRecords(3000);
+    fixture.addBoard("ttyS0", full);
+    fixture.addBoard("ttyS1");
+    const PortHandle held = fixture.world.serial.open("ttyS1", nullptr);
+    QVERIFY(held);
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    BoardsTable& table = fixture.table();
+    QCOMPARE(table.text(0, BoardsTable::kStatus), QString("1Q:  ver 1.4   3000/4000 records"));
+    QVERIFY(table.text(1, BoardsTable::kOutcome).startsWith("cannot be opened: "));
+    const QFontMetrics metrics(table.font());
+    for (auto column : {BoardsTable::kPort, BoardsTable::kAdapter, BoardsTable::kType,
+                        BoardsTable::kStatus, BoardsTable::kOutcome})
+      for (int row = 0; row < table.rows(); ++row) {
+        const QString text = table.text(row, column);
+        QVERIFY2(table.header()->sectionSize(column) >= metrics.horizontalAdvance(text),
+                 qPrintable(text + " is cut"));
+      }
+
+    // Larger: the table grows by as much; the buttons and the summary move down with the edge.
+    const QSize smallest = dialog.size();
+    QCOMPARE(dialog.minimumSize(), smallest);
+    QVERIFY(dialog.maximumSize().width() > smallest.width());
+    QVERIFY(dialog.maximumSize().height() > smallest.height());
+    const QRect tableBefore = table.geometry();
+    QWidget* stop = ControlById(dialog, res::kStopButton);
+    QWidget* summary = ControlById(dialog, res::kSummaryLine);
+    const QRect stopBefore = stop->geometry();
+    const QRect summaryBefore = summary->geometry();
+    dialog.resize(smallest + QSize(200, 120));
+    QCOMPARE(table.geometry().size(), tableBefore.size() + QSize(200, 120));
+    QCOMPARE(stop->geometry(), stopBefore.translated(0, 120));
+    QCOMPARE(summary->geometry().width(), summaryBefore.width() + 200);
+    QVERIFY(table.geometry().bottom() < summary->geometry().top());
+    QVERIFY(ControlById(dialog, res::kAllShortcutList)->geometry().bottom() < dialog.height());
+  }
+
   // A table no board can take is refused with the download's own words, before any port opens.
   void aRefusedShortcutFileTouchesNoPort() {
     Fixture fixture;
@@ -407,7 +472,7 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.scripted.boxes.shown.size(), size_t{2});
     QCOMPARE(fixture.scripted.boxes.shown[0].caption, QString(kSpeciesDownloadCaption));
     QCOMPARE(fixture.scripted.boxes.shown[0].text, QString::fromStdString(*refusal));
-    QCOMPARE(fixture.scripted.boxes.shown[1].text, "Can't open " + missing);
+    QCOMPARE(fixture.scripted.boxes.shown[1].text, "Can't open " + missing + ": no such file");
     QVERIFY(!dialog.working());
     QCOMPARE(fixture.world.serial.openCount("ttyS0"), opened);
     QCOMPARE(FindControl<QTreeWidget>(dialog, res::kAllShortcutList)->topLevelItemCount(), 2);

@@ -375,18 +375,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(dialog.statusLine()->text(), line);
   }
 
-  // Enter clicks the push button that has the focus; anywhere else it closes the window as OK
-  // does. The keypad's Enter is the same key.
-  void enterClicksTheFocusedButtonOrCloses_data() {
+  // Esc and Enter never close the main window, wherever the focus is: Enter clicks the push
+  // button that has the focus and does nothing elsewhere (the keypad's Enter is the same key); Esc
+  // does nothing.
+  void enterAndEscNeverClose_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::addColumn<bool>("clicks");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
   }
-  void enterClicksTheFocusedButtonOrCloses() {
+  void enterAndEscNeverClose() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(bool, clicks);
     const auto press = [&](QWidget* target) {
+      target->setFocus();
       QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     };
 
@@ -398,25 +403,28 @@ class MainWindowTest : public QObject {
     dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
-    QWidget* sendG = ControlById(dialog, res::kSendGButton);
-    sendG->setFocus();
     const qsizetype sentBefore = Received(fixture.world, "COM1").size();
-    press(sendG);
+    press(ControlById(dialog, res::kSendGButton));
     Settle(dialog);
-    QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray("g"));
+    QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray(clicks ? "g" : ""));
     QVERIFY(dialog.isVisible());
 
-    // The status line is no button: the window closes, and with it the choice of port is done.
-    dialog.statusLine()->setFocus();
+    // Neither the status line nor the port list (its edit field) is a button: nothing happens.
     press(dialog.statusLine());
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray("g"));
+    QVERIFY(dialog.isVisible());
+    press(dialog.portList());
+    QVERIFY(dialog.isVisible());
+    press(dialog.portList()->lineEdit());
+    QVERIFY(dialog.isVisible());
+    press(&dialog);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    QCOMPARE(Received(fixture.world, "COM1").mid(sentBefore), QByteArray(clicks ? "g" : ""));
   }
 
-  // Enter in the port list closes the window too, and waits for a running worker as every close
-  // does.
-  void enterWaitsForWorkerBeforeClosing() {
+  // While an upload runs, the keys leave the window open and working (no waiting note); only a
+  // close waits for the worker, saying so.
+  void keysNeverCloseDuringAnUpload() {
     WindowFixture fixture;
     CDoravizDlg& dialog = fixture.open();
     dialog.activateWindow();
@@ -425,21 +433,42 @@ class MainWindowTest : public QObject {
     std::shared_future<void> released = release.get_future().share();
     dialog.workers().start([released] { released.wait(); });
 
-    bool noteShown = false, releasedWhileClosing = false;
+    bool waitedWithTheNote = false;
     QTimer::singleShot(0, [&] {
       auto* note = dialog.findChild<QLabel*>("waitingNote");
-      noteShown = dialog.isVisible() && note && note->isVisible();
-      releasedWhileClosing = true;
+      waitedWithTheNote = dialog.isVisible() && note && note->isVisible();
       release.set_value();
     });
-    dialog.portList()->setFocus();
-    QTest::keyClick(dialog.portList(), Qt::Key_Enter, Qt::KeypadModifier);
-    if (!releasedWhileClosing) release.set_value();  // the key did not close: end the worker
+    for (int key : {int(Qt::Key_Enter), int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+      dialog.portList()->setFocus();
+      QTest::keyClick(dialog.portList(), Qt::Key(key),
+                      key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      QVERIFY(dialog.isVisible());
+      QVERIFY(dialog.workers().busy());
+      QVERIFY(!dialog.findChild<QLabel*>("waitingNote")->isVisible());
+    }
 
-    QVERIFY(noteShown);
+    dialog.close();
+    QVERIFY(waitedWithTheNote);
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.workers().busy());
+  }
+
+  // The window closes as a window does: by a close event (its close box, Alt+F4) and by the
+  // system menu's Close.
+  void closesByItsCloseBoxAndSystemMenu() {
+    {
+      WindowFixture fixture;
+      CDoravizDlg& dialog = fixture.open();
+      QVERIFY(dialog.close());
+      QVERIFY(!dialog.isVisible());
+    }
+    {
+      WindowFixture fixture;
+      CDoravizDlg& dialog = fixture.open();
+      dialog.OnSysCommand(CDoravizDlg::kCloseCommand, 0);
+      QVERIFY(!dialog.isVisible());
+    }
   }
 
   void systemMenuEndsWithAbout() {

@@ -208,17 +208,77 @@ class ManageDialogTest : public QObject {
     scripted.files.paths = {missing};
     load->click();
     QCOMPARE(scripted.boxes.shown.size(), size_t{1});
-    QCOMPARE(scripted.boxes.shown[0].text, "Can't open " + missing);
+    QCOMPARE(scripted.boxes.shown[0].text, "Can't open " + missing + ": no such file");
     QCOMPARE(scripted.boxes.shown[0].caption, ui::ProgramName());
     QCOMPARE(Rows(dialog), (QStringList{"A|X|One", "B|Y|Two"}));
     FindControl<QPushButton>(dialog, res::kEditorButton)->click();
     QCOMPARE(scripted.editor.opened, QStringList{missing});
+    QCOMPARE(scripted.boxes.shown.size(), size_t{1});  // the editor started: nothing to say
+
+    // No editor could be started: a box names the file.
+    scripted.editor.starts = false;
+    FindControl<QPushButton>(dialog, res::kEditorButton)->click();
+    QCOMPARE(scripted.boxes.shown.size(), size_t{2});
+    QCOMPARE(scripted.boxes.shown[1].caption, ui::ProgramName());
+    QCOMPARE(scripted.boxes.shown[1].text,
+             "No editor could be started for " + missing +
+                 ". Open it in a text editor, then load it again with \"Load Shortcuts...\".");
+    scripted.editor.starts = true;
 
     // An empty file: no rows, and the buttons stay enabled.
     scripted.files.paths = {writeFile("empty.bcf", "")};
     load->click();
     QCOMPARE(Rows(dialog), QStringList{});
     QVERIFY(FindControl<QPushButton>(dialog, res::kDownloadButton)->isEnabled());
+  }
+
+  // Names read in UTF-8 or Windows-1252 show in their own letters; a file of more than 26 lines
+  // says below the list that the rest was not read, until a file that was read whole.
+  void shortcutFilesShowTheirLettersAndWhatWasNotRead() {
+    SimWorld world;
+    ScriptedServices scripted;
+    Manage dialog(world.env, scripted.services());
+    dialog.show();
+    auto* load = FindControl<QPushButton>(dialog, res::kLoadShortcutsButton);
+    auto* note = dialog.findChild<QLabel*>(QStringLiteral("unreadLinesNote"));
+    auto* list = FindControl<QTreeWidget>(dialog, res::kShortcutList);
+    QVERIFY(note);
+    QVERIFY(!note->isVisible());
+    const int fullHeight = list->height();
+
+    scripted.files.paths = {writeFile("utf8.bcf", "\xEF\xBB\xBFGF,Gr\u00fcnfink\nEU,\u20acuro\n")};
+    load->click();
+    QCOMPARE(Rows(dialog), (QStringList{QString::fromUtf8("A|GF|Gr\u00fcnfink"),
+                                        QString::fromUtf8("B|EU|\u20acuro")}));
+    scripted.files.paths = {writeFile("cp1252.bcf", "GF,Gr\xFCnfink\nEU,\x80uro\n")};
+    load->click();
+    QCOMPARE(Rows(dialog), (QStringList{QString::fromUtf8("A|GF|Gr\u00fcnfink"),
+                                        QString::fromUtf8("B|EU|\u20acuro")}));
+    QVERIFY(!note->isVisible());
+
+    std::string thirty;
+    for (int i = 1; i <= 30; ++i) thirty += "C" + std::to_string(i) + ",Name\n";
+    scripted.files.paths = {writeFile("thirty.bcf", thirty)};
+    load->click();
+    QCOMPARE(Rows(dialog).size(), 26);
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QString::fromUtf8(kShortcutLinesNotReadText));
+    // Below the list, not over it.
+    QVERIFY(list->geometry().bottom() < note->geometry().top());
+    QVERIFY(list->height() < fullHeight);
+
+    // A file that is not read leaves the table, and its note, as they were.
+    scripted.files.paths = {writeFile("utf16.bcf", std::string("\xFF\xFEG\0F\0\n\0", 8))};
+    load->click();
+    QCOMPARE(scripted.boxes.shown.size(), size_t{1});
+    QVERIFY(scripted.boxes.shown[0].text.contains(QStringLiteral("not a text file")));
+    QCOMPARE(Rows(dialog).size(), 26);
+    QVERIFY(note->isVisible());
+
+    scripted.files.paths = {writeFile("two.bcf", "X,One\nY,Two\n")};
+    load->click();
+    QVERIFY(!note->isVisible());
+    QCOMPARE(list->height(), fullHeight);
   }
 
   void downloadsToTheBoard() {

@@ -198,7 +198,8 @@ class ManageFirmwareTest : public QObject {
     window.button()->click();
     window.button()->click();
     QCOMPARE(Texts(scripted.boxes),
-             (QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom"),
+             (QStringList{ui::ProgramName() + ": Can't open " + folder_.filePath("missing.eeprom") +
+                              ": no such file",
                           kCaption + ": " + kEmptyImageText}));
     QCOMPARE(window.world.serial.openCount(kPort), 0);
     QVERIFY(window.log()->toPlainText().isEmpty());

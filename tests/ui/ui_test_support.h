@@ -69,11 +69,15 @@ class ScriptedFileDialogs final : public ui::FileDialogs {
   }
 };
 
-// Records the files it was asked to open in an editor.
+// Records the files it was asked to open in an editor; `starts` says whether an editor started.
 class RecordingEditorLauncher final : public ui::EditorLauncher {
  public:
-  void open(const QString& path) override { opened << path; }
+  bool open(const QString& path) override {
+    opened << path;
+    return starts;
+  }
   QStringList opened;
+  bool starts = true;
 };
 
 // The services of one test, all scripted; they must outlive the windows they are handed to.

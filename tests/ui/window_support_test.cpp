@@ -232,6 +232,60 @@ class WindowSupportTest : public QObject {
     }
   }
 
+  // The folder dialog takes an existing folder at once; a typed name of one that does not exist is
+  // offered to be made: agreed, it is made (parents too) and chosen; declined, the dialog stays
+  // open and nothing is made. A file of that name is no folder.
+  void realFolderDialog_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("an existing folder") << "here" << QList<bool>{} << true << 0;
+    QTest::newRow("a new folder, made") << "new/records" << QList<bool>{true} << true << 1;
+    QTest::newRow("a new folder, declined") << "new" << QList<bool>{false} << false << 1;
+    QTest::newRow("a file") << "file.csv" << QList<bool>{} << false << 1;
+  }
+  void realFolderDialog() {
+    QFETCH(QString, typed);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, chosen);
+    QFETCH(int, boxes);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("here"));
+    QFile file(folder.filePath("file.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget owner;
+    ScriptedMessageBoxes scripted;
+    scripted.answers.assign(answers.begin(), answers.end());
+    FolderDialog dialog(&owner, QStringLiteral("Folder for the records files"), scripted);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);  // the test types into Qt's own
+    dialog.setDirectory(folder.path());
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+
+    dialog.open();
+    name->setText(typed);
+    dialog.accept();
+    QCOMPARE(int(scripted.shown.size()), boxes);
+    const QString path = QDir::toNativeSeparators(folder.filePath(typed));
+    if (boxes > 0) {
+      QCOMPARE(scripted.shown[0].caption, QStringLiteral("Folder for the records files"));
+      QVERIFY2(scripted.shown[0].text.startsWith(path + "\n"), qPrintable(scripted.shown[0].text));
+      QCOMPARE(scripted.shown[0].question, !answers.isEmpty());
+    }
+    if (chosen) {
+      QVERIFY(!dialog.isVisible());
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QCOMPARE(dialog.chosenPath(), path);
+      QVERIFY(QFileInfo(path).isDir());
+    } else {
+      QVERIFY(dialog.isVisible());
+      QVERIFY(!QFileInfo(path).isDir());
+      dialog.reject();
+    }
+  }
+
   // Posted progress does not wait for the user-interface thread: it arrives when that thread
   // next serves its events.
   void postedProgressDoesNotWait() {

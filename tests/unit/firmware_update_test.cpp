@@ -391,7 +391,7 @@ TEST_P(FirmwareRefusalTest, ShowsWhyAndLeavesNothingOpen) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirmwareRefusalTest,
     ::testing::Values(
-        RefusalCase{"NoSuchFile", std::nullopt, false, "Can't open %s", ""},
+        RefusalCase{"NoSuchFile", std::nullopt, false, "Can't open %s: no such file", ""},
         // The loader would take an empty image, burn nothing and keep the old firmware, while the
         // operator is told the board boots a new one.
         RefusalCase{"Empty", 0, false, kEmptyImageText, kFirmwareCaption},
@@ -415,8 +415,8 @@ TEST_P(FirmwareSpecialPathTest, CannotOpenTellsThePathAndSendsNothing) {
   ASSERT_FALSE(imagePath.empty());
 
   EXPECT_EQ(Run(), std::nullopt);
-  EXPECT_EQ(Messages(),
-            (std::vector<std::pair<std::string, std::string>>{{"Can't open " + imagePath, ""}}));
+  EXPECT_EQ(Messages(), (std::vector<std::pair<std::string, std::string>>{
+                            {"Can't open " + imagePath + ": " + test::CauseOf(GetParam()), ""}}));
   EXPECT_EQ(Kinds(), std::vector{MessageKind::Failure});
   EXPECT_EQ(world.serial.openCount(kPort), 0);
   EXPECT_TRUE(reporter.ranges.empty());

@@ -1,4 +1,5 @@
-// Reading a species shortcut file into the table: how lines become entries, byte for byte.
+// Reading a species shortcut file into the table: how lines become entries, byte for byte, in
+// UTF-8 or Windows-1252.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,10 +8,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 #include "core/manage/shortcut_file.h"
 #include "special_paths.h"
@@ -129,35 +126,137 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"LoneCrStays", "A\rB,x\ry\r", {{"A\rB", "x\ry"}}},
         FileCase{
             "CtrlZIsText", "AB,x\x1Ay\n\x1A\nCD,z\n", {{"AB", "x\x1Ay"}, {"", ""}, {"CD", "z"}}},
-        FileCase{"ZeroByteEndsTheLine",
-                 std::string("AB,Sal\0mon\nCD,x\n", 16),
-                 {{"AB", "Sal"}, {"CD", "x"}}},
-        FileCase{"ByteOrderMarkIsText",
-                 "\xEF\xBB\xBF"
-                 "AB,x\n",
-                 {{"\u00ef\u00bb\u00bf"
-                   "AB",
-                   "x"}}}),
+        // A file of valid UTF-8 is read as UTF-8, its byte-order mark no part of the first code;
+        // any other file as Windows-1252, where every byte is a character.
+        FileCase{"Utf8",
+                 "GF,Gr\u00fcnfink\nEU,\u20acuro \u0153il\n",
+                 {{"GF", "Gr\u00fcnfink"}, {"EU", "\u20acuro \u0153il"}}},
+        FileCase{
+            "Utf8WithByteOrderMark", "\xEF\xBB\xBFGF,Gr\u00fcnfink\r\n", {{"GF", "Gr\u00fcnfink"}}},
+        FileCase{"OnlyAByteOrderMark", "\xEF\xBB\xBF", {}},
+        FileCase{"ByteOrderMarkBeforeLatin1IsText",
+                 "\xEF\xBB\xBFGF,Gr\xFCnfink\n",
+                 {{"\u00ef\u00bb\u00bfGF", "Gr\u00fcnfink"}}},
+        FileCase{"Latin1", "\xE9t\xE9,\xC5land \xFF\n", {{"\u00e9t\u00e9", "\u00c5land \u00ff"}}},
+        FileCase{"Windows1252Only",
+                 "EU,\x80uro \x9Cil \x8A\x9F\n",
+                 {{"EU", "\u20acuro \u0153il \u0160\u0178"}}},
+        FileCase{"Windows1252UnassignedBytesAreControls",
+                 "XX,\x81\x8D\x8F\x90\x9D\n",
+                 {{"XX", "\u0081\u008d\u008f\u0090\u009d"}}},
+        // One byte that is not UTF-8 makes the whole file Windows-1252, its UTF-8 lines too.
+        FileCase{"MixedIsWindows1252",
+                 "GF,Gr\u00fcnfink\n\xC5L,\xC5land\n",
+                 {{"GF", "Gr\u00c3\u00bcnfink"}, {"\u00c5L", "\u00c5land"}}},
+        FileCase{"OverlongFormIsNotUtf8", "AB,\xC0\xAF\n", {{"AB", "\u00c0\u00af"}}},
+        FileCase{"CutCharacterAtTheEndIsNotUtf8", "AB,\xC3", {{"AB", "\u00c3"}}},
+        FileCase{"SurrogateIsNotUtf8", "AB,\xED\xA0\x80\n", {{"AB", "\u00ed\u00a0\u20ac"}}},
+        // A UTF-8 line longer than a piece is cut between two characters, never inside one: the
+        // first piece ends before the e-acute that would straddle its 254th byte.
+        FileCase{"Utf8PieceEndsBeforeACharacter",
+                 "AB," + std::string(250, 'x') + "\u00e9\u00e9\n",
+                 {{"AB", std::string(250, 'x')}, {"", ""}}},
+        FileCase{"Utf8PieceTakesAWholeCharacter",
+                 "AB," + std::string(249, 'x') + "\u00e9,\u00e9\n",
+                 {{"AB", std::string(249, 'x') + "\u00e9"}, {"", "\u00e9"}}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// A byte above 0x7F is a character of the platform's single-byte text: off Windows the character
-// of the same code (Latin-1), on Windows that of the ANSI code page. The two differ at 0x80 to
-// 0x9F: 0x80 is a C1 control in Latin-1 and the euro sign in code page 1252.
-TEST(ShortcutFile, HighBytesAreThePlatformsSingleByteText) {
-#if defined(_WIN32)
-  if (GetACP() != 1252)
-    GTEST_SKIP() << "expects ANSI code page 1252; this system's is " << GetACP();
-  const std::string byte80 = "\u20ac";
-#else
-  const std::string byte80 = "\u0080";
-#endif
+// What a read leaves unread is told: anything after the 26th entry.
+TEST(ShortcutFile, TellsWhenLinesAfterThe26thWereNotRead) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t count;
+    bool unread;
+  };
+  const Case cases[] = {
+      {"TwentySixLines", Lines(1, 26), 26, false},
+      {"TwentySixWithoutTheLastLineEnd", Lines(1, 25) + "C26,x", 26, false},
+      {"TwentySixCrLf", Lines(1, 26, "\r\n"), 26, false},
+      {"TwentySevenLines", Lines(1, 27), 26, true},
+      {"AnEmptyLineAfterTwentySix", Lines(1, 26) + "\n", 26, true},
+      {"ALoneCrAfterTwentySix", Lines(1, 26) + "\r", 26, true},
+      {"PiecesOfOneLongLine", std::string(26 * 254, 'x'), 26, false},
+      {"PiecesOfALongerLine", std::string(26 * 254 + 1, 'x'), 26, true},
+      {"Utf8PiecesOfALongLine", "\xEF\xBB\xBF" + std::string(26 * 254, 'x'), 26, false},
+      {"ShortFile", Lines(1, 3), 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFile scratch;
+    ShortcutTable table;
+    int32_t count = -1;
+    bool unread = !c.unread;
+    test::RecordingReporter messages;
+    ASSERT_EQ(ReadShortcutFile(scratch.write(c.bytes), table, count, messages, &unread), 0);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(unread, c.unread);
+    EXPECT_TRUE(messages.messages().empty());
+  }
+}
+
+// A NUL byte is never text: a UTF-16 file, a binary file or a sparse one is refused whole, with
+// the table as it was, rather than read as blank entries.
+TEST(ShortcutFile, FileWithNulBytesIsNotText) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"Utf16WithItsMark", std::string("\xFF\xFE"
+                                       "A\0B\0,\0x\0\n\0",
+                                       12)},
+      {"Utf16BigEndian", std::string("\0A\0B\0,\0x\0\n", 10)},
+      {"OneNulInALine", std::string("AB,Sal\0mon\nCD,x\n", 16)},
+      {"NulInTheTwentySixthLine", Lines(1, 25) + std::string("C26,\0\n", 6)},
+      {"NulsOnly", std::string(300, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFile scratch;
+    const std::string path = scratch.write(c.bytes);
+    ShortcutTable table;
+    table[0] = {0, 0, "AB", "Salmon"};
+    int32_t count = 1;
+    test::RecordingReporter messages;
+    EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
+    EXPECT_THAT(messages.messages(),
+                ::testing::ElementsAre(test::RecordingReporter::Message{
+                    "",
+                    "Can't read " + path +
+                        ": not a text file (it holds NUL bytes, as a UTF-16 or binary file does). "
+                        "Save it as UTF-8 or Windows-1252 text.",
+                    MessageKind::Failure}));
+  }
+}
+
+// A large sparse file reads as NULs: it is refused from its front, not read through.
+TEST(ShortcutFile, SparseFileIsRefusedFromItsFront) {
+  ScratchFile scratch;
+  const std::string path = scratch.write("");
+  std::filesystem::resize_file(path, std::uintmax_t{64} << 20);
+  ShortcutTable table;
+  int32_t count = 0;
+  test::RecordingReporter messages;
+  EXPECT_EQ(ReadShortcutFile(path, table, count, messages), -1);
+  ASSERT_EQ(messages.messages().size(), 1u);
+  EXPECT_THAT(messages.messages()[0].text, ::testing::HasSubstr("not a text file"));
+}
+
+// Past what is read, a NUL byte decides nothing: the file's first 26 lines are text.
+TEST(ShortcutFile, NulAfterTheTwentySixthLineIsNotRead) {
   ScratchFile scratch;
   ShortcutTable table;
-  int32_t count = -1;
+  int32_t count = 0;
+  bool unread = false;
   test::RecordingReporter messages;
-  ASSERT_EQ(
-      ReadShortcutFile(scratch.write("\xE9t\xE9,\xC5land \xFF\x80\n"), table, count, messages), 0);
-  EXPECT_EQ(Valid(table, count), (Entries{{"\u00e9t\u00e9", "\u00c5land \u00ff" + byte80}}));
+  ASSERT_EQ(ReadShortcutFile(scratch.write(Lines(1, 26) + std::string("\0\0", 2)), table, count,
+                             messages, &unread),
+            0);
+  EXPECT_EQ(Valid(table, count), LineEntries(1, 26));
+  EXPECT_TRUE(unread);
 }
 
 // Only a regular file is read: anything else at the path is refused at once (a FIFO that nothing
@@ -177,7 +276,8 @@ TEST_P(ShortcutFileSpecialPathTest, CannotOpenTellsThePathAndKeepsTheTable) {
   EXPECT_EQ(count, 1);
   EXPECT_EQ(table[0], (ShortcutEntry{0, 0, "AB", "Salmon"}));
   EXPECT_THAT(messages.messages(), ::testing::ElementsAre(test::RecordingReporter::Message{
-                                       "", "Can't open " + path, MessageKind::Failure}));
+                                       "", "Can't open " + path + ": " + test::CauseOf(GetParam()),
+                                       MessageKind::Failure}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ShortcutFileSpecialPathTest,

@@ -37,6 +37,20 @@ inline const char* NameOf(SpecialPath kind) {
   }
   return "?";
 }
+// The cause "Can't open" gives for each kind, after the path and a colon.
+inline const char* CauseOf(SpecialPath kind) {
+  switch (kind) {
+    case SpecialPath::kMissing:
+      return "no such file";
+    case SpecialPath::kFolder:
+      return "is a folder";
+    case SpecialPath::kFifo:
+    case SpecialPath::kSocket:
+    case SpecialPath::kZeroDevice:
+      return "not a regular file";
+  }
+  return "?";
+}
 inline void PrintTo(SpecialPath kind, std::ostream* os) {
   *os << NameOf(kind);
 }

@@ -175,21 +175,56 @@ INSTANTIATE_TEST_SUITE_P(
                      "Timeout waiting for handshake",
                      {}},
         // Refused before the port is opened: nothing goes out.
-        DownloadCase{"CodeAboveLatin1",
+        DownloadCase{"Windows1252Characters",
+                     {{"\u0152", "\u20acuro \u0153il \u0160\u0178\u2122"}},
+                     {},
+                     "f1\n1\n\x8C,\x80uro \x9Cil \x8A\x9F\x99\n",
+                     {"\x8C,\x80uro \x9Cil \x8A\x9F\x99"},
+                     "Download complete",
+                     {}},
+        // The five bytes Windows-1252 leaves unassigned go out as the controls of their code.
+        DownloadCase{"UnassignedBytesAsTheirControls",
+                     {{"XX", "\u0081\u008d\u008f\u0090\u009d"}},
+                     {},
+                     "f1\n1\nXX,\x81\x8D\x8F\x90\x9D\n",
+                     {"XX,\x81\x8D\x8F\x90\x9D"},
+                     "Download complete",
+                     {}},
+        // Refused before the port is opened: nothing goes out.
+        DownloadCase{"CodeOutsideWindows1252",
                      {{"AB", "Salmon"}, {"\u03a9", "Omega"}},
                      {},
                      "",
                      {},
-                     "Entry B (code \"\u03a9\") holds a character the board cannot store. Nothing "
-                     "was sent to the board.",
+                     "Entry B (code \"\u03a9\") holds \"\u03a9\" (U+03A9), which the board cannot "
+                     "store: it takes the characters of Windows-1252 only. Nothing was sent to the "
+                     "board.",
                      0},
-        DownloadCase{"NameAboveLatin1",
-                     {{"AB", "Salmon \u20ac"}},
+        DownloadCase{"NameOutsideWindows1252",
+                     {{"AB", "Salmon"}, {"CD", "Trout"}, {"LB", "\u0141ab\u0119d\u017a"}},
                      {},
                      "",
                      {},
-                     "Entry A (code \"AB\") holds a character the board cannot store. Nothing was "
-                     "sent to the board.",
+                     "Entry C (code \"LB\") holds \"\u0141\" (U+0141), which the board cannot "
+                     "store: it takes the characters of Windows-1252 only. Nothing was sent to the "
+                     "board.",
+                     0},
+        // Latin-1 has a control at 0x80 to 0x9F where Windows-1252 has letters and signs.
+        DownloadCase{"C1ControlOutsideWindows1252",
+                     {{"AB", "x\u0080"}},
+                     {},
+                     "",
+                     {},
+                     "Entry A (code \"AB\") holds U+0080, which the board cannot store: it takes "
+                     "the characters of Windows-1252 only. Nothing was sent to the board.",
+                     0},
+        DownloadCase{"NotUtf8",
+                     {{"AB", "x\xFF"}},
+                     {},
+                     "",
+                     {},
+                     "Entry A (code \"AB\") holds the byte 0xFF, which the board cannot store: it "
+                     "takes the characters of Windows-1252 only. Nothing was sent to the board.",
                      0},
         DownloadCase{"CodeHoldsLf",
                      {{"AB", "Salmon"}, {"C\nD", "Trout"}},
@@ -218,11 +253,11 @@ INSTANTIATE_TEST_SUITE_P(
                      0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST(SpeciesDownload, CharacterAboveLatin1BeyondTwentyIsNotSent) {
+TEST(SpeciesDownload, CharacterOutsideWindows1252BeyondTwentyIsNotSent) {
   SimWorld world;
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
   RecordingReporter recorder;
-  std::vector<ShortcutEntry> table = Table({{"AB", std::string(20, 'n') + "\u20ac"}});
+  std::vector<ShortcutEntry> table = Table({{"AB", std::string(20, 'n') + "\u03a9"}});
   std::string port = "ttyS0";
   EXPECT_TRUE(DownloadSpeciesTable(world.env, port, table, recorder));
   EXPECT_EQ(board.state().speciesLines, std::vector<std::string>{"AB," + std::string(20, 'n')});

@@ -166,6 +166,24 @@ prepare_shortcuts() {
 }
 prepare=prepare_shortcuts
 check shortcuts "--species-file @DIR@/species-received.txt" "" 0 shortcuts @PORT@ @DIR@/table.bcf
+# Species names in UTF-8 (with its byte-order mark) and in Windows-1252: the same bytes reach the
+# board from both systems, whatever the system's code page; a UTF-16 file and a name outside
+# Windows-1252 are refused alike.
+prepare_utf8_shortcuts() {
+  printf '\xef\xbb\xbfGF,Gr\xc3\xbcnfink\r\nEU,\xe2\x82\xacuro \xc5\x93il\n' >"$1/utf8.bcf"
+}
+prepare=prepare_utf8_shortcuts
+check shortcuts-utf8 "--species-file @DIR@/species-received.txt" "" 0 shortcuts @PORT@ @DIR@/utf8.bcf
+prepare_cp1252_shortcuts() { printf 'EU,\x80uro \x9cil\nGF,Gr\xfcnfink\n' >"$1/cp1252.bcf"; }
+prepare=prepare_cp1252_shortcuts
+check shortcuts-cp1252 "--species-file @DIR@/species-received.txt" "" 0 shortcuts @PORT@ @DIR@/cp1252.bcf
+prepare_refused_shortcuts() {
+  printf '\xff\xfeA\000B\000,\000x\000\n\000' >"$1/utf16.bcf"
+  printf 'LB,\xc5\x81ab\xc4\x99d\xc5\xba\n' >"$1/polish.bcf"
+}
+prepare=prepare_refused_shortcuts
+check shortcuts-utf16 "" "" 1 shortcuts @PORT@ @DIR@/utf16.bcf
+check shortcuts-outside-cp1252 "" "" 1 shortcuts @PORT@ @DIR@/polish.bcf
 
 # 3,000 bytes of every value whose 8-bit sum is 0, and a short image whose sum is not.
 image_bytes=

@@ -139,7 +139,7 @@ std::optional<int32_t> OpenImageFile(Reporter& reporter, const std::string& imag
   if (IsRegularFile(imagePath))
     imageFile.open(PathFromUtf8(imagePath), std::ios::in | std::ios::binary);
   if (!imageFile.is_open()) {
-    reporter.showMessage(MessageKind::Failure, "Can't open " + imagePath, "");
+    reporter.showMessage(MessageKind::Failure, CannotOpenText(imagePath), "");
     return std::nullopt;
   }
   imageFile.seekg(0, std::ios::end);

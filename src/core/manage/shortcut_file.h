@@ -29,14 +29,23 @@ inline constexpr std::string_view kPositionLabels = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1
 // Lines of a shortcut file are read in pieces of at most this many bytes.
 inline constexpr size_t kShortcutPieceBytes = 254;
 
-// Reads the species shortcut file at `path` (UTF-8) into the front of `table` and sets `count` to
-// the number of entries read. Every line, or every 254-byte piece of a longer one, makes an entry,
-// up to 26; CR LF counts as LF on every platform. The code is everything before the first comma,
-// the name everything after it without its trailing CR, LF, TAB and blanks; a line without a comma
-// gives an empty code and name. Returns 0 when the file was read (a read error ends the file), -1
-// after telling the operator "Can't open <path>" when it cannot be opened; then neither `table`
+// Reads the species shortcut file at `path` (a UTF-8 path) into the front of `table` and sets
+// `count` to the number of entries read. The file is UTF-8 when the text read is valid UTF-8 (a
+// byte-order mark before it is skipped), else Windows-1252; the entries are UTF-8 either way.
+// Every line, or every piece of at most 254 bytes of a longer one (cut between characters in
+// UTF-8), makes an entry, up to 26; CR LF counts as LF on every platform. The code is everything
+// before the first comma, the name everything after it without its trailing CR, LF, TAB and
+// blanks; a line without a comma gives an empty code and name. Returns 0 when the file was read (a
+// read error ends the file); `linesLeftUnread` (if given) then tells whether the file goes on
+// after the 26th entry. Returns -1 after telling the operator why, when the file cannot be opened
+// ("Can't open <path>" and the cause) or holds a NUL byte (it is not text); then neither `table`
 // nor `count` changes.
 int32_t ReadShortcutFile(const std::string& path, ShortcutTable& table, int32_t& count,
-                         Reporter& reporter);
+                         Reporter& reporter, bool* linesLeftUnread = nullptr);
+
+// What the operator is told when a file has more lines than the table holds.
+inline constexpr const char* kShortcutLinesNotReadText =
+    "The file has more than 26 lines: the lines after the 26th were not read (a board holds 26 "
+    "shortcuts).";
 
 }  // namespace doraviz

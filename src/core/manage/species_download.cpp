@@ -7,6 +7,7 @@
 #include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 #include "core/text/byte_text.h"
+#include "core/text/windows_1252.h"
 
 namespace doraviz {
 
@@ -19,15 +20,35 @@ std::string ShortenedName(const std::string& name) {
   return Utf8Prefix(name, kSpeciesNameChars);
 }
 
-// The bytes of an entry's line, or nothing when it cannot go out as single bytes.
-std::optional<std::string> EntryLine(const std::string& code, const std::string& name) {
-  std::optional<std::string> codeBytes = Utf8ToLatin1(code);
-  std::optional<std::string> nameBytes = Utf8ToLatin1(name);
-  if (!codeBytes || !nameBytes) return std::nullopt;
+// The bytes of an entry's line, in Windows-1252, or nothing when a character has no byte there;
+// then `unheld` (if given) gets the first such character.
+std::optional<std::string> EntryLine(const std::string& code, const std::string& name,
+                                     std::string* unheld = nullptr) {
+  std::optional<std::string> codeBytes = Utf8ToWindows1252(code, unheld);
+  if (!codeBytes) return std::nullopt;
+  std::optional<std::string> nameBytes = Utf8ToWindows1252(name, unheld);
+  if (!nameBytes) return std::nullopt;
   std::string line(codeBytes->size() + nameBytes->size() + 2, '\0');
   std::snprintf(line.data(), line.size() + 1, board::kSpeciesEntryFormat, codeBytes->c_str(),
                 nameBytes->c_str());
   return line;
+}
+
+// A character as the operator is shown it: itself in quotes and its code ("\u0142" (U+0142)), or
+// the byte that starts no character.
+std::string CharacterShown(const std::string& character) {
+  size_t at = 0;
+  const std::optional<char32_t> code = NextUtf8Character(character, at);
+  char number[16];
+  if (!code) {
+    std::snprintf(number, sizeof number, "the byte 0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(character.at(0))));
+    return number;
+  }
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(*code));
+  // A control character is shown by its code alone.
+  if (*code < 0x20 || (*code >= 0x7F && *code < 0xA0)) return number;
+  return "\"" + character + "\" (" + number + ")";
 }
 
 std::string CountLine(size_t count) {
@@ -44,9 +65,12 @@ std::optional<std::string> RefusalOf(const ShortcutEntry& entry, size_t index) {
   const std::string which =
       "Entry " + label + " (code \"" + code + (code == entry.code ? "" : "...") + "\")";
   const std::string name = ShortenedName(entry.name);
-  std::optional<std::string> line = EntryLine(entry.code, name);
+  std::string unheld;
+  std::optional<std::string> line = EntryLine(entry.code, name, &unheld);
   if (!line)
-    return which + " holds a character the board cannot store. Nothing was sent to the board.";
+    return which + " holds " + CharacterShown(unheld) +
+           ", which the board cannot store: it takes the characters of Windows-1252 only. "
+           "Nothing was sent to the board.";
   // The board takes the LF for the end of the entry (and a CR into its text): a line end inside
   // a code or name would split the entry and shift every later one. The file reader never gives
   // one, but a table can come from elsewhere.

@@ -25,6 +25,16 @@ std::optional<std::string> NarrowPathForm(const std::string& path);
 // it answers at once.
 bool IsRegularFile(const std::string& path);
 
+// Why the file at `path` (UTF-8) cannot be read, in the operator's words: "no such file",
+// "permission denied", "is a folder", "not a regular file"; empty when nothing tells.
+std::string WhyFileCannotBeRead(const std::string& path);
+
+// "Can't open <path>" for a file to be read, with the cause after a colon when one is known.
+inline std::string CannotOpenText(const std::string& path) {
+  const std::string cause = WhyFileCannotBeRead(path);
+  return "Can't open " + path + (cause.empty() ? "" : ": " + cause);
+}
+
 // Creates the file at `path` (UTF-8), or empties it if it exists, for binary writing: a file the
 // user named, such as a trace. Only a regular file is written: a folder, a FIFO, a device or a
 // socket at the path is refused at once, never opened to wait on. On POSIX, in a folder anyone

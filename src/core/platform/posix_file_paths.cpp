@@ -24,6 +24,19 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+std::string WhyFileCannotBeRead(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "no such file";
+    if (errno == EACCES) return "permission denied";
+    return std::strerror(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return "is a folder";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0 && errno == EACCES) return "permission denied";
+  return {};
+}
+
 namespace {
 
 std::FILE* Failed(std::string* failure, std::string why) {

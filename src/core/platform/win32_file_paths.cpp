@@ -62,6 +62,29 @@ bool IsRegularFile(const std::string& path) {
   return disk;
 }
 
+std::string WhyFileCannotBeRead(const std::string& path) {
+  auto wide = Utf8ToWide(path);
+  if (!wide || wide->empty()) return "no such file";
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH)
+      return "no such file";
+    if (error == ERROR_ACCESS_DENIED) return "permission denied";
+    return {};
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "is a folder";
+  if (!IsRegularFile(path)) return "not a regular file";
+  HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_ACCESS_DENIED ? "permission denied" : std::string();
+  CloseHandle(handle);
+  return {};
+}
+
 namespace {
 
 std::FILE* Failed(std::string* failure, std::string why) {

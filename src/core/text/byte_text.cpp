@@ -7,35 +7,62 @@ namespace doraviz {
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
-  for (char c : bytes) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      text.push_back(c);
-    } else {
-      text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
+  for (char c : bytes) AppendUtf8(text, static_cast<uint8_t>(c));
   return text;
 }
 
-std::optional<std::string> Utf8ToLatin1(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      bytes.push_back(static_cast<char>(lead));
-      continue;
-    }
-    // Only two-byte sequences for U+0080..U+00FF fit in a single byte.
-    if ((lead != 0xC2 && lead != 0xC3) || i + 1 >= text.size()) return std::nullopt;
-    auto trail = static_cast<uint8_t>(text[i + 1]);
-    if ((trail & 0xC0) != 0x80) return std::nullopt;
-    bytes.push_back(static_cast<char>(((lead & 0x03) << 6) | (trail & 0x3F)));
-    ++i;
+void AppendUtf8(std::string& text, char32_t character) {
+  if (character < 0x80) {
+    text.push_back(static_cast<char>(character));
+  } else if (character < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | (character >> 6)));
+    text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+  } else if (character < 0x10000) {
+    text.push_back(static_cast<char>(0xE0 | (character >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
+  } else {
+    text.push_back(static_cast<char>(0xF0 | (character >> 18)));
+    text.push_back(static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+    text.push_back(static_cast<char>(0x80 | (character & 0x3F)));
   }
-  return bytes;
+}
+
+std::optional<char32_t> NextUtf8Character(std::string_view text, size_t& at) {
+  if (at >= text.size()) return std::nullopt;
+  const auto lead = static_cast<uint8_t>(text[at]);
+  size_t length = 0;
+  char32_t character = 0;
+  char32_t lowest = 0;  // below it the form is overlong
+  if (lead < 0x80) {
+    ++at;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, character = lead & 0x1F, lowest = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, character = lead & 0x0F, lowest = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, character = lead & 0x07, lowest = 0x10000;
+  } else {
+    return std::nullopt;  // a continuation byte or 0xF8 to 0xFF
+  }
+  if (text.size() - at < length) return std::nullopt;
+  for (size_t i = 1; i < length; ++i) {
+    if (!IsUtf8Continuation(text[at + i])) return std::nullopt;
+    character = (character << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+  }
+  if (character < lowest || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+    return std::nullopt;
+  at += length;
+  return character;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size())
+    if (!NextUtf8Character(bytes, at)) return false;
+  return true;
 }
 
 size_t Utf8Length(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,40 +44,33 @@ AllBoardsDialog::~AllBoardsDialog() {
 }
 
 void AllBoardsDialog::createControls() {
-  const DialogUnits du(font());
-  setFixedSize(du.size(360, 280));
-
   // In layout order, which is also the tab order.
   table_ = Named(new BoardsTable(this), res::kBoardsTable);
-  table_->setGeometry(du.rect(7, 7, 346, 140));
   // Two lines: a summary after a stop says what every board kept.
   summary_ = Named(new QLabel(this), res::kSummaryLine);
   summary_->setWordWrap(true);
   summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  summary_->setGeometry(du.rect(7, 151, 346, 20));
 
   findButton_ = Button(QStringLiteral("Find"), res::kFindAllButton, this);
-  findButton_->setGeometry(du.rect(7, 176, 50, 14));
   retrieveButton_ = Button(QStringLiteral("Retrieve All..."), res::kRetrieveAllButton, this);
-  retrieveButton_->setGeometry(du.rect(61, 176, 72, 14));
   shortcutsButton_ =
       Button(QStringLiteral("Download Shortcuts..."), res::kShortcutsAllButton, this);
-  shortcutsButton_->setGeometry(du.rect(137, 176, 88, 14));
   firmwareButton_ = Button(QStringLiteral("Update Firmware..."), res::kFirmwareAllButton, this);
-  firmwareButton_->setGeometry(du.rect(229, 176, 72, 14));
   stopButton_ = Button(QStringLiteral("Stop"), res::kStopButton, this);
-  stopButton_->setGeometry(du.rect(305, 176, 48, 14));
   stopButton_->setEnabled(false);
   traceCheck_ = Named(new QCheckBox(QStringLiteral("Trace each update"), this), res::kTraceCheck);
-  traceCheck_->setGeometry(du.rect(229, 193, 124, 10));
 
-  auto* group = new QGroupBox(QStringLiteral("Species Shortcuts"), this);
-  group->setObjectName(QStringLiteral("speciesShortcutsGroup"));
-  group->setGeometry(du.rect(7, 206, 346, 67));
-  group->lower();  // a frame behind the list it surrounds
+  shortcutsGroup_ = new QGroupBox(QStringLiteral("Species Shortcuts"), this);
+  shortcutsGroup_->setObjectName(QStringLiteral("speciesShortcutsGroup"));
+  shortcutsGroup_->lower();  // a frame behind the list it surrounds
   shortcutList_ = MakeShortcutList(res::kAllShortcutList, this);
-  shortcutList_->setGeometry(du.rect(13, 217, 334, 50));
   SetShortcutColumns(*shortcutList_);
+
+  // The layout's own size is the smallest; the dialog can be made larger.
+  const DialogUnits du(font());
+  setMinimumSize(du.size(360, 280));
+  resize(minimumSize());
+  placeControls();
 
   const QList<QWidget*> tabOrder = {table_,          findButton_, retrieveButton_, shortcutsButton_,
                                     firmwareButton_, traceCheck_, stopButton_,     shortcutList_};
@@ -87,6 +81,33 @@ void AllBoardsDialog::createControls() {
   connect(shortcutsButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnDownloadShortcuts);
   connect(firmwareButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnUpdateFirmware);
   connect(stopButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnStop);
+}
+
+// The layout in dialog units at the smallest size; the table takes all the dialog grows by, and
+// what is below it keeps to the bottom edge, widening with the dialog where it is text.
+void AllBoardsDialog::placeControls() {
+  const DialogUnits du(font());
+  const QSize smallest = du.size(360, 280);
+  const int wider = std::max(0, width() - smallest.width());
+  const int taller = std::max(0, height() - smallest.height());
+  const auto below = [&](int x, int y, int w, int h, bool widens = false) {
+    return du.rect(x, y, w, h).translated(0, taller).adjusted(0, 0, widens ? wider : 0, 0);
+  };
+  table_->setGeometry(du.rect(7, 7, 346, 140).adjusted(0, 0, wider, taller));
+  summary_->setGeometry(below(7, 151, 346, 20, true));
+  findButton_->setGeometry(below(7, 176, 50, 14));
+  retrieveButton_->setGeometry(below(61, 176, 72, 14));
+  shortcutsButton_->setGeometry(below(137, 176, 88, 14));
+  firmwareButton_->setGeometry(below(229, 176, 72, 14));
+  stopButton_->setGeometry(below(305, 176, 48, 14));
+  traceCheck_->setGeometry(below(229, 193, 124, 10));
+  shortcutsGroup_->setGeometry(below(7, 206, 346, 67, true));
+  shortcutList_->setGeometry(below(13, 217, 334, 50, true));
+}
+
+void AllBoardsDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  placeControls();
 }
 
 void AllBoardsDialog::showEvent(QShowEvent* event) {
@@ -123,9 +144,11 @@ void AllBoardsDialog::OnDownloadShortcuts() {
   WindowReporter reporter(this, services_.messageBoxes);
   ShortcutTable table;
   int32_t count = 0;
-  if (ReadShortcutFile(path.toStdString(), table, count, reporter) != 0) return;
+  bool linesLeftUnread = false;
+  if (ReadShortcutFile(path.toStdString(), table, count, reporter, &linesLeftUnread) != 0) return;
   std::vector<ShortcutEntry> entries(table.begin(), table.begin() + count);
   ShowShortcuts(*shortcutList_, kPositionLabels, entries);
+  if (linesLeftUnread) reporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
   if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {
     reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
     return;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -49,10 +50,12 @@ class AllBoardsDialog final : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void createControls();
+  void placeControls();
   // The one place an operation starts: lists the ports, gives each a row and runs `request` on
   // every one of them on a worker.
   void start(AllBoardsRequest request);
@@ -73,6 +76,7 @@ class AllBoardsDialog final : public QDialog {
   QPushButton* firmwareButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
   QCheckBox* traceCheck_ = nullptr;
+  QGroupBox* shortcutsGroup_ = nullptr;
   QTreeWidget* shortcutList_ = nullptr;
   QLabel* waitingNote_ = nullptr;
 

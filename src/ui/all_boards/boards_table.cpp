@@ -18,14 +18,14 @@ BoardsTable::BoardsTable(QWidget* parent) : QTreeWidget(parent) {
                    QStringLiteral("Status"), QStringLiteral("Progress"),
                    QStringLiteral("Outcome")});
   header()->setSectionsMovable(false);
-  header()->setStretchLastSection(true);
-  // Wide enough for a port path, a type name, a status line and a bar; the outcome takes the rest.
+  // Each text column is as wide as its widest text, the whole of a failure's reason included: a
+  // table wider than the dialog scrolls. The bar keeps its width.
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header()->setSectionResizeMode(kProgress, QHeaderView::Fixed);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   const QFontMetrics metrics(font());
-  setColumnWidth(kPort, metrics.horizontalAdvance(QStringLiteral("ttyUSB10MMM")));
-  setColumnWidth(kAdapter, metrics.horizontalAdvance(QStringLiteral("A50285BIMM")));
-  setColumnWidth(kType, metrics.horizontalAdvance(QStringLiteral("MMMMMM")));
-  setColumnWidth(kStatus,
-                 metrics.horizontalAdvance(QStringLiteral("1Q:  ver 1.4   4000/4000 records")));
   setColumnWidth(kProgress, metrics.horizontalAdvance(QStringLiteral("MMMMMMMMMM")));
 }
 

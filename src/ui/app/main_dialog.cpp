@@ -179,9 +179,11 @@ void CDoravizDlg::showWaitingNote(bool shown) {
 }
 
 void CDoravizDlg::keyPressEvent(QKeyEvent* event) {
-  // The window has no default button: Enter presses the button that has the focus and elsewhere
-  // closes the window as OK would, waiting for its workers like any close.
-  if (TakeEnterKey(*this, *event, [this] { accept(); })) return;
+  // The main window closes only as a window does (its close box, Alt+F4, the system menu): ending
+  // the program is never one stray key away. The window has no default button: Enter presses the
+  // button that has the focus and does nothing elsewhere; Esc does nothing.
+  if (TakeEnterKey(*this, *event, [] {})) return;
+  if (IsCancelKey(*event)) return;
   QDialog::keyPressEvent(event);
 }
 

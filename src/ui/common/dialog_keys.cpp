@@ -9,6 +9,10 @@ bool IsEnterKey(const QKeyEvent& event) {
   return enter && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+bool IsCancelKey(const QKeyEvent& event) {
+  return event.matches(QKeySequence::Cancel);
+}
+
 bool TakeEnterKey(const QWidget& window, const QKeyEvent& event, const std::function<void()>& ok) {
   if (!IsEnterKey(event)) return false;
   if (auto* button = qobject_cast<QPushButton*>(window.focusWidget())) {

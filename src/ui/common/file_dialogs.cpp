@@ -19,6 +19,22 @@ bool HasWildcard(const QString& name) {
   return name.contains('*') || name.contains('?');
 }
 
+// True when the folder at `path` exists or was made after the operator agreed; a refusal of the
+// system is told.
+bool FolderMade(QWidget* owner, const QString& caption, const QString& path, MessageBoxes& boxes) {
+  const QFileInfo folder(path);
+  if (folder.isDir()) return true;
+  const QString shown = QDir::toNativeSeparators(folder.absoluteFilePath());
+  if (folder.exists()) {
+    boxes.show(owner, caption, shown + "\nThis is a file, not a folder.");
+    return false;
+  }
+  if (!boxes.ask(owner, caption, shown + "\nThis folder does not exist. Create it?")) return false;
+  if (QDir().mkpath(folder.absoluteFilePath())) return true;
+  boxes.show(owner, caption, "Can't create the folder " + shown + ".");
+  return false;
+}
+
 }  // namespace
 
 FileDialog::FileDialog(QWidget* owner, const FileDialogRequest& request, AcceptMode mode)
@@ -60,6 +76,24 @@ void FileDialog::accept() {
   QFileDialog::accept();
 }
 
+FolderDialog::FolderDialog(QWidget* owner, const QString& caption, MessageBoxes& boxes)
+    : QFileDialog(owner, caption), boxes_(boxes) {
+  setFileMode(QFileDialog::Directory);
+  setOption(QFileDialog::ShowDirsOnly);
+}
+
+QString FolderDialog::chosenPath() const {
+  const QStringList files = selectedFiles();
+  if (files.isEmpty()) return {};
+  return QDir::toNativeSeparators(QFileInfo(files.first()).absoluteFilePath());
+}
+
+void FolderDialog::accept() {
+  const QStringList files = selectedFiles();
+  if (files.size() == 1 && !FolderMade(this, windowTitle(), files.first(), boxes_)) return;
+  QFileDialog::accept();
+}
+
 QString DesktopFileDialogs::askSaveFileName(QWidget* owner, const FileDialogRequest& request) {
   for (;;) {
     QString path = RunDialog(owner, request, QFileDialog::AcceptSave);
@@ -78,11 +112,12 @@ QString DesktopFileDialogs::askOpenFileName(QWidget* owner, const FileDialogRequ
 }
 
 QString DesktopFileDialogs::askFolder(QWidget* owner, const QString& caption) {
-  QFileDialog dialog(owner, caption);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return QDir::toNativeSeparators(QFileInfo(dialog.selectedFiles().first()).absoluteFilePath());
+  FolderDialog dialog(owner, caption, boxes_);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QString path = dialog.chosenPath();
+  // A dialog of the desktop's own may hand back a name it did not make.
+  if (path.isEmpty() || !FolderMade(owner, caption, path, boxes_)) return {};
+  return path;
 }
 
 QString QtFileFilter(const QString& pairs) {

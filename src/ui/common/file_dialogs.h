@@ -29,7 +29,7 @@ class FileDialogs {
   virtual QString askSaveFileName(QWidget* owner, const FileDialogRequest& request) = 0;
   virtual QString askOpenFileName(QWidget* owner, const FileDialogRequest& request) = 0;
   // The chosen folder's full path, or empty when the user cancelled. Only folders are shown, and
-  // a new one can be made from the dialog.
+  // a new one can be made from the dialog, also by typing the name of one that does not exist.
   virtual QString askFolder(QWidget* owner, const QString& caption) = 0;
 };
 
@@ -49,8 +49,27 @@ class FileDialog final : public QFileDialog {
   void accept() override;
 };
 
-// The program's dialogs, each a FileDialog. Saving over a read-only file, when the request
-// refuses one, says so in a box of `boxes` and asks again.
+// The Qt dialog behind askFolder: only folders are shown. A typed name of a folder that does not
+// exist yet is offered to be made (asked in a box of `boxes`), as retrieve-all makes its folder;
+// declined, the dialog stays open.
+class FolderDialog final : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  FolderDialog(QWidget* owner, const QString& caption, MessageBoxes& boxes);
+
+  // The chosen folder's full path in the system's form.
+  QString chosenPath() const;
+
+ public slots:
+  void accept() override;
+
+ private:
+  MessageBoxes& boxes_;
+};
+
+// The program's dialogs, each a FileDialog (a FolderDialog for a folder). Saving over a read-only
+// file, when the request refuses one, says so in a box of `boxes` and asks again.
 class DesktopFileDialogs final : public FileDialogs {
  public:
   explicit DesktopFileDialogs(MessageBoxes& boxes) : boxes_(boxes) {}

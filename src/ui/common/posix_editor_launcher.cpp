@@ -6,8 +6,9 @@
 
 namespace doraviz::ui {
 
-void SystemEditorLauncher::open(const QString& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool SystemEditorLauncher::open(const QString& path) {
+  // False when the desktop has no program that opens files (xdg-open missing).
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 }  // namespace doraviz::ui

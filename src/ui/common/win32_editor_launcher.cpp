@@ -6,8 +6,8 @@
 
 namespace doraviz::ui {
 
-void SystemEditorLauncher::open(const QString& path) {
-  QProcess::startDetached(QStringLiteral("notepad"), {path});
+bool SystemEditorLauncher::open(const QString& path) {
+  return QProcess::startDetached(QStringLiteral("notepad"), {path});
 }
 
 }  // namespace doraviz::ui

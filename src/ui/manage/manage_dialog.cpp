@@ -56,6 +56,11 @@ void Manage::createControls() {
   // In layout order, which is also the tab order.
   m_list = MakeShortcutList(res::kShortcutList, this);
   m_list->setGeometry(du.rect(7, 201, 203, 123));
+  m_unreadLinesNote = new QLabel(QString::fromUtf8(kShortcutLinesNotReadText), this);
+  m_unreadLinesNote->setObjectName(QStringLiteral("unreadLinesNote"));
+  m_unreadLinesNote->setWordWrap(true);
+  m_unreadLinesNote->setGeometry(du.rect(7, 304, 203, 20));
+  m_unreadLinesNote->hide();
 
   auto* loadButton = Button(QStringLiteral("Load Shortcuts..."), res::kLoadShortcutsButton, this);
   loadButton->setGeometry(du.rect(211, 201, 77, 14));

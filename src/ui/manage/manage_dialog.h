@@ -44,7 +44,8 @@ class Manage final : public QDialog {
   int ParseStatusLine();
 
   // Reads a shortcut file into the table: 0 when read, -1 (after telling the operator) when it
-  // cannot be opened.
+  // cannot be opened or is not text. After a read, the note below the list says whether lines
+  // after the 26th were left unread.
   int32_t ReadShortcutFile(std::string path);
 
   // The species download's busy cursor goes (on the user-interface thread).
@@ -69,6 +70,7 @@ class Manage final : public QDialog {
  private:
   void createControls();
   void showWaitingNote(bool shown);
+  void showUnreadLinesNote(bool shown);
   // Puts the three texts into their edits (false) or reads them back (true).
   void DoDataExchange(bool saveAndValidate);
 
@@ -77,6 +79,7 @@ class Manage final : public QDialog {
   bool m_initialised = false;
 
   QTreeWidget* m_list = nullptr;
+  QLabel* m_unreadLinesNote = nullptr;  // below the list, while the table's file had more lines
   std::string m_bcfPath;
   ShortcutTable m_shortcuts;
   int32_t m_shortcutCount = 0;
