@@ -72,7 +72,7 @@ class NotedBoxes final : public ui::MessageBoxes {
 
 class NoEditor final : public ui::EditorLauncher {
  public:
-  void open(const QString&) override {}
+  bool open(const QString&) override { return true; }
 };
 
 // A runtime folder of its own, so the port list holds this bench's boards (and the machine's own
