@@ -210,6 +210,12 @@ TEST(RetrieveAllEndToEnd, ABoardsTextIsWrittenOutAndItsFileNamedReadably) {
 // could then not be flushed. Which boards fail depends on how the workers meet; what each says
 // does not.
 TEST(RetrieveAllEndToEnd, OutOfFileDescriptorsEveryFailureKeepsItsCause) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime takes descriptors of its own as the program runs (a pipe for each
+  // check that memory can be read, which its check of an object's type makes), so under it the
+  // program cannot be the one that runs out: their checks fail first, on sound objects.
+  GTEST_SKIP() << "the sanitizers need file descriptors of their own";
+#endif
   ScratchFolder runtime;
   std::vector<std::unique_ptr<BoardSimProcess>> boards;
   for (int i = 1; i <= 8; ++i) {
