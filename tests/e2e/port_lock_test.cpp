@@ -173,10 +173,12 @@ int RunDetached(const std::vector<std::string>& argv) {
 struct TerminalProgram {
   std::vector<std::string> stop;
   ScratchFolder home;
-  pid_t pid = 0;  // once known: the program has left when this process is gone
+  pid_t pid = 0;         // once known: the program has left when this process is gone
+  std::string lockFile;  // what it may leave behind when it is ended by a hang-up
   ~TerminalProgram() {
     RunDetached(stop);
     if (pid > 0) WaitFor([&] { return kill(pid, 0) != 0 && errno == ESRCH; });
+    if (!lockFile.empty()) unlink(lockFile.c_str());
   }
 };
 
@@ -228,10 +230,14 @@ const OtherHolder kHolders[] = {
        // Its lock file is part of its start-up ("-o" would leave it out), and so are the modem's
        // init and reset strings, which these settings empty: the board must hear nothing from it.
        test::WriteBytes(program->home.path() + "/.minirc.dfl", "pu minit\npu mreset\n");
+       const std::string lockFile = "/var/lock/" + test::MinicomLockName(pty);
+       // The terminal is new: a lock file of its name was left by an earlier holder of its number,
+       // and its pid must not be taken for minicom's.
+       unlink(lockFile.c_str());
+       program->lockFile = lockFile;
        EXPECT_EQ(RunDetached({tmux, "new-session", "-d", "-s", session, "-x", "80", "-y", "24",
                               "HOME=" + program->home.path() + " " + minicom + " -D " + pty}),
                  0);
-       const std::string lockFile = "/var/lock/" + test::MinicomLockName(pty);
        // Its pid, which the lock file holds: the port is free once that process is gone.
        EXPECT_TRUE(WaitFor([&] {
          program->pid = static_cast<pid_t>(std::atol(ReadBytes(lockFile).value_or("0").c_str()));
