@@ -56,7 +56,8 @@ class AllBoardsEndToEndTest : public QObject {
     // The window lists the virtual ports published there, as doraviz-cli does.
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
     const std::unique_ptr<SerialSystem> serial = MakeSystemSerial();
-    Environment env{*serial, SystemClock()};
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
     const std::string window = runtime.path() + "/window", cli = runtime.path() + "/cli";
     std::filesystem::create_directory(window);
 
@@ -99,7 +100,8 @@ class AllBoardsEndToEndTest : public QObject {
     const std::string image = runtime.path() + "/image.eeprom";
     WriteBytes(image, MakeImage(300));
     const std::unique_ptr<SerialSystem> serial = MakeSystemSerial();
-    Environment env{*serial, SystemClock()};
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
 
     ScriptedServices scripted;
     scripted.files.paths = {QString::fromStdString(image)};

@@ -169,7 +169,7 @@ class AllBoardsTest : public QObject {
     fixture.addBoard("ttyS6");  // the system's console: never opened, whatever is there
     fixture.world.serial.makeConsole("ttyS6");
     fixture.world.serial.addUnopenablePort("ttyS7");
-    const PortHandle held = fixture.world.serial.open("ttyS2", nullptr);
+    const PortHandle held = fixture.world.serial.open("ttyS2", fixture.world.stop, nullptr);
     QVERIFY(held);
     std::string goneError;
     {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/link/clock.h"
 #include "core/link/serial_link.h"
 #include "core/platform/posix_port.h"
 #include "core/platform/posix_port_lock.h"
@@ -343,8 +344,10 @@ TEST(PosixPortLine, BoardPortOnAPtyCarriesEveryByteValueUnchanged) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
   auto serial = MakeSystemSerial();
+  const StopRequest noStop;
+  Environment env{*serial, SystemClock(), noStop};
   std::string name = pty.path(), error;
-  PortHandle port = OpenBoardPort(*serial, name, &error);
+  PortHandle port = OpenBoardPort(env, name, &error);
   ASSERT_TRUE(port) << error;
   EXPECT_EQ(name, pty.path());  // never rewritten on this system
   LinkSettings raisedDtr;
@@ -417,8 +420,10 @@ TEST(PosixPortLine, ClosingGivesTheLineBackAsItWasFound) {
 
   {
     auto serial = MakeSystemSerial();
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
     std::string name = pty.path(), error;
-    PortHandle port = OpenBoardPort(*serial, name, &error);
+    PortHandle port = OpenBoardPort(env, name, &error);
     ASSERT_TRUE(port) << error;
     termios open{};
     ASSERT_EQ(tcgetattr(watcher, &open), 0);
@@ -547,6 +552,38 @@ INSTANTIATE_TEST_SUITE_P(
             "TotalEndsAGappyAnswer", {{0ms, "a"}, {800ms, "b"}}, {0, 1, 300, 0, 0}, 4, "a"},
         RealTimeReadCase{"SilenceTakesTheTotal", {}, {200, 10, 60, 0, 0}, 8, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// --- The stop ----------------------------------------------------------------------------------
+
+// A stop requested on another thread, as a window's Stop is, ends a read that waits for a silent
+// board (10.6 s by its own deadline): the read fails, as on a lost link, where one that ran to its
+// deadline would succeed with nothing. Whichever comes first, the stop or the read's wait, the
+// outcome is the same. How soon it ends is measured by the All Boards end-to-end test's log.
+TEST(PosixPortStop, AStopFromAnotherThreadEndsAWaitingRead) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  StopRequest stop;
+  std::string error;
+  auto port = PosixPort::Open(pty.path(), stop, &error);
+  ASSERT_TRUE(port) << error;
+  port->setTimeouts(kDefaultTimeouts);
+  std::thread window([&] {
+    std::this_thread::sleep_for(100ms);
+    stop.request(SIGINT);
+  });
+  std::vector<uint8_t> buffer(255);
+  uint32_t received = 0;
+  EXPECT_FALSE(port->read(buffer.data(), 255, received));
+  window.join();
+  EXPECT_EQ(received, 0u);
+
+  // A write that begins after the stop is not the port's to refuse (OpenBoardPort's port does);
+  // the port itself still writes, so a write under way is never cut short.
+  uint32_t written = 0;
+  EXPECT_TRUE(port->write(std::string("b#"), written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(pty.take(2), "b#");
+}
 
 }  // namespace
 }  // namespace doraviz

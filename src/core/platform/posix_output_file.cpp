@@ -1,14 +1,16 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "core/link/stop_request.h"
 #include "core/platform/output_file.h"
 #include "core/platform/posix_links.h"
 
@@ -25,6 +27,18 @@ std::string SystemError(const std::string& path, int error) {
 bool Lock(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+}
+
+// Waits until the reader of the FIFO or terminal `fd` takes more: true then (or when the system
+// says something else, which the write then tells), false once `stop` is requested. Looks at the
+// stop every 50 ms; a stop signal wakes the wait at once.
+bool WaitForReader(int fd, const StopRequest* stop) {
+  for (;;) {
+    if (stop && stop->requested()) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, 50);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+  }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -211,10 +225,17 @@ bool OutputFile::write(const char* data, size_t size) {
     emptyFirst_ = false;
   }
   while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    // A write into a FIFO or a terminal may wait on its reader: a stop ends that wait. The
-    // signal's handler has asked for the stop before the interrupted write returns.
-    if (n < 0 && errno == EINTR && !ProcessStopRequest().asked()) continue;
+    // A write into a FIFO or a terminal may wait on its reader: the wait is made before the write,
+    // where the stop can end it, and the write hands over no more than the reader's side takes at
+    // once.
+    size_t part = size;
+    if (way_ == Way::Direct) {
+      if (!WaitForReader(fd_, stop_)) return false;
+      part = std::min<size_t>(size, PIPE_BUF);
+    }
+    const ssize_t n = ::write(fd_, data, part);
+    // A stop signal's handler has made the stop before the write it interrupted returns.
+    if (n < 0 && errno == EINTR && !(stop_ && stop_->requested())) continue;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);

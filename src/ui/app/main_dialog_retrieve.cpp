@@ -38,7 +38,8 @@ void CDoravizDlg::OnRetrieveData() {
   // The worker owns the port and its own copy of the path from here on; a later click cannot
   // change them under it.
   m_boardPort = std::move(job->port);
-  auto handOver = std::make_shared<UploadJob>(UploadJob{std::move(m_boardPort), job->path});
+  auto handOver =
+      std::make_shared<UploadJob>(UploadJob{std::move(m_boardPort), job->path, job->stop});
   Clock& clock = env_.clock;
   m_workers.start(
       [handOver, reporter, &clock] { UploadThreadProc(std::move(*handOver), *reporter, clock); });
