@@ -7,6 +7,7 @@
 #include <future>
 
 #include "core/discovery/probe_boards.h"
+#include "core/report/port_open_failure.h"
 #include "core/status/status_query.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
@@ -392,14 +393,53 @@ class FindRetrieveWindowTest : public QObject {
     fixture.world.serial.addBoard("ttyS0");
     const auto& files = fixture.files;  // answers as if cancelled
     CDoravizDlg& dialog = fixture.open();
-    dialog.OnRetrieveData();  // nothing selected: not even the file dialog
+    dialog.OnRetrieveData();  // no board found yet: not even the file dialog, but a word on Find
     QCOMPARE(files.requests.size(), size_t{0});
+    QCOMPARE(fixture.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].caption, doraviz::ui::ProgramName());
+    QCOMPARE(fixture.boxes.shown[0].text, QString(doraviz::kNoBoardFoundText));
     fixture.select("ttyS0");
     dialog.OnRetrieveData();
     QCOMPARE(files.requests.size(), size_t{1});
     QCOMPARE(fixture.world.serial.openCount("ttyS0"), 0);
     QVERIFY(!dialog.workers().busy());
-    QVERIFY(fixture.boxes.shown.empty());
+    QCOMPARE(fixture.boxes.shown.size(), size_t{1});  // a cancelled file dialog says nothing
+  }
+
+  // A port that cannot be opened once the file was chosen is told in a box, with its cause and
+  // what to do; the file is not touched and no worker starts.
+  void retrieveOnAPortThatCannotBeOpenedSaysWhy_data() {
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("unplugged") << false
+                               << "Could not open COM port\n\nttyS0 is no longer there "
+                                  "(unplugged?). Plug the board in and press Find... again.";
+    QTest::newRow("held by another program")
+        << true
+        << "Could not open COM port\n\nttyS0 is in use by another program. Close the program "
+           "that holds it, then try again.";
+  }
+
+  void retrieveOnAPortThatCannotBeOpenedSaysWhy() {
+    QFETCH(bool, held);
+    QFETCH(QString, told);
+    WindowFixture fixture;
+    doraviz::PortHandle holder;
+    if (held) {
+      fixture.world.serial.addBoard("ttyS0");
+      holder = fixture.world.serial.open("ttyS0", fixture.world.stop, nullptr);
+    }
+    const QString path = fixture.chooseFile("records.csv");
+    CDoravizDlg& dialog = fixture.open();
+    fixture.select("ttyS0");
+    dialog.OnRetrieveData();
+    QCOMPARE(fixture.files.requests.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].caption, doraviz::ui::ProgramName());
+    QCOMPARE(fixture.boxes.shown[0].text, told);
+    QVERIFY(!dialog.workers().busy());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".part"));
   }
 
   // Closing the window while the worker runs waits for it: the file is complete and its message

@@ -22,6 +22,7 @@
 #include "core/platform/posix_port.h"
 #include "core/platform/posix_port_lock.h"
 #include "core/platform/system_serial.h"
+#include "core/report/port_open_failure.h"
 #include "support/port_holders.h"
 #include "support/pty_fixture.h"
 #include "support/scratch_folder.h"
@@ -583,6 +584,25 @@ TEST(PosixPortStop, AStopFromAnotherThreadEndsAWaitingRead) {
   EXPECT_TRUE(port->write(std::string("b#"), written));
   EXPECT_EQ(written, 2u);
   EXPECT_EQ(pty.take(2), "b#");
+}
+
+// The POSIX port's causes come out as the operator's words: a port another opener holds, and a
+// device that is gone.
+TEST(PosixPortOpen, CausesAreToldInTheOperatorsWords) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  std::string error;
+  auto holder = PosixPort::Open(pty.path(), &error);
+  ASSERT_TRUE(holder) << error;
+  EXPECT_FALSE(PosixPort::Open(pty.path(), &error));
+  EXPECT_EQ(PortOpenFailureText(pty.path(), error),
+            pty.path() +
+                " is in use by another program. Close the program that holds it, then "
+                "try again.");
+  const std::string gone = "/dev/ttyUSB-doraviz-gone";
+  EXPECT_FALSE(PosixPort::Open(gone, &error));
+  EXPECT_EQ(PortOpenFailureText(gone, error),
+            gone + " is no longer there (unplugged?). Plug the board in and press Find... again.");
 }
 
 }  // namespace

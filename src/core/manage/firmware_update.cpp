@@ -212,9 +212,11 @@ std::optional<FirmwareImage> ReadFirmwareImage(Reporter& reporter, const std::st
 
 PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& portName,
                             int32_t imageSize, std::string* portError) {
-  PortHandle port = OpenBoardPort(env, portName, portError);
+  std::string why;
+  PortHandle port = OpenBoardPort(env, portName, &why);
   if (!port) {
-    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kFirmwareCaption);
+    if (portError) *portError = why;
+    reporter.portNotOpened(kFirmwareCaption, portName, why);
     return nullptr;
   }
   reporter.setProgressRange(0, imageSize & 0xFFFF);

@@ -126,9 +126,11 @@ bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<Sho
     return false;
   }
 
-  PortHandle port = OpenBoardPort(env, portName, openError);
+  std::string why;
+  PortHandle port = OpenBoardPort(env, portName, &why);
   if (!port) {
-    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kSpeciesDownloadCaption);
+    if (openError) *openError = why;
+    reporter.portNotOpened(kSpeciesDownloadCaption, portName, why);
     return false;
   }
   BoardExchange exchange(*port, env.clock, nullptr, &env.stop);
