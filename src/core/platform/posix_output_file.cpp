@@ -1,11 +1,9 @@
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,7 +28,7 @@ bool Lock(int fd) {
 }
 
 // Waits until the reader of the FIFO or terminal `fd` takes more: true then (or when the system
-// says something else, which the write then tells), false once `stop` is requested. Looks at the
+// says something else, which the next write tells), false once `stop` is requested. Looks at the
 // stop every 50 ms; a stop signal wakes the wait at once.
 bool WaitForReader(int fd, const StopRequest* stop) {
   for (;;) {
@@ -224,17 +222,20 @@ bool OutputFile::write(const char* data, size_t size) {
     if (ftruncate(fd_, 0) != 0) return false;
     emptyFirst_ = false;
   }
+  // A write into a FIFO or a terminal may wait on its reader: it goes without waiting in the system
+  // (O_NONBLOCK on this program's own opening of it), and waits for the reader where the stop can
+  // end the wait.
+  if (way_ == Way::Direct) {
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
   while (size > 0) {
-    // A write into a FIFO or a terminal may wait on its reader: the wait is made before the write,
-    // where the stop can end it, and the write hands over no more than the reader's side takes at
-    // once.
-    size_t part = size;
-    if (way_ == Way::Direct) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && way_ == Way::Direct) {
       if (!WaitForReader(fd_, stop_)) return false;
-      part = std::min<size_t>(size, PIPE_BUF);
+      continue;
     }
-    const ssize_t n = ::write(fd_, data, part);
-    // A stop signal's handler has made the stop before the write it interrupted returns.
+    // A stop signal's handler has made the stop before the call it interrupted returns.
     if (n < 0 && errno == EINTR && !(stop_ && stop_->requested())) continue;
     if (n <= 0) return false;
     data += n;
