@@ -64,9 +64,10 @@ class HeldOpens final : public doraviz::SerialSystem {
   void release() { released_.set_value(); }
 
   bool listPorts(std::vector<std::string>& names) override { return inner_.listPorts(names); }
-  doraviz::PortHandle open(const std::string& name, std::string* error) override {
+  doraviz::PortHandle open(const std::string& name, const doraviz::StopRequest& stop,
+                           std::string* error) override {
     if (std::find(held_.begin(), held_.end(), name) != held_.end()) releasedFuture_.wait();
-    return inner_.open(name, error);
+    return inner_.open(name, stop, error);
   }
   bool usesWindowsPortNames() const override { return inner_.usesWindowsPortNames(); }
 
@@ -239,7 +240,7 @@ class FindRetrieveWindowTest : public QObject {
     serial.addSilentPort("ttyS2");
     HeldOpens held(serial);
     held.hold("ttyS1");
-    doraviz::Environment env{held, fixture.world.clock};
+    doraviz::Environment env{held, fixture.world.clock, fixture.world.stop};
     CDoravizDlg& dialog = fixture.open(env);
 
     QString whileHeld, atEnd;
@@ -284,7 +285,7 @@ class FindRetrieveWindowTest : public QObject {
     serial.addBoard("ttyS1", Board("1R", 4));
     HeldOpens held(serial);
     held.hold("ttyS1");
-    doraviz::Environment env{held, fixture.world.clock};
+    doraviz::Environment env{held, fixture.world.clock, fixture.world.stop};
     CDoravizDlg& dialog = fixture.open(env);
 
     bool closedAtTheEnd = false;
@@ -331,7 +332,7 @@ class FindRetrieveWindowTest : public QObject {
     fixture.world.serial.addBoard("ttyS1", Board("1R", 40));
     HeldOpens held(fixture.world.serial);
     held.hold("ttyS1");
-    doraviz::Environment env{held, fixture.world.clock};
+    doraviz::Environment env{held, fixture.world.clock, fixture.world.stop};
     CDoravizDlg& dialog = fixture.open(env);
     const int first = dialog.addPortEntry("ttyS0");
     const int second = dialog.addPortEntry("ttyS1");

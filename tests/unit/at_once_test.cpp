@@ -151,8 +151,8 @@ class RecordingObserver final : public RetrieveObserver,
   std::set<size_t> refuseTrace;
   std::vector<std::string> questions;  // what the firmware update asked, once for every board
   bool confirm = true;                 // the answer
-  std::function<void()> onProbed;    // runs in each port's worker once its probe has ended
-  std::function<void()> onQuestion;  // runs when the firmware update asks its question
+  std::function<void()> onProbed;      // runs in each port's worker once its probe has ended
+  std::function<void()> onQuestion;    // runs when the firmware update asks its question
 
  private:
   void note(size_t index, const std::string& call) {

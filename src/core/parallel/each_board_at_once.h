@@ -60,8 +60,8 @@ std::vector<PortEnd> PortEnds(const std::vector<BoardAtOnce<Result>>& boards) {
 
 // The first steps on port `index` of every board at once: the probe of Find Boards (ProbePort)
 // and, where a board answered, the status exchange (AskBoardStatus), each told to `observer`, with
-// the environment's stop looked at after each. The operation comes next where `status` holds an answer and no stop
-// came (`stopped`).
+// the environment's stop looked at after each. The operation comes next where `status` holds an
+// answer and no stop came (`stopped`).
 template <typename Result>
 BoardAtOnce<Result> ProbeAndAskStatus(Environment& env, const std::string& port, size_t index,
                                       BoardsObserver& observer) {

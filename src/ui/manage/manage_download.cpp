@@ -26,7 +26,8 @@ class CursorEndingReporter final : public Reporter {
   }
   void portNotOpened(const std::string& caption, const std::string& port,
                      const std::string& error) override {
-    restore();
+    Manage* owner = owner_;
+    CallOnUiThread(owner, Delivery::Sent, [owner] { owner->endDownloadCursor(); });
     inner_.portNotOpened(caption, port, error);
   }
 
