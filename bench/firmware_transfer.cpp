@@ -78,8 +78,8 @@ class TimedSerial final : public SerialSystem {
  public:
   explicit TimedSerial(std::unique_ptr<SerialSystem> inner) : inner_(std::move(inner)) {}
   bool listPorts(std::vector<std::string>& names) override { return inner_->listPorts(names); }
-  PortHandle open(const std::string& name, std::string* error) override {
-    PortHandle port = inner_->open(name, error);
+  PortHandle open(const std::string& name, const StopRequest& stop, std::string* error) override {
+    PortHandle port = inner_->open(name, stop, error);
     if (!port) return nullptr;
     return std::make_unique<TimedPort>(std::move(port), io);
   }
@@ -152,7 +152,8 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
     return std::nullopt;
   }
   TimedSerial serial(MakeSystemSerial());
-  Environment env{serial, SystemClock()};
+  const StopRequest noStop;
+  Environment env{serial, SystemClock(), noStop};
   ChosenImage chosen(QString::fromStdString(imagePath));
   NotedBoxes boxes;
   NoEditor editor;

@@ -232,7 +232,8 @@ void ManyPorts(const std::string& boardSim, int ports, bool sequential) {
       boardSim, "", std::vector<std::string>{"--name", "answers"}));
 
   auto serial = MakeSystemSerial();
-  Environment env{*serial, SystemClock()};
+  const StopRequest noStop;
+  Environment env{*serial, SystemClock(), noStop};
   std::vector<std::string> listed;
   EnumerateSerialPorts(env.serial, listed);
   std::printf(

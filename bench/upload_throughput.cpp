@@ -99,7 +99,8 @@ void PacedRun(int count) {
   }
 
   auto serial = MakeSystemSerial();
-  Environment env{*serial, SystemClock()};
+  const StopRequest noStop;
+  Environment env{*serial, SystemClock(), noStop};
   TimingReporter reporter;
   const double cpuBefore = CpuSeconds();
   const auto start = Clock::now();
@@ -133,7 +134,8 @@ void InMemoryRun(int count) {
   sim::BoardConfig config;
   config.records = sim::MakeRecords(count, g_width);
   serial.addBoard("ttyS0", config);
-  Environment env{serial, clock};
+  const StopRequest noStop;
+  Environment env{serial, clock, noStop};
   TimingReporter reporter;
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("doraviz-bench-" + std::to_string(getpid()) + ".csv"))

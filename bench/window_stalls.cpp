@@ -147,7 +147,7 @@ struct Scene {
   }
   ui::CDoravizDlg& open() {
     serial = MakeSystemSerial();
-    env = std::make_unique<Environment>(Environment{*serial, SystemClock()});
+    env = std::make_unique<Environment>(Environment{*serial, SystemClock(), noStop});
     window = std::make_unique<ui::CDoravizDlg>(*env, ui::WindowServices{boxes, files, editor});
     window->show();
     QEventLoop settle;
@@ -174,6 +174,7 @@ struct Scene {
   std::string folder;
   std::vector<std::unique_ptr<test::BoardSimProcess>> sims;
   std::unique_ptr<SerialSystem> serial;
+  const StopRequest noStop;  // the main window's own work has no Stop
   std::unique_ptr<Environment> env;
   ChosenFiles files;
   NotedBoxes boxes;

@@ -214,7 +214,8 @@ bool SimSerialSystem::listPorts(std::vector<std::string>& names) {
   return true;
 }
 
-PortHandle SimSerialSystem::open(const std::string& name, std::string* error) {
+PortHandle SimSerialSystem::open(const std::string& name, const StopRequest& /*stop*/,
+                                 std::string* error) {
   std::lock_guard lock(mutex_);
   auto it = ports_.find(canonical(name));
   if (it == ports_.end() || !it->second.line) {

@@ -72,7 +72,9 @@ class SimSerialSystem final : public SerialSystem {
   bool isOpen(const std::string& name) const;
 
   bool listPorts(std::vector<std::string>& names) override;
-  PortHandle open(const std::string& name, std::string* error) override;
+  // The in-memory ports wait on virtual time, which a stop need not cut short: their stop is the
+  // one OpenBoardPort adds.
+  PortHandle open(const std::string& name, const StopRequest& stop, std::string* error) override;
   bool usesWindowsPortNames() const override { return windowsNames_; }
   bool isSystemConsole(const std::string& name) const override;
   // Each name with the identity set for its port, and the port's first name as its device.

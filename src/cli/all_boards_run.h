@@ -97,8 +97,9 @@ class AllBoardsRun {
 
 // What every command's observer of an operation on every board at once tells its AllBoardsRun
 // alike, for `Observer`, the operation's observer (RetrieveObserver, ShortcutsObserver,
-// FirmwareObserver): the probes, the statuses and each board's reporter, and that a stop signal
-// starts nothing further. The command adds what its operation asks, and what a board's row counts.
+// FirmwareObserver): the probes, the statuses and each board's reporter. (A stop signal reaches
+// the work through the environment's stop.) The command adds what its operation asks, and what a
+// board's row counts.
 template <typename Observer>
 class AllBoardsObserver : public Observer {
  public:
@@ -112,11 +113,6 @@ class AllBoardsObserver : public Observer {
   Reporter& reporter(size_t index) final { return run_.reporter(index); }
 
   void skipped(size_t index, const std::string& why) final { run_.skipped(index, why); }
-
-  // After a stop signal the ports fail at once, so every board's operation stops by itself (an
-  // upload keeps what it received; no write starts, so no burn command goes out after it); the
-  // workers start nothing further.
-  bool stopRequested() final { return InterruptedExitCode().has_value(); }
 
  protected:
   explicit AllBoardsObserver(AllBoardsRun& run) : run_(run) {}

@@ -7,7 +7,6 @@
 #include "cli/command_table.h"
 #include "cli/console.h"
 #include "cli/stop_signals.h"
-#include "core/link/stoppable_serial.h"
 #include "core/platform/system_serial.h"
 #include "doraviz_version.h"
 
@@ -43,11 +42,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
       std::printf("usage: doraviz-cli %s\n", command->usage);
       return kSuccess;
     }
-    // Every command's ports obey a stop signal: the operation fails its next read or write.
+    // Every command's work obeys the stop signals: the operation fails its next read or write.
     CatchStopSignals();
-    auto system = MakeSystemSerial();
-    StoppableSerialSystem serial(*system, ProcessStopRequest());
-    Environment env{serial, SystemClock()};
+    auto serial = MakeSystemSerial();
+    Environment env{*serial, SystemClock(), CommandStop()};
     int code = command->run(env, CommandArgs(args.begin() + 1, args.end()));
     if (code == kUsage) std::fprintf(stderr, "usage: doraviz-cli %s\n", command->usage);
     return ExitCodeAfterStop(code);

@@ -14,7 +14,7 @@ int RunSendG(Environment& env, const CommandArgs& words) {
   if (!args) return kUsage;
   std::string name = (*args)[0];
   std::string error;
-  PortHandle port = OpenBoardPort(env.serial, name, &error);
+  PortHandle port = OpenBoardPort(env, name, &error);
   if (!port) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return kFailure;

@@ -10,6 +10,8 @@ namespace doraviz::cli {
 namespace {
 
 bool g_reported = false;
+// Constant-initialised, so a signal handler may reach it at any time.
+StopRequest g_commandStop;
 
 const char* SignalName(int signal) {
   switch (signal) {
@@ -26,21 +28,24 @@ const char* SignalName(int signal) {
 
 }  // namespace
 
+StopRequest& CommandStop() {
+  return g_commandStop;
+}
+
 bool Interrupted() {
-  // Asked for is enough: a write refused while the stop waits for another to end failed by it.
-  return ProcessStopRequest().asked();
+  return g_commandStop.requested();
 }
 
 void ReportInterrupted(const std::string& caption, const std::string& kept) {
   if (g_reported) return;
   g_reported = true;
   std::fprintf(stderr, "%s: Interrupted by %s; %s\n", caption.c_str(),
-               SignalName(ProcessStopRequest().signal()), kept.c_str());
+               SignalName(g_commandStop.signal()), kept.c_str());
 }
 
 std::optional<int> InterruptedExitCode() {
   if (!Interrupted()) return std::nullopt;
-  return 128 + ProcessStopRequest().signal();
+  return 128 + g_commandStop.signal();
 }
 
 int ExitCodeAfterStop(int code) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "core/link/stop_request.h"
+
 namespace doraviz::cli {
 
 // The stop signals by their POSIX numbers, which give the exit codes 128 + number on every
@@ -11,10 +13,14 @@ inline constexpr int kSignalHangUp = 1;
 inline constexpr int kSignalInterrupt = 2;
 inline constexpr int kSignalTerminate = 15;
 
+// The command line's stop: its stop signals make it, and the command's environment hands it to
+// the work, whose ports, files and loops obey it. Nothing else requests it.
+StopRequest& CommandStop();
+
 // Catches SIGINT, SIGTERM and SIGHUP (on Windows the console's control events): the first makes
-// the process's stop request (once the writes under way have ended), so the operation under way
-// fails its next read or write and returns; a second ends the process at once. The handlers leave
-// system calls unrestarted.
+// the command line's stop, so the operation under way fails its next read or write (a wait ends
+// at once) and returns; a second ends the process at once. The handlers leave system calls
+// unrestarted.
 void CatchStopSignals();
 
 // True once a stop signal has come. A command that sees it keeps quiet about the failures that

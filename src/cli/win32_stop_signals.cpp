@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "cli/stop_signals.h"
-#include "core/link/stop_request.h"
 
 namespace doraviz::cli {
 
@@ -12,10 +11,9 @@ namespace {
 // The first stop event has come.
 std::atomic<bool> g_caught{false};
 
-// Runs on a thread of its own that the console starts, so it may wait for the writes under way
-// that the stop lets end first.
+// Runs on a thread of its own that the console starts.
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  StopRequest& stop = ProcessStopRequest();
+  StopRequest& stop = CommandStop();
   if (g_caught.exchange(true)) return FALSE;  // the second: the default handler ends the process
   switch (event) {
     case CTRL_C_EVENT:

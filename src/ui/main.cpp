@@ -13,7 +13,10 @@ int main(int argc, char** argv) {
   // The desktop matches the window to its menu entry and icon by this name.
   QApplication::setDesktopFileName(QStringLiteral("org.doraviz.Doraviz"));
   auto serial = doraviz::MakeSystemSerial();
-  doraviz::Environment env{*serial, doraviz::SystemClock()};
+  // The single-board operations of the windows have no Stop: nothing requests this one. Every
+  // board at once runs with a stop of its own (EveryBoardRun).
+  const doraviz::StopRequest noStop;
+  doraviz::Environment env{*serial, doraviz::SystemClock(), noStop};
   doraviz::ui::DesktopServices desktop;
   doraviz::ui::CDoravizApp app(env, desktop.services());
   app.InitInstance();

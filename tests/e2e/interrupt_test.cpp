@@ -4,6 +4,7 @@
 // moment, and the port free for the next program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,20 +51,24 @@ void ExpectPortOpensAgain(const std::string& runtimeDir, const std::string& port
   EXPECT_EQ(next.exitCode, 0) << "the port stayed held: " << next.err;
 }
 
-// Waits until `pid` waits in a write into the file at `path`; false after 20 s. The system shows a
-// call only while the process sleeps in it.
-bool WaitsInWriteTo(pid_t pid, const std::string& path) {
+// Waits until `pid` waits for the reader of the FIFO at `path` (whose reading end is `reader`) to
+// take more: the FIFO holds what the process wrote, and the process sleeps in a write into it or
+// in the wait for its reader (a poll: the ports wait in ppoll); false after 20 s. The system shows
+// a call only while the process sleeps in it.
+bool WaitsForTheReader(pid_t pid, const std::string& path, int reader) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   const std::string proc = "/proc/" + std::to_string(pid);
   while (std::chrono::steady_clock::now() < end) {
+    int waiting = 0;
     std::ifstream syscall(proc + "/syscall");
     long number = -1;
     std::string fd;
-    if (syscall >> number >> fd && number == SYS_write) {
+    if (ioctl(reader, FIONREAD, &waiting) == 0 && waiting > 0 && syscall >> number >> fd) {
+      if (number == SYS_poll) return true;
       std::error_code error;
       const auto file = std::filesystem::read_symlink(
           proc + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), error);
-      if (!error && file == path) return true;
+      if (number == SYS_write && !error && file == path) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -151,7 +156,7 @@ TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
   fcntl(reader, F_SETPIPE_SZ, 4096);
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), fifo});
-  ASSERT_TRUE(WaitsInWriteTo(cli.pid(), fifo));
+  ASSERT_TRUE(WaitsForTheReader(cli.pid(), fifo, reader));
   cli.signal(SIGINT);
   Finished run = cli.wait();
   close(reader);

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> names;
   for (int i = 0; i < settings % 4; ++i) names.push_back("ttyF" + std::to_string(i));
   fuzz::ScriptedSerialSystem serial(input, clock, names, (settings & 0x10) != 0);
-  Environment env{serial, clock};
+  const StopRequest noStop;
+  Environment env{serial, clock, noStop};
   ScriptedReporter reporter((settings & 0x20) != 0);
 
   switch (exchange % 5) {

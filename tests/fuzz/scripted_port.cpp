@@ -77,7 +77,8 @@ bool ScriptedSerialSystem::listPorts(std::vector<std::string>& names) {
 }
 
 // Script byte: 0x0F in its low bits refuses the open, as a port held by another program.
-PortHandle ScriptedSerialSystem::open(const std::string& name, std::string* error) {
+PortHandle ScriptedSerialSystem::open(const std::string& name, const StopRequest& /*stop*/,
+                                      std::string* error) {
   if ((input_.byte() & 0x0F) == 0x0F) {
     if (error) *error = name + ": the port is in use by another program";
     return nullptr;

@@ -20,7 +20,7 @@ class ScriptedSerialSystem final : public SerialSystem {
       : input_(input), clock_(clock), names_(std::move(names)), windowsNames_(windowsNames) {}
 
   bool listPorts(std::vector<std::string>& names) override;
-  PortHandle open(const std::string& name, std::string* error) override;
+  PortHandle open(const std::string& name, const StopRequest& stop, std::string* error) override;
   bool usesWindowsPortNames() const override { return windowsNames_; }
 
   // Ports opened and not yet closed: every operation must close what it opened.

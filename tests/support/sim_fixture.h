@@ -10,14 +10,15 @@
 
 namespace doraviz::test {
 
-// The in-memory board world of a unit test: a virtual clock, simulated ports and the environment
-// that core operations take.
+// The in-memory board world of a unit test: a virtual clock, simulated ports, a stop the test may
+// request, and the environment that core operations take.
 struct SimWorld {
   explicit SimWorld(bool windowsNames = false) : serial(clock, windowsNames) {}
 
   sim::VirtualClock clock;
   sim::SimSerialSystem serial;
-  Environment env{serial, clock};
+  StopRequest stop;
+  Environment env{serial, clock, stop};
 
   // Milliseconds of virtual time since `start`.
   double elapsedMs(std::chrono::nanoseconds start) const {

@@ -1,13 +1,16 @@
 // "Retrieve All..." end to end: the All Boards dialog, offscreen, through the system's serial ports
 // and clock, against board-sim boards on pseudo-terminals; each board's file byte for byte as
 // doraviz-cli retrieve-all writes it for the same board.
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
 #include <regex>
 
+#include "core/link/board_commands.h"
 #include "core/link/clock.h"
 #include "core/platform/system_serial.h"
+#include "support/firmware_image.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/upload_files.h"
@@ -53,7 +56,8 @@ class AllBoardsEndToEndTest : public QObject {
     // The window lists the virtual ports published there, as doraviz-cli does.
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
     const std::unique_ptr<SerialSystem> serial = MakeSystemSerial();
-    Environment env{*serial, SystemClock()};
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
     const std::string window = runtime.path() + "/window", cli = runtime.path() + "/cli";
     std::filesystem::create_directory(window);
 
@@ -81,6 +85,54 @@ class AllBoardsEndToEndTest : public QObject {
       QVERIFY2(ReadBytes(ours) == ReadBytes(theirs), port);
       QVERIFY(ReadBytes(ours)->size() > 1000);
     }
+  }
+
+  // "Stop" while a board keeps the update waiting for its loader's reply (a read of up to 10.6 s):
+  // the run ends soon after, and the board is never sent the burn command. How long the run took
+  // to end after the click is logged (a measure, not a limit).
+  void stopEndsTheWaitForASilentLoader() {
+    ScratchFolder runtime;
+    const std::string dump = runtime.path() + "/received.bin";
+    BoardSimProcess quiet(runtime.path(),
+                          {"--name", "quiet", "--silent", "%h", "--dump-received", dump});
+    QVERIFY(quiet.started());
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+    const std::string image = runtime.path() + "/image.eeprom";
+    WriteBytes(image, MakeImage(300));
+    const std::unique_ptr<SerialSystem> serial = MakeSystemSerial();
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
+
+    ScriptedServices scripted;
+    scripted.files.paths = {QString::fromStdString(image)};
+    scripted.boxes.answers = {true};  // should the update ask before it starts
+    AllBoardsDialog dialog(env, scripted.services());
+    dialog.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    int row = -1;
+    for (int i = 0; i < dialog.table()->rows(); ++i)
+      if (dialog.table()->text(i, BoardsTable::kPort) == "quiet") row = i;
+    QVERIFY(row >= 0);
+
+    ui::FindControl<QPushButton>(dialog, res::kFirmwareAllButton)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.table()->text(row, BoardsTable::kOutcome), QString("sending"),
+                              kRunLimitMs);
+    QTest::qWait(1000);  // the loader command has gone out; its reply is awaited
+    QVERIFY(dialog.working());
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    ui::FindControl<QPushButton>(dialog, res::kStopButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    qInfo("the run ended %lld ms after Stop", static_cast<long long>(sinceStop.elapsed()));
+
+    QVERIFY2(dialog.table()->text(row, BoardsTable::kOutcome).startsWith("stopped"),
+             qPrintable(dialog.table()->text(row, BoardsTable::kOutcome)));
+    quiet.terminate();
+    const std::optional<std::string> received = ReadBytes(dump);
+    QVERIFY(received);
+    QVERIFY(received->find("%h,1,") != std::string::npos);
+    QVERIFY(received->find(std::string(reinterpret_cast<const char*>(board::kBurnCommand), 3)) ==
+            std::string::npos);
   }
 };
 

@@ -169,7 +169,7 @@ class AllBoardsTest : public QObject {
     fixture.addBoard("ttyS6");  // the system's console: never opened, whatever is there
     fixture.world.serial.makeConsole("ttyS6");
     fixture.world.serial.addUnopenablePort("ttyS7");
-    const PortHandle held = fixture.world.serial.open("ttyS2", nullptr);
+    const PortHandle held = fixture.world.serial.open("ttyS2", fixture.world.stop, nullptr);
     QVERIFY(held);
     std::string goneError;
     {
@@ -413,7 +413,7 @@ class AllBoardsTest : public QObject {
     full.records = sim::MakeRecords(3000);
     fixture.addBoard("ttyS0", full);
     fixture.addBoard("ttyS1");
-    const PortHandle held = fixture.world.serial.open("ttyS1", nullptr);
+    const PortHandle held = fixture.world.serial.open("ttyS1", fixture.world.stop, nullptr);
     QVERIFY(held);
     AllBoardsDialog& dialog = fixture.open();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "core/discovery/probe_boards.h"
+#include "core/report/port_open_failure.h"
 #include "core/status/status_query.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
@@ -63,9 +64,10 @@ class HeldOpens final : public doraviz::SerialSystem {
   void release() { released_.set_value(); }
 
   bool listPorts(std::vector<std::string>& names) override { return inner_.listPorts(names); }
-  doraviz::PortHandle open(const std::string& name, std::string* error) override {
+  doraviz::PortHandle open(const std::string& name, const doraviz::StopRequest& stop,
+                           std::string* error) override {
     if (std::find(held_.begin(), held_.end(), name) != held_.end()) releasedFuture_.wait();
-    return inner_.open(name, error);
+    return inner_.open(name, stop, error);
   }
   bool usesWindowsPortNames() const override { return inner_.usesWindowsPortNames(); }
 
@@ -238,7 +240,7 @@ class FindRetrieveWindowTest : public QObject {
     serial.addSilentPort("ttyS2");
     HeldOpens held(serial);
     held.hold("ttyS1");
-    doraviz::Environment env{held, fixture.world.clock};
+    doraviz::Environment env{held, fixture.world.clock, fixture.world.stop};
     CDoravizDlg& dialog = fixture.open(env);
 
     QString whileHeld, atEnd;
@@ -283,7 +285,7 @@ class FindRetrieveWindowTest : public QObject {
     serial.addBoard("ttyS1", Board("1R", 4));
     HeldOpens held(serial);
     held.hold("ttyS1");
-    doraviz::Environment env{held, fixture.world.clock};
+    doraviz::Environment env{held, fixture.world.clock, fixture.world.stop};
     CDoravizDlg& dialog = fixture.open(env);
 
     bool closedAtTheEnd = false;
@@ -330,7 +332,7 @@ class FindRetrieveWindowTest : public QObject {
     fixture.world.serial.addBoard("ttyS1", Board("1R", 40));
     HeldOpens held(fixture.world.serial);
     held.hold("ttyS1");
-    doraviz::Environment env{held, fixture.world.clock};
+    doraviz::Environment env{held, fixture.world.clock, fixture.world.stop};
     CDoravizDlg& dialog = fixture.open(env);
     const int first = dialog.addPortEntry("ttyS0");
     const int second = dialog.addPortEntry("ttyS1");
@@ -392,14 +394,53 @@ class FindRetrieveWindowTest : public QObject {
     fixture.world.serial.addBoard("ttyS0");
     const auto& files = fixture.files;  // answers as if cancelled
     CDoravizDlg& dialog = fixture.open();
-    dialog.OnRetrieveData();  // nothing selected: not even the file dialog
+    dialog.OnRetrieveData();  // no board found yet: not even the file dialog, but a word on Find
     QCOMPARE(files.requests.size(), size_t{0});
+    QCOMPARE(fixture.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].caption, doraviz::ui::ProgramName());
+    QCOMPARE(fixture.boxes.shown[0].text, QString(doraviz::kNoBoardFoundText));
     fixture.select("ttyS0");
     dialog.OnRetrieveData();
     QCOMPARE(files.requests.size(), size_t{1});
     QCOMPARE(fixture.world.serial.openCount("ttyS0"), 0);
     QVERIFY(!dialog.workers().busy());
-    QVERIFY(fixture.boxes.shown.empty());
+    QCOMPARE(fixture.boxes.shown.size(), size_t{1});  // a cancelled file dialog says nothing
+  }
+
+  // A port that cannot be opened once the file was chosen is told in a box, with its cause and
+  // what to do; the file is not touched and no worker starts.
+  void retrieveOnAPortThatCannotBeOpenedSaysWhy_data() {
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("unplugged") << false
+                               << "Could not open COM port\n\nttyS0 is no longer there "
+                                  "(unplugged?). Plug the board in and press Find... again.";
+    QTest::newRow("held by another program")
+        << true
+        << "Could not open COM port\n\nttyS0 is in use by another program. Close the program "
+           "that holds it, then try again.";
+  }
+
+  void retrieveOnAPortThatCannotBeOpenedSaysWhy() {
+    QFETCH(bool, held);
+    QFETCH(QString, told);
+    WindowFixture fixture;
+    doraviz::PortHandle holder;
+    if (held) {
+      fixture.world.serial.addBoard("ttyS0");
+      holder = fixture.world.serial.open("ttyS0", fixture.world.stop, nullptr);
+    }
+    const QString path = fixture.chooseFile("records.csv");
+    CDoravizDlg& dialog = fixture.open();
+    fixture.select("ttyS0");
+    dialog.OnRetrieveData();
+    QCOMPARE(fixture.files.requests.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown.size(), size_t{1});
+    QCOMPARE(fixture.boxes.shown[0].caption, doraviz::ui::ProgramName());
+    QCOMPARE(fixture.boxes.shown[0].text, told);
+    QVERIFY(!dialog.workers().busy());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".part"));
   }
 
   // Closing the window while the worker runs waits for it: the file is complete and its message

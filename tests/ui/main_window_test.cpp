@@ -188,7 +188,8 @@ class MainWindowTest : public QObject {
       fixture.world.serial.addBoard("COM2");
     else
       fixture.world.serial.addUnopenablePort("COM2");
-    doraviz::PortHandle held = heldByWorker ? fixture.world.serial.open("COM2", nullptr) : nullptr;
+    doraviz::PortHandle held =
+        heldByWorker ? fixture.world.serial.open("COM2", fixture.world.stop, nullptr) : nullptr;
 
     CDoravizDlg& dialog = fixture.open();
     dialog.addPortEntry("COM1");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/report/port_open_failure.h"
 #include "support/sim_fixture.h"
 #include "ui/app/main_dialog.h"
 #include "ui/common/controls.h"
@@ -320,6 +321,34 @@ class ManageDialogTest : public QObject {
     QVERIFY(!world.serial.isOpen("ttyS1"));
   }
 
+  // The download on a port that cannot be opened says so, with the port, the cause and what to
+  // do; nothing is sent.
+  void downloadToAPortThatCannotBeOpenedSaysWhy() {
+    SimWorld world;
+    world.serial.addBoard("ttyS0");
+    const PortHandle holder = world.serial.open("ttyS0", world.stop, nullptr);
+    ScriptedServices scripted;
+    for (const char* port : {"ttyS0", "ttyS7"}) {
+      Manage dialog(world.env, scripted.services());
+      dialog.setPortName(port);
+      dialog.show();
+      scripted.files.paths = {writeFile("table.bcf", "AB,Salmon\n")};
+      FindControl<QPushButton>(dialog, res::kLoadShortcutsButton)->click();
+      FindControl<QPushButton>(dialog, res::kDownloadButton)->click();
+    }
+    QCOMPARE(scripted.boxes.shown.size(), size_t{2});
+    QCOMPARE(scripted.boxes.shown[0].caption, QStringLiteral("Species Download"));
+    QCOMPARE(scripted.boxes.shown[0].text,
+             QStringLiteral("Could not open COM port\n\nttyS0 is in use by another program. "
+                            "Close the program that holds it, then try again."));
+    QCOMPARE(scripted.boxes.shown[1].caption, QStringLiteral("Species Download"));
+    QCOMPARE(scripted.boxes.shown[1].text,
+             QStringLiteral("Could not open COM port\n\nttyS7 is no longer there (unplugged?). "
+                            "Plug the board in and press Find... again."));
+    QVERIFY(world.serial.line("ttyS0")->board()->state().received.empty());
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);  // the wait cursor went before the box
+  }
+
   void manageOpensOnlyWithAPortSelected() {
     SimWorld world;
     ScriptedServices scripted;
@@ -338,6 +367,9 @@ class ManageDialogTest : public QObject {
     manageButton->click();
     QCoreApplication::processEvents();
     QVERIFY(!opened);
+    QCOMPARE(scripted.boxes.shown.size(), size_t{1});  // but a word on what finds one
+    QCOMPARE(scripted.boxes.shown[0].caption, ui::ProgramName());
+    QCOMPARE(scripted.boxes.shown[0].text, QString(kNoBoardFoundText));
 
     main.addPortEntry(QStringLiteral("ttyS0"));
     main.portList()->setCurrentIndex(0);

@@ -223,6 +223,23 @@ class ManageFirmwareTest : public QObject {
     QVERIFY(window.board->state().burned);
   }
 
+  // The update on a port that cannot be opened says so, with the port, the cause and what to do,
+  // before anything is sent.
+  void portThatCannotBeOpenedSaysWhy() {
+    ScriptedServices scripted;
+    scripted.files.paths = {writeImage("image.eeprom", MakeImage(40))};
+    Window window(scripted.services());
+    const PortHandle holder = window.world.serial.open(kPort, window.world.stop, nullptr);
+    window.button()->click();
+    QCOMPARE(Texts(scripted.boxes),
+             QStringList{kCaption +
+                         ": Could not open COM port\n\nttyS0 is in use by another program. Close "
+                         "the program that holds it, then try again."});
+    QVERIFY(window.board->state().received.empty());
+    QVERIFY(window.log()->toPlainText().isEmpty());
+    QVERIFY(window.button()->isEnabled());
+  }
+
   void closingWaitsForTheTransfer() {
     ScriptedFileDialogs files;
     files.paths = {writeImage("new.eeprom", MakeImage(600))};

@@ -118,7 +118,6 @@ class RecordingObserver final : public RetrieveObserver,
   void statusEnded(size_t index, const std::optional<StatusAnswer>&, const std::string&) override {
     note(index, "status");
   }
-  bool stopRequested() override { return stop; }
   Reporter& reporter(size_t index) override { return reporters[index]; }
 
   std::string recordsPath(size_t index, const StatusAnswer&) override {
@@ -152,9 +151,8 @@ class RecordingObserver final : public RetrieveObserver,
   std::set<size_t> refuseTrace;
   std::vector<std::string> questions;  // what the firmware update asked, once for every board
   bool confirm = true;                 // the answer
-  bool stop = false;
-  std::function<void()> onProbed;    // runs in each port's worker once its probe has ended
-  std::function<void()> onQuestion;  // runs when the firmware update asks its question
+  std::function<void()> onProbed;      // runs in each port's worker once its probe has ended
+  std::function<void()> onQuestion;    // runs when the firmware update asks its question
 
  private:
   void note(size_t index, const std::string& call) {
@@ -242,7 +240,7 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
 TEST_F(RetrieveAtOnceTest, AStopRequestStartsNothingFurther) {
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
   RecordingObserver observer(1, folder);
-  observer.stop = true;
+  observer.onProbed = [this] { world.stop.request(2); };  // the stop comes once the probe ended
 
   const std::vector<PortRetrieval> results = RetrieveAtOnce(world.env, {"ttyS0"}, observer);
 
@@ -339,7 +337,7 @@ TEST_F(DownloadShortcutsAtOnceTest, EveryBoardGetsWhatItsOwnDownloadSends) {
 TEST_F(DownloadShortcutsAtOnceTest, AStopRequestStartsNothingFurther) {
   sim::BoardModel& board = world.serial.addBoard("ttyS0");
   RecordingObserver observer(1, folder);
-  observer.stop = true;
+  observer.onProbed = [this] { world.stop.request(2); };  // the stop comes once the probe ended
 
   const std::vector<PortShortcuts> results =
       DownloadShortcutsAtOnce(world.env, {"ttyS0"}, SpeciesTable(), observer);
@@ -474,7 +472,7 @@ TEST_P(FirmwareQuestionTest, AskedOnceBeforeAnyBoardIsUpdated) {
   size_t receivedWhenAsked = 0;
   observer.onQuestion = [&] {
     for (const auto& [port, board] : boards) receivedWhenAsked += board->state().received.size();
-    if (answer == "Stop") observer.stop = true;
+    if (answer == "Stop") world.stop.request(2);
   };
 
   const std::vector<PortFirmware> results =

@@ -56,7 +56,7 @@ TEST_P(ExchangeStepTest, SaysWhyItStopped) {
   if (c.silent) config.silentTo.insert("b#");
   world.serial.addBoard("ttyS0", config);
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   if (c.line == Line::WriteFails)
     port = std::make_unique<test::FailingWritePort>(std::move(port), 0);
@@ -108,7 +108,7 @@ TEST(BoardExchange, ReceiveClearsTheWholeBuffer) {
   config.rawReplies["b#"] = "xyz";
   world.serial.addBoard("ttyS0", config);
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   BoardExchange exchange(*port, world.clock);
   std::array<uint8_t, 8> buffer;
@@ -125,7 +125,7 @@ TEST(BoardExchange, TracedStepsGoIntoTheLinkLog) {
   config.rawReplies["b#"] = "ok";
   world.serial.addBoard("ttyS0", config);
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   LinkLogText log;
   const LinkTrace trace(world.clock, log);

@@ -105,7 +105,7 @@ TEST_P(EveryBoardCommandTest, APortThatCannotBeOpenedIsToldAndFailsTheRun) {
   world.serial.addSilentPort("ttyS2");
   sim::BoardModel& console = world.serial.addBoard("ttyS3");
   world.serial.makeConsole("ttyS3");
-  PortHandle holder = world.serial.open("ttyS1", nullptr);  // another program has it
+  PortHandle holder = world.serial.open("ttyS1", world.stop, nullptr);  // another program has it
   const std::string argument = Argument();
 
   const Ran held = RunCommand(world.env, c.command, {argument});

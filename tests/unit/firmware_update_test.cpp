@@ -376,7 +376,7 @@ TEST_P(FirmwareRefusalTest, ShowsWhyAndLeavesNothingOpen) {
   AddBoard();
   if (c.imageSize) WriteImage(ImageBytes(*c.imageSize));
   PortHandle holder;
-  if (c.portHeld) holder = world.serial.open(kPort, nullptr);
+  if (c.portHeld) holder = world.serial.open(kPort, world.stop, nullptr);
 
   EXPECT_EQ(Run(), std::nullopt);
   std::string text = c.text;

@@ -119,7 +119,7 @@ TEST_P(TraceEntryTest, AddsOneEntry) {
   config.rawReplies["b#"] = c.bytes;
   world.serial.addBoard("ttyS0", config);
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   uint32_t count = 0;
   if (!c.send) {
@@ -206,7 +206,7 @@ TEST(TraceEntry, TimeStampCountsInUnsignedThirtyTwoBitsPrintedSigned) {
     SimWorld world;
     world.serial.addBoard("ttyS0");
     std::string name = "ttyS0";
-    PortHandle port = OpenBoardPort(world.serial, name);
+    PortHandle port = OpenBoardPort(world.env, name);
     ASSERT_TRUE(port);
     LinkLogText log;
     const uint8_t g = 'g';
@@ -222,8 +222,8 @@ TEST(TraceEntry, TracesAtTheSameTimeEachStampFromTheirOwnStart) {
   world.serial.addBoard("ttyS0");
   world.serial.addBoard("ttyS1");
   std::string firstName = "ttyS0", secondName = "ttyS1";
-  PortHandle firstPort = OpenBoardPort(world.serial, firstName);
-  PortHandle secondPort = OpenBoardPort(world.serial, secondName);
+  PortHandle firstPort = OpenBoardPort(world.env, firstName);
+  PortHandle secondPort = OpenBoardPort(world.env, secondName);
   ASSERT_TRUE(firstPort && secondPort);
   LinkLogText firstLog, secondLog;
   const uint8_t g = 'g';

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "core/link/clock.h"
 #include "core/link/serial_link.h"
 #include "core/platform/port_list.h"
 #include "core/platform/system_serial.h"
@@ -82,7 +83,10 @@ TEST_F(RuntimeDirTest, ListsLinksToTerminalsAfterTheRealPorts) {
 
   // A listed virtual port opens like any other.
   std::string name = expected[0];
-  EXPECT_TRUE(OpenBoardPort(*MakeSystemSerial(), name, &error)) << error;
+  const auto serial = MakeSystemSerial();
+  const StopRequest noStop;
+  Environment env{*serial, SystemClock(), noStop};
+  EXPECT_TRUE(OpenBoardPort(env, name, &error)) << error;
 }
 
 TEST_F(RuntimeDirTest, IgnoresADirectoryOthersCanWrite) {

@@ -17,10 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/link/clock.h"
 #include "core/link/serial_link.h"
 #include "core/platform/posix_port.h"
 #include "core/platform/posix_port_lock.h"
 #include "core/platform/system_serial.h"
+#include "core/report/port_open_failure.h"
 #include "support/port_holders.h"
 #include "support/pty_fixture.h"
 #include "support/scratch_folder.h"
@@ -343,8 +345,10 @@ TEST(PosixPortLine, BoardPortOnAPtyCarriesEveryByteValueUnchanged) {
   TestPty pty;
   ASSERT_TRUE(pty.ok());
   auto serial = MakeSystemSerial();
+  const StopRequest noStop;
+  Environment env{*serial, SystemClock(), noStop};
   std::string name = pty.path(), error;
-  PortHandle port = OpenBoardPort(*serial, name, &error);
+  PortHandle port = OpenBoardPort(env, name, &error);
   ASSERT_TRUE(port) << error;
   EXPECT_EQ(name, pty.path());  // never rewritten on this system
   LinkSettings raisedDtr;
@@ -417,8 +421,10 @@ TEST(PosixPortLine, ClosingGivesTheLineBackAsItWasFound) {
 
   {
     auto serial = MakeSystemSerial();
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
     std::string name = pty.path(), error;
-    PortHandle port = OpenBoardPort(*serial, name, &error);
+    PortHandle port = OpenBoardPort(env, name, &error);
     ASSERT_TRUE(port) << error;
     termios open{};
     ASSERT_EQ(tcgetattr(watcher, &open), 0);
@@ -547,6 +553,57 @@ INSTANTIATE_TEST_SUITE_P(
             "TotalEndsAGappyAnswer", {{0ms, "a"}, {800ms, "b"}}, {0, 1, 300, 0, 0}, 4, "a"},
         RealTimeReadCase{"SilenceTakesTheTotal", {}, {200, 10, 60, 0, 0}, 8, ""}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// --- The stop ----------------------------------------------------------------------------------
+
+// A stop requested on another thread, as a window's Stop is, ends a read that waits for a silent
+// board (10.6 s by its own deadline): the read fails, as on a lost link, where one that ran to its
+// deadline would succeed with nothing. Whichever comes first, the stop or the read's wait, the
+// outcome is the same. How soon it ends is measured by the All Boards end-to-end test's log.
+TEST(PosixPortStop, AStopFromAnotherThreadEndsAWaitingRead) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  StopRequest stop;
+  std::string error;
+  auto port = PosixPort::Open(pty.path(), stop, &error);
+  ASSERT_TRUE(port) << error;
+  port->setTimeouts(kDefaultTimeouts);
+  std::thread window([&] {
+    std::this_thread::sleep_for(100ms);
+    stop.request(SIGINT);
+  });
+  std::vector<uint8_t> buffer(255);
+  uint32_t received = 0;
+  EXPECT_FALSE(port->read(buffer.data(), 255, received));
+  window.join();
+  EXPECT_EQ(received, 0u);
+
+  // A write that begins after the stop is not the port's to refuse (OpenBoardPort's port does);
+  // the port itself still writes, so a write under way is never cut short.
+  uint32_t written = 0;
+  EXPECT_TRUE(port->write(std::string("b#"), written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(pty.take(2), "b#");
+}
+
+// The POSIX port's causes come out as the operator's words: a port another opener holds, and a
+// device that is gone.
+TEST(PosixPortOpen, CausesAreToldInTheOperatorsWords) {
+  TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  std::string error;
+  auto holder = PosixPort::Open(pty.path(), &error);
+  ASSERT_TRUE(holder) << error;
+  EXPECT_FALSE(PosixPort::Open(pty.path(), &error));
+  EXPECT_EQ(PortOpenFailureText(pty.path(), error),
+            pty.path() +
+                " is in use by another program. Close the program that holds it, then "
+                "try again.");
+  const std::string gone = "/dev/ttyUSB-doraviz-gone";
+  EXPECT_FALSE(PosixPort::Open(gone, &error));
+  EXPECT_EQ(PortOpenFailureText(gone, error),
+            gone + " is no longer there (unplugged?). Plug the board in and press Find... again.");
+}
 
 }  // namespace
 }  // namespace doraviz

@@ -157,7 +157,8 @@ TEST(ProbePort, APortThatCannotBeOpenedKeepsWhy) {
   world.serial.addUnopenablePort("COM4");
   world.serial.addBoard("COM12");
   world.serial.addBoard("COM3");
-  PortHandle holder = world.serial.open("\\\\.\\COM12", nullptr);  // another program has it
+  PortHandle holder =
+      world.serial.open("\\\\.\\COM12", world.stop, nullptr);  // another program has it
   ASSERT_TRUE(holder);
 
   const PortProbe gone = ProbePort(world.env, "COM4");

@@ -38,7 +38,7 @@ TEST_P(ReadRuleTest, EndsAsTheProfileSays) {
   world.serial.addBoard("ttyS0", config);
 
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   port->setTimeouts(c.timeouts);
   uint32_t written = 0;
@@ -115,7 +115,7 @@ TEST(ReadRule, BytesWaitingBeforeTheReadAreTakenAtOnce) {
   config.rawReplies["b#"] = "hello";
   world.serial.addBoard("ttyS0", config);
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   uint32_t written = 0;
   port->write(std::string("b#"), written);

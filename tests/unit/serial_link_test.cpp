@@ -25,12 +25,12 @@ TEST_P(DevicePathTest, OpensUnderTheRightName) {
   SimWorld world(c.windowsNames);
   world.serial.addBoard(c.given);
   std::string name = c.given;
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   EXPECT_TRUE(port);
   EXPECT_EQ(name, c.opened);
   port.reset();
   // The rewritten name opens the same port again, with no second prefix.
-  EXPECT_TRUE(OpenBoardPort(world.serial, name));
+  EXPECT_TRUE(OpenBoardPort(world.env, name));
   EXPECT_EQ(name, c.opened);
   EXPECT_EQ(world.serial.openCount(c.given), 2);
 }
@@ -53,20 +53,20 @@ TEST(OpenBoardPort, FailsWithTheInvalidHandle) {
 
   std::string empty;
   std::string why;
-  EXPECT_FALSE(OpenBoardPort(world.serial, empty, &why));
+  EXPECT_FALSE(OpenBoardPort(world.env, empty, &why));
   EXPECT_FALSE(why.empty());
 
   std::string missing = "COM7", held = "COM4";
-  EXPECT_FALSE(OpenBoardPort(world.serial, missing));
-  EXPECT_FALSE(OpenBoardPort(world.serial, held));
+  EXPECT_FALSE(OpenBoardPort(world.env, missing));
+  EXPECT_FALSE(OpenBoardPort(world.env, held));
 
   std::string first = "COM3", second = "COM3";
-  PortHandle port = OpenBoardPort(world.serial, first);
+  PortHandle port = OpenBoardPort(world.env, first);
   ASSERT_TRUE(port);
-  EXPECT_FALSE(OpenBoardPort(world.serial, second, &why));
+  EXPECT_FALSE(OpenBoardPort(world.env, second, &why));
   EXPECT_NE(why.find("in use"), std::string::npos) << why;
   port.reset();  // closing releases the hold
-  EXPECT_TRUE(OpenBoardPort(world.serial, second));
+  EXPECT_TRUE(OpenBoardPort(world.env, second));
 }
 
 TEST(EnumerateSerialPorts, EmptiesTheListFirst) {
@@ -101,7 +101,7 @@ TEST_P(AwaitReplyTest, TellsAnAnswerFromSilence) {
     config.silentTo.insert("b#");
   world.serial.addBoard("ttyS0", config);
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   uint32_t written = 0;
   port->write(std::string("b#"), written);
@@ -125,7 +125,7 @@ TEST(AwaitAnyReply, FailedReadIsAHangUp) {
   SimWorld world;
   world.serial.addBoard("ttyS0");
   std::string name = "ttyS0";
-  PortHandle port = OpenBoardPort(world.serial, name);
+  PortHandle port = OpenBoardPort(world.env, name);
   ASSERT_TRUE(port);
   world.serial.line("ttyS0")->hangUpNow();
   EXPECT_EQ(BoardExchange(*port, world.clock).awaitAnyReply().error, ExchangeError::HangUp);

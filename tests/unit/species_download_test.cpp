@@ -308,8 +308,8 @@ class FailingWrites final : public SerialSystem {
   FailingWrites(SerialSystem& inner, int failingWrite)
       : inner_(inner), failingWrite_(failingWrite) {}
   bool listPorts(std::vector<std::string>& names) override { return inner_.listPorts(names); }
-  PortHandle open(const std::string& name, std::string* error) override {
-    PortHandle port = inner_.open(name, error);
+  PortHandle open(const std::string& name, const StopRequest& stop, std::string* error) override {
+    PortHandle port = inner_.open(name, stop, error);
     if (!port) return nullptr;
     return std::make_unique<test::FailingWritePort>(std::move(port), failingWrite_ - 1);
   }
@@ -331,7 +331,7 @@ TEST(SpeciesDownload, EachFailedWriteHasItsMessage) {
     SimWorld world;
     world.serial.addBoard("ttyS0");
     FailingWrites serial(world.serial, failingWrite);
-    Environment env{serial, world.clock};
+    Environment env{serial, world.clock, world.stop};
     RecordingReporter recorder;
     bool portOpenAtMessage = true;
     recorder.onMessage = [&] { portOpenAtMessage = world.serial.isOpen("ttyS0"); };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/link/clock.h"
 #include "core/link/serial_link.h"
 #include "core/platform/system_serial.h"
 
@@ -33,8 +34,10 @@ class MissingPortTest : public ::testing::TestWithParam<MissingPortCase> {};
 TEST_P(MissingPortTest, IsNamedInItsDevicePathFormAndSaidSo) {
   const MissingPortCase& c = GetParam();
   auto serial = MakeSystemSerial();
+  StopRequest stop;
+  Environment env{*serial, SystemClock(), stop};
   std::string name = c.port, error;
-  EXPECT_FALSE(OpenBoardPort(*serial, name, &error));
+  EXPECT_FALSE(OpenBoardPort(env, name, &error));
   EXPECT_EQ(name, c.openedAs);
   EXPECT_EQ(error, std::string(c.openedAs) + ": no such port");
 }
@@ -54,14 +57,16 @@ TEST(Win32PortOpen, SecondOpenFailsUntilTheFirstCloses) {
   if (port == nullptr || *port == '\0')
     GTEST_SKIP() << "needs a serial port: set DORAVIZ_TEST_COM_PORT (COM3, say)";
   auto serial = MakeSystemSerial();
+  StopRequest stop;
+  Environment env{*serial, SystemClock(), stop};
   std::string name = port, error;
-  PortHandle first = OpenBoardPort(*serial, name, &error);
+  PortHandle first = OpenBoardPort(env, name, &error);
   ASSERT_TRUE(first) << error;
   std::string again = port;
-  EXPECT_FALSE(OpenBoardPort(*serial, again, &error));
+  EXPECT_FALSE(OpenBoardPort(env, again, &error));
   EXPECT_EQ(error, again + ": the port is in use by another program");
   first.reset();
-  EXPECT_TRUE(OpenBoardPort(*serial, again, &error)) << error;
+  EXPECT_TRUE(OpenBoardPort(env, again, &error)) << error;
 }
 
 }  // namespace

@@ -31,14 +31,15 @@ PortProbe ProbePort(Environment& env, const std::string& listed) {
   if (env.serial.isSystemConsole(listed)) return {ProbeOutcome::Skipped, {}, {}};
   std::string name = listed;  // the open may rewrite it into its device-path form
   std::string error;
-  PortHandle port = OpenBoardPort(env.serial, name, &error);
+  PortHandle port = OpenBoardPort(env, name, &error);
   if (!port) {
     // The reason without the name in front of it, which the caller shows its own way.
     const std::string named = name + ": ";
     if (error.rfind(named, 0) == 0) error.erase(0, named.size());
     return {ProbeOutcome::CannotOpen, {}, error};
   }
-  if (!BoardAnswers(BoardExchange(*port, env.clock))) return {ProbeOutcome::NoBoard, {}, {}};
+  if (!BoardAnswers(BoardExchange(*port, env.clock, nullptr, &env.stop)))
+    return {ProbeOutcome::NoBoard, {}, {}};
   return {ProbeOutcome::Found, name, {}};
 }
 

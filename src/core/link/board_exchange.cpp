@@ -7,6 +7,20 @@
 
 namespace doraviz {
 
+void BoardExchange::pause(uint32_t ms) {
+  if (!stop_) {
+    clock_.sleepMs(ms);
+    return;
+  }
+  // Sleeps that add up to the pause, so a virtual clock moves exactly as far as by one.
+  constexpr uint32_t kStepMs = 50;
+  for (uint32_t left = ms; left > 0 && !stop_->requested();) {
+    const uint32_t step = std::min(left, kStepMs);
+    clock_.sleepMs(step);
+    left -= step;
+  }
+}
+
 void BoardExchange::useTimeouts(const Timeouts& timeouts) {
   port_.setTimeouts(timeouts);
 }

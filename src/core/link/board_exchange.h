@@ -7,6 +7,7 @@
 
 #include "core/link/clock.h"
 #include "core/link/port.h"
+#include "core/link/stop_request.h"
 #include "core/link/timeouts.h"
 
 namespace doraviz {
@@ -38,8 +39,11 @@ enum class TraceAs { Text, Hex };
 // receive goes into the link log as it happens (SendTraced, ReceiveTraced).
 class BoardExchange {
  public:
-  BoardExchange(Port& port, Clock& clock, const LinkTrace* trace = nullptr)
-      : port_(port), clock_(clock), trace_(trace) {}
+  // A pause ends early once `stop` (when given) is requested: the step after it then fails at once
+  // on the port, which obeys the same stop.
+  BoardExchange(Port& port, Clock& clock, const LinkTrace* trace = nullptr,
+                const StopRequest* stop = nullptr)
+      : port_(port), clock_(clock), trace_(trace), stop_(stop) {}
 
   // Replaces the time-out profile. Its outcome stops no operation, so it is not reported.
   void useTimeouts(const Timeouts& timeouts);
@@ -53,7 +57,8 @@ class BoardExchange {
   Exchanged sendWhole(std::span<const uint8_t> bytes, TraceAs as = TraceAs::Hex);
   Exchanged sendWhole(std::string_view command, TraceAs as = TraceAs::Hex);
 
-  void pause(uint32_t ms) { clock_.sleepMs(ms); }
+  // Sleeps `ms` on the clock, in steps of at most 50 ms when a stop is to be heeded.
+  void pause(uint32_t ms);
 
   // Clears `buffer`, then reads up to `count` bytes into its start under the time-out profile in
   // force. Nothing at all is a success here (count 0); a failed read is HangUp. A traced text read
@@ -77,6 +82,7 @@ class BoardExchange {
   Port& port_;
   Clock& clock_;
   const LinkTrace* trace_;
+  const StopRequest* stop_;
 };
 
 inline std::span<const uint8_t> BytesOf(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "core/link/link_settings.h"
 #include "core/link/port_identity.h"
+#include "core/link/stop_request.h"
 #include "core/link/timeouts.h"
 
 namespace doraviz {
@@ -47,8 +48,10 @@ class SerialSystem {
   virtual bool listPorts(std::vector<std::string>& names) = 0;
 
   // Opens a port exclusively, with no settings applied yet. On failure returns null and, when
-  // `error` is given, says why in words for the operator.
-  virtual PortHandle open(const std::string& name, std::string* error) = 0;
+  // `error` is given, says why in words for the operator. Once `stop` is requested, a wait of the
+  // port's reads ends within 50 ms (OpenBoardPort adds the rest of the stop's rule); `stop` must
+  // outlive the port.
+  virtual PortHandle open(const std::string& name, const StopRequest& stop, std::string* error) = 0;
 
   // True where ports have Windows names (COM10) that take the device-path form.
   virtual bool usesWindowsPortNames() const = 0;

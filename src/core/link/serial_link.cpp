@@ -1,5 +1,6 @@
 #include "core/link/serial_link.h"
 
+#include "core/link/stoppable_port.h"
 #include "core/text/byte_text.h"
 
 namespace doraviz {
@@ -9,13 +10,17 @@ void ApplyDevicePathRule(std::string& name) {
   if (Utf8Length(name) > 4 && name.front() != '\\') name = "\\\\.\\" + name;
 }
 
-PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* error) {
-  if (serial.usesWindowsPortNames()) ApplyDevicePathRule(name);
+PortHandle OpenBoardPort(Environment& env, std::string& name, std::string* error) {
+  if (env.serial.usesWindowsPortNames()) ApplyDevicePathRule(name);
   if (name.empty()) {
     if (error) *error = "no port name given";
     return nullptr;
   }
-  PortHandle port = serial.open(name, error);
+  if (env.stop.requested()) {
+    if (error) *error = name + ": interrupted";
+    return nullptr;
+  }
+  PortHandle port = ObeyingStop(env.serial.open(name, env.stop, error), env.stop);
   if (!port) return nullptr;
 
   port->setTimeouts(kDefaultTimeouts);  // its outcome does not stop the open

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/link/environment.h"
 #include "core/link/port.h"
 
 namespace doraviz {
@@ -14,8 +15,10 @@ void ApplyDevicePathRule(std::string& name);
 
 // Opens a port for a board: exclusively, with the link settings and the default time-out profile,
 // nothing sent or read. On Windows names the device-path rule rewrites `name` in place. Returns the
-// invalid (null) handle on any failure, with the reason in `error` when asked for.
-PortHandle OpenBoardPort(SerialSystem& serial, std::string& name, std::string* error = nullptr);
+// invalid (null) handle on any failure, with the reason in `error` when asked for. The port obeys
+// the environment's stop (StoppablePort): once it is requested nothing opens ("NAME:
+// interrupted"), and the port's reads fail and its writes are refused.
+PortHandle OpenBoardPort(Environment& env, std::string& name, std::string* error = nullptr);
 
 // Empties `list`, then fills it with the system's serial ports. False when they cannot be listed.
 bool EnumerateSerialPorts(SerialSystem& serial, std::vector<std::string>& list);

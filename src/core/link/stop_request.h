@@ -1,79 +1,46 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 namespace doraviz {
 
-// A request to stop the operation under way, made once a stop signal (or a console control event)
-// has come, and obeyed by the ports. It holds the number of the signal that asked, 0 while nobody
-// has.
+// The one way a stop reaches the work under way. Whoever may stop the work owns it (the command
+// line its stop signals' request, a window's run its own) and hands it to the work in the
+// Environment; the work only obeys it. Once it is requested no port opens, no write to a port
+// begins, a port's read fails and its wait ends within 50 ms, a wait on a file's reader ends, and
+// the loops of the work start nothing further. What failed from then on failed because of it.
 //
-// A stop and a write to a port exclude each other: a write runs through sendUnlessStopped, no
-// write begins once a stop was asked for, and the stop is in force only once the writes under way
-// have ended. So every write either ended before the stop or was never begun, and "no board was
-// sent the burn command after the stop" holds without exception. Since request() may wait, a
-// signal handler only asks (ask()) and wakes a thread that makes the request.
+// A stop and a write to a port exclude each other: a write runs through sendUnlessStopped, and a
+// write that began before the stop runs to its end and says what it did. So a command that went
+// out is never reported as not sent, and no board is sent the burn command after the stop.
 class StopRequest {
  public:
-  // Records the first request, and returns once the writes under way have ended: from then on
-  // the stop is in force (requested()). A later request keeps the first signal. Never called from
-  // inside a write.
-  void request(int signal) {
-    std::unique_lock lock(mutex_);
-    ask(signal);
-    idle_.wait(lock, [this] { return writing_ == 0; });
-    inForce_.store(true);
-  }
-  // Records the first request without waiting for anything, as a signal handler may (the atomic
-  // is lock-free): no write begins from now on, and a call that the signal interrupted sees the
-  // stop asked for as soon as it returns. request() puts the stop in force later.
-  void ask(int signal) noexcept {
-    int none = 0;
-    asked_.compare_exchange_strong(none, signal);
-  }
-  // A stop was asked for: no write begins from now on, and whatever fails from now on failed
-  // because of it.
-  bool asked() const noexcept { return asked_.load() != 0; }
-  // The stop is in force: it was asked for and no write that began before it is still under way.
-  bool requested() const noexcept { return inForce_.load(); }
-  // The signal that asked first, 0 when none did.
-  int signal() const noexcept { return asked_.load(); }
+  StopRequest() = default;
+  StopRequest(const StopRequest&) = delete;
+  StopRequest& operator=(const StopRequest&) = delete;
 
-  // Runs `send` (a write to a port, returning its success) unless a stop was asked for, holding
-  // the stop back until `send` has returned. False, with nothing sent, once a stop was asked.
+  // Records the first request with the number of the signal that made it (a window's Stop asks as
+  // Ctrl-C does); a later request keeps the first. Waits for nothing and takes no lock, so a
+  // signal handler may make it.
+  void request(int signal) noexcept {
+    int none = 0;
+    signal_.compare_exchange_strong(none, signal);
+  }
+  bool requested() const noexcept { return signal_.load() != 0; }
+  // The signal that asked first, 0 while nobody has.
+  int signal() const noexcept { return signal_.load(); }
+
+  // Runs `send` (a write to a port, returning its success) unless a stop was requested: false,
+  // with nothing sent, once it was.
   template <typename Send>
-  bool sendUnlessStopped(const Send& send) {
-    {
-      std::lock_guard lock(mutex_);
-      if (asked_.load() != 0) return false;
-      ++writing_;
-    }
-    struct Done {
-      StopRequest& stop;
-      ~Done() {
-        {
-          std::lock_guard lock(stop.mutex_);
-          --stop.writing_;
-        }
-        stop.idle_.notify_all();
-      }
-    } done{*this};
+  bool sendUnlessStopped(const Send& send) const {
+    if (requested()) return false;
     return send();
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable idle_;
-  int writing_ = 0;            // writes under way, guarded by mutex_
-  std::atomic<int> asked_{0};  // read without a lock; a write begins only under mutex_
-  std::atomic<bool> inForce_{false};
+  std::atomic<int> signal_{0};
+  static_assert(std::atomic<int>::is_always_lock_free, "a signal handler cannot take a lock");
 };
-
-// The process's stop request: the command-line tool's stop signals set it, its ports obey it,
-// and the POSIX ports end their waits early once it is set. Nothing else sets it, so the windows
-// never see it.
-StopRequest& ProcessStopRequest();
 
 }  // namespace doraviz

@@ -98,7 +98,7 @@ Loaded LoadImage(BoardExchange& exchange, std::span<const uint8_t> image, Report
 uint32_t RunLoader(PortHandle& port, uint32_t baudRate, std::span<const uint8_t> image,
                    Environment& env, Reporter& reporter, LinkLog& log) {
   const LinkTrace trace(env.clock, log);
-  BoardExchange exchange(*port, env.clock, &trace);
+  BoardExchange exchange(*port, env.clock, &trace, &env.stop);
 
   // Before the board has taken the trigger a failure closes the port first, so the port is free
   // again while the message shows; once the board sits in its loader the message comes while the
@@ -212,9 +212,11 @@ std::optional<FirmwareImage> ReadFirmwareImage(Reporter& reporter, const std::st
 
 PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& portName,
                             int32_t imageSize, std::string* portError) {
-  PortHandle port = OpenBoardPort(env.serial, portName, portError);
+  std::string why;
+  PortHandle port = OpenBoardPort(env, portName, &why);
   if (!port) {
-    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kFirmwareCaption);
+    if (portError) *portError = why;
+    reporter.portNotOpened(kFirmwareCaption, portName, why);
     return nullptr;
   }
   reporter.setProgressRange(0, imageSize & 0xFFFF);

@@ -126,12 +126,14 @@ bool DownloadSpeciesTable(Environment& env, std::string& portName, std::span<Sho
     return false;
   }
 
-  PortHandle port = OpenBoardPort(env.serial, portName, openError);
+  std::string why;
+  PortHandle port = OpenBoardPort(env, portName, &why);
   if (!port) {
-    reporter.showMessage(MessageKind::Failure, "Could not open COM port", kSpeciesDownloadCaption);
+    if (openError) *openError = why;
+    reporter.portNotOpened(kSpeciesDownloadCaption, portName, why);
     return false;
   }
-  BoardExchange exchange(*port, env.clock);
+  BoardExchange exchange(*port, env.clock, nullptr, &env.stop);
   const char* failure = SendTable(exchange, entries, entrySent);
   // The port is closed before the message, so the operator may act on the board at once.
   port.reset();

@@ -26,8 +26,6 @@ class BoardsObserver {
   // not get as far as the read, with the reason in `error`.
   virtual void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                            const std::string& error) = 0;
-  // Asked before each next step: true stops a port's worker where it stands.
-  virtual bool stopRequested() { return false; }
   // The board on port `index` answered its status, but the operation leaves it alone: `why` ("its
   // status reply was not understood").
   virtual void skipped(size_t /*index*/, const std::string& /*why*/) {}
@@ -62,8 +60,8 @@ std::vector<PortEnd> PortEnds(const std::vector<BoardAtOnce<Result>>& boards) {
 
 // The first steps on port `index` of every board at once: the probe of Find Boards (ProbePort)
 // and, where a board answered, the status exchange (AskBoardStatus), each told to `observer`, with
-// a stop looked at after each. The operation comes next where `status` holds an answer and no stop
-// came (`stopped`).
+// the environment's stop looked at after each. The operation comes next where `status` holds an
+// answer and no stop came (`stopped`).
 template <typename Result>
 BoardAtOnce<Result> ProbeAndAskStatus(Environment& env, const std::string& port, size_t index,
                                       BoardsObserver& observer) {
@@ -71,18 +69,19 @@ BoardAtOnce<Result> ProbeAndAskStatus(Environment& env, const std::string& port,
   board.probe = ProbePort(env, port);
   observer.probed(index, board.probe);
   if (board.probe.outcome != ProbeOutcome::Found) return board;
-  if ((board.stopped = observer.stopRequested())) return board;
+  if ((board.stopped = env.stop.requested())) return board;
   board.status = AskBoardStatus(env, board.probe.openedName, &board.statusError);
   observer.statusEnded(index, board.status, board.statusError);
-  board.stopped = observer.stopRequested();
+  board.stopped = env.stop.requested();
   return board;
 }
 
 // Every board on `ports`, at the same time: one worker per port runs the probe of Find Boards
 // (ProbePort), then, where a board answered, the status exchange (AskBoardStatus) and, when that
 // got an answer, `operation(index, board, status)` with the name the board's port opened under.
-// No port waits for another. A stop asked for between two steps ends that port's worker there,
-// and every board's worker notes whether a stop had come when it ended (`stopped`). Returns when
+// No port waits for another. The environment's stop, requested between two steps, ends that
+// port's worker there (and cuts short the step under way, whose port fails), and every board's
+// worker notes whether a stop had come when it ended (`stopped`). Returns when
 // every worker has ended, with what became of each port in the order of `ports`. `operation` runs
 // on several workers at once: what it reaches must be its port's own or safe to share.
 template <typename Operation>
@@ -96,7 +95,7 @@ auto OnEveryBoardAtOnce(Environment& env, const std::vector<std::string>& ports,
     BoardAtOnce<Result> port = ProbeAndAskStatus<Result>(env, ports[i], i, observer);
     if (port.stopped || !port.status) return port;
     port.result.emplace(operation(i, port.probe.openedName, *port.status));
-    port.stopped = observer.stopRequested();
+    port.stopped = env.stop.requested();
     return port;
   });
 }

@@ -66,9 +66,9 @@ std::vector<PortFirmware> UpdateFirmwareAtOnce(Environment& env,
     chosen.push_back(i);
     named.push_back({ports[i], *board.status});
   }
-  const bool confirmed = chosen.empty() || observer.stopRequested() ||
+  const bool confirmed = chosen.empty() || env.stop.requested() ||
                          observer.updateConfirmed(FirmwareAllQuestion(image, named));
-  if (!confirmed && !observer.stopRequested()) {
+  if (!confirmed && !env.stop.requested()) {
     for (size_t i : chosen) {
       boards[i].skipped = kUpdateDeclinedText;
       observer.skipped(i, boards[i].skipped);
@@ -78,10 +78,10 @@ std::vector<PortFirmware> UpdateFirmwareAtOnce(Environment& env,
 
   RunAtOnce(chosen.size(), [&](size_t k) {
     PortFirmware& board = boards[chosen[k]];
-    if ((board.stopped = observer.stopRequested())) return false;
+    if ((board.stopped = env.stop.requested())) return false;
     board.result.emplace(
         UpdateOne(env, chosen[k], board.probe.openedName, *board.status, image, observer));
-    board.stopped = observer.stopRequested();
+    board.stopped = env.stop.requested();
     return true;
   });
   return boards;

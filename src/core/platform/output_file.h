@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "core/link/stop_request.h"
+
 namespace doraviz {
 
 // A file written the way careful editors and package tools write one. Which way is decided when
@@ -27,7 +29,9 @@ class OutputFile {
  public:
   enum class Way { Replace, InPlace, Direct };
 
-  OutputFile() = default;
+  // A write that waits on a FIFO's or a terminal's reader ends once `stop` (when given) is
+  // requested, within 50 ms; `stop` must outlive the file.
+  explicit OutputFile(const StopRequest* stop = nullptr) : stop_(stop) {}
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { abandon(); }
@@ -39,7 +43,8 @@ class OutputFile {
   bool isOpen() const { return fd_ >= 0; }
   Way way() const { return way_; }
 
-  // Hands `size` bytes to the system at once. False when they did not all reach it.
+  // Hands `size` bytes to the system at once. False when they did not all reach it, also when the
+  // stop ended a wait for the reader.
   bool write(const char* data, size_t size);
 
   // Closes the file; a partial file is flushed to the disk and then takes the file's name, and the
@@ -73,6 +78,7 @@ class OutputFile {
   bool emptyFirst_ = false;  // InPlace: the old content goes at the first write
   bool renamed_ = false;     // Replace: the partial file has taken the file's name
   std::string failure_;
+  const StopRequest* stop_;
 
   bool fail(std::string why) {
     failure_ = std::move(why);

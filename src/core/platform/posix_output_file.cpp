@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <optional>
 
-#include "core/link/stop_request.h"
 #include "core/platform/output_file.h"
 #include "core/platform/posix_links.h"
 
@@ -25,6 +25,18 @@ std::string SystemError(const std::string& path, int error) {
 bool Lock(int fd) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
   return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+}
+
+// Waits until the reader of the FIFO or terminal `fd` takes more: true then (or when the system
+// says something else, which the next write tells), false once `stop` is requested. Looks at the
+// stop every 50 ms; a stop signal wakes the wait at once.
+bool WaitForReader(int fd, const StopRequest* stop) {
+  for (;;) {
+    if (stop && stop->requested()) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, 50);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return true;
+  }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -210,11 +222,21 @@ bool OutputFile::write(const char* data, size_t size) {
     if (ftruncate(fd_, 0) != 0) return false;
     emptyFirst_ = false;
   }
+  // A write into a FIFO or a terminal may wait on its reader: it goes without waiting in the system
+  // (O_NONBLOCK on this program's own opening of it), and waits for the reader where the stop can
+  // end the wait.
+  if (way_ == Way::Direct) {
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  }
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
-    // A write into a FIFO or a terminal may wait on its reader: a stop ends that wait. The
-    // signal's handler has asked for the stop before the interrupted write returns.
-    if (n < 0 && errno == EINTR && !ProcessStopRequest().asked()) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && way_ == Way::Direct) {
+      if (!WaitForReader(fd_, stop_)) return false;
+      continue;
+    }
+    // A stop signal's handler has made the stop before the call it interrupted returns.
+    if (n < 0 && errno == EINTR && !(stop_ && stop_->requested())) continue;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);

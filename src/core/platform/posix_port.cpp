@@ -20,8 +20,6 @@
 #include <limits>
 #include <thread>
 
-#include "core/link/stop_request.h"
-
 #include "core/platform/posix_permission.h"
 #include "core/platform/posix_port_lock.h"
 #include "core/platform/system_serial.h"
@@ -172,11 +170,11 @@ timespec ToTimespec(Steady::duration d) {
 constexpr auto kLongestWait = std::chrono::milliseconds(50);
 
 // Waits for `events` on fd until `limit`. Returns the events seen, 0 when the time is up, and
-// POLLERR at once when a stop has been requested: the signal that asked wakes the wait (EINTR),
-// and the read or write then fails as on a lost link.
-short WaitFor(int fd, short events, Steady::time_point limit) {
+// POLLERR within a step once `stop` (when given) is requested; a stop signal wakes the wait at
+// once (EINTR). The read then fails as on a lost link.
+short WaitFor(int fd, short events, Steady::time_point limit, const StopRequest* stop) {
   for (;;) {
-    if (ProcessStopRequest().requested()) return POLLERR;
+    if (stop && stop->requested()) return POLLERR;
     const auto now = Steady::now();
     if (now >= limit) return 0;
     pollfd p{fd, events, 0};
@@ -189,7 +187,8 @@ short WaitFor(int fd, short events, Steady::time_point limit) {
 
 }  // namespace
 
-std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string* error) {
+std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, const StopRequest& stop,
+                                           std::string* error) {
   auto fail = [&](const std::string& reason) {
     if (error) *error = path + ": " + reason;
     return nullptr;
@@ -199,7 +198,7 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   // O_NONBLOCK: the open must not wait for a carrier, and reads run on poll anyway.
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(OpenFailure(errno, path));
-  std::unique_ptr<PosixPort> port(new PosixPort(fd));
+  std::unique_ptr<PosixPort> port(new PosixPort(fd, stop));
 
   // The one exclusive hold. Without it (a file system that cannot lock) the port is used as the
   // other programs on it allow.
@@ -235,8 +234,13 @@ std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string*
   return port;
 }
 
-PortHandle OpenSystemPort(const std::string& name, std::string* error) {
-  return PosixPort::Open(name, error);
+std::unique_ptr<PosixPort> PosixPort::Open(const std::string& path, std::string* error) {
+  static const StopRequest never;  // nothing requests it
+  return Open(path, never, error);
+}
+
+PortHandle OpenSystemPort(const std::string& name, const StopRequest& stop, std::string* error) {
+  return PosixPort::Open(name, stop, error);
 }
 
 PosixPort::~PosixPort() {
@@ -284,8 +288,9 @@ bool PosixPort::write(const uint8_t* data, uint32_t count, uint32_t& written) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     // The driver's buffer is full: wait for room until the write deadline, which ends the write
-    // successfully with what went out.
-    const short events = WaitFor(fd_, POLLOUT, deadline);
+    // successfully with what went out. A stop does not cut it short: a write that began runs to
+    // its end and says what it did.
+    const short events = WaitFor(fd_, POLLOUT, deadline, nullptr);
     if (events == 0) break;
     if (!(events & POLLOUT) && (events & (POLLHUP | POLLERR | POLLNVAL))) return false;
   }
@@ -322,7 +327,7 @@ bool PosixPort::read(uint8_t* buffer, uint32_t count, uint32_t& received) {
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;  // EIO: unplugged
     // n == 0: with VMIN = VTIME = 0 a tty reads 0 when nothing is there, and also once hung up.
     // Poll tells the two apart.
-    const short events = WaitFor(fd_, POLLIN, limit);
+    const short events = WaitFor(fd_, POLLIN, limit, &stop_);
     if (events == 0) return true;  // a time-out: success with what came
     if (events & POLLIN) {
       // Data, or a hang-up that reads as end of file; one more read decides.

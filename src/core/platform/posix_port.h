@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/link/port.h"
+#include "core/link/stop_request.h"
 #include "core/platform/posix_port_lock.h"
 
 namespace doraviz {
@@ -24,13 +25,17 @@ namespace doraviz {
 //  - this process's own lock file under the device's name, for those programs to see, held while
 //    the port is open where the lock folder lets this user write (PortLock).
 // The line carries raw bytes with no flow control, DTR is kept low, and reads and writes follow
-// the time-out profile to the millisecond. A stop in force for the process (ProcessStopRequest)
-// ends a wait within its 50 ms step. Closing gives the line back with the settings it had when it
+// the time-out profile to the millisecond. The stop it was opened with ends a read's wait within
+// its 50 ms step. Closing gives the line back with the settings it had when it
 // was opened, so a device that is no board (a GPS, a modem) is left as it was found.
 class PosixPort final : public Port {
  public:
   // Opens `path` in raw mode with DTR cleared and nothing pending. Null when it cannot be opened,
   // with the reason in `error` as "<path>: <reason>".
+  static std::unique_ptr<PosixPort> Open(const std::string& path, const StopRequest& stop,
+                                         std::string* error);
+  // The same with no stop to obey: for a port held with no work on it (another program's hold,
+  // as the tests and benchmarks play it).
   static std::unique_ptr<PosixPort> Open(const std::string& path, std::string* error);
 
   ~PosixPort() override;
@@ -44,9 +49,10 @@ class PosixPort final : public Port {
   using Port::write;
 
  private:
-  explicit PosixPort(int fd) : fd_(fd) {}
+  PosixPort(int fd, const StopRequest& stop) : fd_(fd), stop_(stop) {}
 
   int fd_;
+  const StopRequest& stop_;
   bool exclusive_ = false;        // TIOCEXCL was taken
   PortLock lock_;                 // this process's lock file for the device, when it has one
   std::optional<termios> found_;  // the line settings as found, once this port changed them

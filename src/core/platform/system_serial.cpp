@@ -13,8 +13,8 @@ class SystemSerialSystem final : public SerialSystem {
     names.clear();
     return ListSystemPorts(names);
   }
-  PortHandle open(const std::string& name, std::string* error) override {
-    return OpenSystemPort(name, error);
+  PortHandle open(const std::string& name, const StopRequest& stop, std::string* error) override {
+    return OpenSystemPort(name, stop, error);
   }
   bool usesWindowsPortNames() const override { return kListsWindowsPortNames; }
   bool isSystemConsole(const std::string& name) const override { return IsSystemConsole(name); }

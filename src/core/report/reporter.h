@@ -14,6 +14,9 @@ enum class MessageKind {
   Note,     // a remark that decides nothing; the outcome comes in a message of its own
 };
 
+// What the operator is told when the port chosen for an operation cannot be opened.
+inline constexpr const char* kCouldNotOpenPortText = "Could not open COM port";
+
 // How a board operation speaks to the operator. Windows implement it with message boxes and
 // progress bars; the command-line tool prints; tests record what they were asked.
 class Reporter {
@@ -28,6 +31,14 @@ class Reporter {
   // Asks a yes/no question; the safe answer (No) is the default.
   virtual bool askYesNo(const std::string& /*text*/, const std::string& /*caption*/) {
     return false;
+  }
+
+  // The port `port` that the operator chose cannot be opened; `error` says why, as the open gave it
+  // ("ttyS1: the port is in use by another program"). Shows "Could not open COM port" under
+  // `caption`; a window adds the cause in words and what to do (PortOpenFailureText).
+  virtual void portNotOpened(const std::string& caption, const std::string& /*port*/,
+                             const std::string& /*error*/) {
+    showMessage(MessageKind::Failure, kCouldNotOpenPortText, caption);
   }
 
   virtual void setProgressRange(int32_t /*low*/, int32_t /*high*/) {}

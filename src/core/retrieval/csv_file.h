@@ -17,7 +17,9 @@ namespace doraviz {
 // folder that takes no new file, or is no regular file.
 class CsvFile {
  public:
-  CsvFile() = default;
+  // A write that waits on the reader of a FIFO or a terminal ends once `stop` (when given) is
+  // requested.
+  explicit CsvFile(const StopRequest* stop = nullptr) : file_(stop) {}
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
   ~CsvFile() { close(); }

@@ -19,10 +19,12 @@ inline constexpr const char* kFileOpenErrorCaption = "File Open Error";
 inline constexpr const char* kUnableToCreateFileText = "Unable to create output file";
 
 // What a worker needs for one upload: the open port, set up for the upload, and the file's path
-// (UTF-8). The worker owns both from its start to its end.
+// (UTF-8), which the worker owns from its start to its end; and the stop of the environment the
+// port was opened in, which its pauses and the file obey as the port does.
 struct UploadJob {
   PortHandle port;
   std::string path;
+  const StopRequest* stop = nullptr;
 };
 
 // Why `path` cannot be used for the records file: its single-byte form is longer than 254 bytes,

@@ -40,13 +40,13 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
     if (error) *error = path + " is a folder";
     return std::nullopt;
   }
-  PortHandle port = OpenBoardPort(env.serial, portName, error);
+  PortHandle port = OpenBoardPort(env, portName, error);
   if (!port) return std::nullopt;
   port->setTimeouts(board::kUploadTimeouts);  // its outcome does not stop the upload
 
   reporter.setProgressRange(0, progressHigh);
   reporter.setProgressPosition(0);
-  return UploadJob{std::move(port), path};
+  return UploadJob{std::move(port), path, &env.stop};
 }
 
 }  // namespace doraviz

@@ -173,7 +173,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   if (outcome) *outcome = UploadOutcome{};
   // Every way out below closes the port and the file and releases the record text.
   if (!job.port) return GiveUp(failure, "no port is open for the upload");
-  BoardExchange exchange(*job.port, clock);
+  BoardExchange exchange(*job.port, clock, nullptr, job.stop);
   ReplyBuffer reply;
 
   const Exchanged header = AskHeader(exchange, reply);
@@ -183,7 +183,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   // Its bytes normally go to the partial file beside it, which takes its name when the worker
   // ends. A second upload into the same file while this one runs is refused here, before its
   // records command.
-  CsvFile file;
+  CsvFile file(job.stop);
   if (!file.create(job.path)) {
     job.port.reset();
     reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);

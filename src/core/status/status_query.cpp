@@ -22,9 +22,9 @@ std::string StatusFailure(const std::string& portName, ExchangeError error) {
 
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
                                            std::string* error) {
-  PortHandle port = OpenBoardPort(env.serial, portName, error);
+  PortHandle port = OpenBoardPort(env, portName, error);
   if (!port) return std::nullopt;
-  BoardExchange exchange(*port, env.clock);
+  BoardExchange exchange(*port, env.clock, nullptr, &env.stop);
   std::array<uint8_t, kStatusReplySize> reply;
 
   exchange.useTimeouts(board::kStatusTimeouts);

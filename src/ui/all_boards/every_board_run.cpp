@@ -173,8 +173,7 @@ std::string UnusedPath(const std::string& path) {
 
 EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
                              AllBoardsRequest request, BoardsTable& table, Reporter& questions)
-    : serial_(env.serial, stop_),
-      env_{serial_, env.clock},
+    : env_{env.serial, env.clock, stop_},
       ports_(std::move(ports)),
       request_(std::move(request)),
       words_(WordsOf(request_.action)),
@@ -230,7 +229,7 @@ void EveryBoardRun::stop() {
 }
 
 void EveryBoardRun::noteProbeEnd(size_t index) {
-  slots_[index].probeStopped = stop_.asked();
+  slots_[index].probeStopped = stop_.requested();
 }
 
 void EveryBoardRun::probed(size_t index, const PortProbe& probe) {
@@ -264,10 +263,6 @@ void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>&
     table->setBoard(row, type, line);
     table->setOutcome(row, working);
   });
-}
-
-bool EveryBoardRun::stopRequested() {
-  return stop_.asked();
 }
 
 void EveryBoardRun::skipped(size_t index, const std::string& why) {
@@ -391,7 +386,7 @@ QString EveryBoardRun::finish() {
   }
   if (traceFailures != 0)
     summary += "; " + Counted(traceFailures, "trace") + " could not be written";
-  if (stop_.asked())
+  if (stop_.requested())
     summary = "Stopped: " + summary + (words_.kept.empty() ? "" : "; " + words_.kept);
   return QString::fromStdString(summary);
 }

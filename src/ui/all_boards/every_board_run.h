@@ -9,7 +9,6 @@
 
 #include "core/link/environment.h"
 #include "core/link/stop_request.h"
-#include "core/link/stoppable_serial.h"
 #include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/shortcut_file.h"
@@ -37,9 +36,10 @@ struct AllBoardsRequest {
 // is the core's (OnEveryBoardAtOnce and its three wrappers); this is its one observer. Whatever a
 // port's worker reports goes to that port's row of the table, posted to the dialog's thread (a
 // firmware update's progress is sent, as the Manage Board dialog's is). The board's own messages
-// become its row's outcome instead of a box each. Its stop is the command line's Ctrl-C: from the
-// moment it is asked no port is opened and no byte written, so no board is sent a burn command
-// after it.
+// become its row's outcome instead of a box each. The run owns its stop and hands it to the work in
+// its environment, as the command line hands its stop signals' one: from the moment it is
+// requested no port is opened and no byte written, every port's read and wait ends within 50 ms,
+// and every port's worker starts nothing further; so no board is sent a burn command after it.
 class EveryBoardRun final : public RetrieveObserver,
                             public ShortcutsObserver,
                             public FirmwareObserver {
@@ -54,9 +54,10 @@ class EveryBoardRun final : public RetrieveObserver,
 
   // On a worker: the operation on every listed port; returns when every port's worker has ended.
   void work();
-  // On the user-interface thread while work() runs: every board stops where it stands.
+  // On the user-interface thread while work() runs: every board stops where it stands. Returns at
+  // once; work() returns soon after.
   void stop();
-  bool stopping() const { return stop_.asked(); }
+  bool stopping() const { return stop_.requested(); }
   // On the user-interface thread once work() has returned: each board's last word in its row
   // (where a stop found it, for a board it cut short), and the summary line.
   QString finish();
@@ -65,7 +66,6 @@ class EveryBoardRun final : public RetrieveObserver,
   void probed(size_t index, const PortProbe& probe) override;
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                    const std::string& error) override;
-  bool stopRequested() override;
   void skipped(size_t index, const std::string& why) override;
   Reporter& reporter(size_t index) override;
   std::string recordsPath(size_t index, const StatusAnswer& answer) override;
@@ -88,8 +88,7 @@ class EveryBoardRun final : public RetrieveObserver,
   void noteProbeEnd(size_t index);
 
   StopRequest stop_;
-  StoppableSerialSystem serial_;
-  Environment env_;
+  Environment env_;  // the window's ports and clock, with the run's stop
   const std::vector<std::string> ports_;
   const AllBoardsRequest request_;
   const EveryBoardWords& words_;  // the operation's, as the command line words it

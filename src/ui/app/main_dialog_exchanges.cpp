@@ -68,7 +68,7 @@ void CDoravizDlg::OnSendG() {
   Environment& env = env_;
   m_exchanges.start([this, &env, name = *port] {
     std::string opened = name, failure;
-    if (PortHandle board = OpenBoardPort(env.serial, opened, &failure)) {
+    if (PortHandle board = OpenBoardPort(env, opened, &failure)) {
       if (!SendG(*board, env.clock)) failure = name + ": the byte could not be sent (unplugged?)";
     }
     CallOnUiThread(this, Delivery::Posted, [this, failure] { sendGEnded(failure); });

@@ -7,11 +7,41 @@
 #include "ui/app/main_dialog.h"
 #include "ui/common/board_globals.h"
 #include "ui/common/file_dialogs.h"
+#include "ui/common/port_boxes.h"
 #include "ui/common/window_reporter.h"
 
 namespace doraviz::ui {
 
+namespace {
+
+// The reporter of the part before the worker, which notes whether it told the operator anything:
+// a refused path is told by the core, a port that cannot be opened by the window.
+class NotingReporter final : public Reporter {
+ public:
+  explicit NotingReporter(Reporter& inner) : inner_(inner) {}
+  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
+    told_ = true;
+    inner_.showMessage(kind, text, caption);
+  }
+  bool askYesNo(const std::string& text, const std::string& caption) override {
+    return inner_.askYesNo(text, caption);
+  }
+  void setProgressRange(int32_t low, int32_t high) override { inner_.setProgressRange(low, high); }
+  void setProgressPosition(int32_t position) override { inner_.setProgressPosition(position); }
+  bool told() const { return told_; }
+
+ private:
+  Reporter& inner_;
+  bool told_ = false;
+};
+
+}  // namespace
+
 void CDoravizDlg::OnRetrieveData() {
+  if (m_portList->count() == 0) {
+    ShowNoBoardFound(services_.messageBoxes, this);
+    return;
+  }
   const std::optional<std::string> port = selectedPortName();
   if (!port) return;
 
@@ -26,8 +56,15 @@ void CDoravizDlg::OnRetrieveData() {
   // The worker's reports come back to this window: boxes it owns, progress posted to its bar.
   auto reporter =
       std::make_shared<WindowReporter>(this, services_.messageBoxes, m_progress, Delivery::Posted);
-  std::optional<UploadJob> job = PrepareUpload(env_, *port, path, g_boardRecordCount, *reporter);
-  if (!job) return;  // a refused path was told; a port that cannot be opened shows nothing
+  NotingReporter before(*reporter);
+  std::string error;
+  std::optional<UploadJob> job =
+      PrepareUpload(env_, *port, path, g_boardRecordCount, before, &error);
+  if (!job) {
+    // A refused path was told; a port that cannot be opened is told here, and no file touched.
+    if (!before.told()) ShowPortNotOpened(services_.messageBoxes, this, "", *port, error);
+    return;
+  }
 
   // The single-byte form of the path, as the window keeps it; the path was judged to fit.
   m_uploadPath.fill('\0');
@@ -38,7 +75,8 @@ void CDoravizDlg::OnRetrieveData() {
   // The worker owns the port and its own copy of the path from here on; a later click cannot
   // change them under it.
   m_boardPort = std::move(job->port);
-  auto handOver = std::make_shared<UploadJob>(UploadJob{std::move(m_boardPort), job->path});
+  auto handOver =
+      std::make_shared<UploadJob>(UploadJob{std::move(m_boardPort), job->path, job->stop});
   Clock& clock = env_.clock;
   m_workers.start(
       [handOver, reporter, &clock] { UploadThreadProc(std::move(*handOver), *reporter, clock); });

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "ui/common/port_boxes.h"
 #include "ui/common/progress_bar.h"
 #include "ui/common/resources.h"
 
@@ -25,6 +26,15 @@ void WindowReporter::showMessage(MessageKind /*kind*/, const std::string& text,
   MessageBoxes& boxes = boxes_;
   CallOnUiThread(Context(), Delivery::Sent, [owner, &boxes, &text, &caption] {
     boxes.show(owner, CaptionOrProgramName(caption), QString::fromStdString(text));
+  });
+}
+
+void WindowReporter::portNotOpened(const std::string& caption, const std::string& port,
+                                   const std::string& error) {
+  QWidget* owner = owner_;
+  MessageBoxes& boxes = boxes_;
+  CallOnUiThread(Context(), Delivery::Sent, [owner, &boxes, &caption, &port, &error] {
+    ShowPortNotOpened(boxes, owner, caption, port, error);
   });
 }
 

@@ -23,6 +23,9 @@ class WindowReporter final : public Reporter {
   // The box is the same whatever the message's kind.
   void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
   bool askYesNo(const std::string& text, const std::string& caption) override;
+  // The box names the port, the cause in words and what to do (ShowPortNotOpened).
+  void portNotOpened(const std::string& caption, const std::string& port,
+                     const std::string& error) override;
   void setProgressRange(int32_t low, int32_t high) override;
   void setProgressPosition(int32_t position) override;
 

@@ -17,8 +17,7 @@ namespace doraviz::ui {
 cFindBoards::cFindBoards(Environment& env, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      serial_(env.serial, stop_),
-      env_{serial_, env.clock} {
+      env_{env.serial, env.clock, stop_} {
   setObjectName(QString::number(res::kFindBoardsDialog));
   setWindowTitle(QStringLiteral("Find Boards"));
   setFont(DialogFont(kShellDialogFont, 8));
@@ -42,7 +41,7 @@ cFindBoards::cFindBoards(Environment& env, QWidget* parent)
 
 cFindBoards::~cFindBoards() {
   // The probe's worker reports to this dialog: it ends before any part of the dialog goes.
-  stop_.ask(SIGINT);
+  stop_.request(SIGINT);
   workers_.waitForAll();
 }
 
@@ -55,9 +54,9 @@ void cFindBoards::setVisible(bool visible) {
 void cFindBoards::done(int result) {
   // OK before the probe has ended takes its whole result: the dialog closes once every port has
   // answered. Esc and the close box stop it: no port is opened or sent anything after this, a
-  // read under way ends with its time-out at the latest, and what was found is kept.
+  // read under way ends within 50 ms, and what was found is kept.
   stopping_ = result != QDialog::Accepted;
-  if (workers_.busy() && stopping_) stop_.ask(SIGINT);
+  if (workers_.busy() && stopping_) stop_.request(SIGINT);
   if (workers_.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
     QDialog::done(result);
 }

@@ -10,7 +10,6 @@
 #include "core/discovery/probe_boards.h"
 #include "core/link/environment.h"
 #include "core/link/stop_request.h"
-#include "core/link/stoppable_serial.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/common/worker_tracker.h"
 
@@ -48,8 +47,7 @@ class cFindBoards final : public QDialog {
   void showWaitingNote(bool shown);
 
   StopRequest stop_;
-  StoppableSerialSystem serial_;
-  Environment env_;
+  Environment env_;  // the window's ports and clock, with the probe's own stop
   QPlainTextEdit* m_probeLog = nullptr;
   QLabel* m_waitingNote = nullptr;
   bool m_probeStarted = false;

@@ -24,6 +24,12 @@ class CursorEndingReporter final : public Reporter {
     CallOnUiThread(owner, Delivery::Sent, [owner] { owner->endDownloadCursor(); });
     inner_.showMessage(kind, text, caption);
   }
+  void portNotOpened(const std::string& caption, const std::string& port,
+                     const std::string& error) override {
+    Manage* owner = owner_;
+    CallOnUiThread(owner, Delivery::Sent, [owner] { owner->endDownloadCursor(); });
+    inner_.portNotOpened(caption, port, error);
+  }
 
  private:
   Manage* owner_;

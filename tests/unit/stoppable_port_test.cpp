@@ -1,6 +1,6 @@
-// Ports that obey a stop request, with the in-memory board: the operation under way fails its
-// next read or write and ends as on a lost link: the upload keeps what came, the firmware update
-// never sends its burn command, and nothing is opened once the stop was asked.
+// Ports that obey the environment's stop, with the in-memory board: the operation under way fails
+// its next read or write and ends as on a lost link: the upload keeps what came, the firmware
+// update never sends its burn command, and nothing is opened once the stop was requested.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,8 +9,9 @@
 #include <thread>
 
 #include "core/link/board_commands.h"
+#include "core/link/board_exchange.h"
 #include "core/link/link_trace.h"
-#include "core/link/stoppable_serial.h"
+#include "core/link/serial_link.h"
 #include "core/manage/firmware_update.h"
 #include "core/retrieval/upload.h"
 #include "support/firmware_image.h"
@@ -36,21 +37,14 @@ class HookedReporter final : public Reporter {
   std::vector<std::string> messages;
 };
 
-struct StoppableWorld {
-  SimWorld sim;
-  StopRequest stop;
-  StoppableSerialSystem serial{sim.serial, stop};
-  Environment env{serial, sim.clock};
-};
-
-TEST(StoppableSerial, NothingOpensOnceAStopWasRequested) {
-  StoppableWorld world;
-  world.sim.serial.addBoard("ttyS0", {});
+TEST(StoppablePort, NothingOpensOnceAStopWasRequested) {
+  SimWorld world;
+  world.serial.addBoard("ttyS0", {});
   world.stop.request(2);
-  std::string error;
-  EXPECT_FALSE(world.serial.open("ttyS0", &error));
+  std::string name = "ttyS0", error;
+  EXPECT_FALSE(OpenBoardPort(world.env, name, &error));
   EXPECT_EQ(error, "ttyS0: interrupted");
-  EXPECT_EQ(world.sim.serial.openCount("ttyS0"), 0);
+  EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
   EXPECT_EQ(world.stop.signal(), 2);
   world.stop.request(15);
   EXPECT_EQ(world.stop.signal(), 2) << "the first signal is the one that asked";
@@ -82,7 +76,7 @@ class WatchedWrites final : public SerialSystem {
     names = {"ttyS0", "ttyS1"};
     return true;
   }
-  PortHandle open(const std::string&, std::string*) override {
+  PortHandle open(const std::string&, const StopRequest&, std::string*) override {
     return std::make_unique<WatchedPort>(*this);
   }
   bool usesWindowsPortNames() const override { return false; }
@@ -90,83 +84,76 @@ class WatchedWrites final : public SerialSystem {
   std::function<void()> during;
 };
 
-// A stop that comes while the burn command is being written waits for that write to end, and no
-// write begins once it was asked for: every write either ended before the stop or never began.
-TEST(StoppableSerial, TheStopAndAWriteExcludeEachOther) {
-  WatchedWrites system;
-  StopRequest stop;
-  StoppableSerialSystem serial(system, stop);
-  PortHandle burning = serial.open("ttyS0", nullptr);
-  PortHandle other = serial.open("ttyS1", nullptr);
-  ASSERT_TRUE(burning && other);
-  std::thread stopper;
-  bool inside = false, askedDuringTheWrite = false, inForceDuringTheWrite = true;
-  uint32_t otherWritten = 0;
-  system.during = [&] {
-    if (inside) return;  // the other port's writes below
-    inside = true;
-    stopper = std::thread([&] { stop.request(2); });
-    // Another board's writes go through until the stop is asked for, and then none does...
-    while (other->write(std::string("x"), otherWritten)) {
-    }
-    // ...while the stop itself waits for the burn command under way.
-    askedDuringTheWrite = stop.asked();
-    inForceDuringTheWrite = stop.requested();
-  };
+// A stop that comes while the burn command is being written, from another thread (a window's
+// Stop) or from inside the write (a signal's handler on the writing thread), lets that write end
+// and report what it sent, and no write begins after it: every write either began before the stop
+// or never began.
+TEST(StoppablePort, AWriteUnderWayEndsAndNoneBeginsAfterTheStop) {
+  for (const bool fromTheWritingThread : {false, true}) {
+    SCOPED_TRACE(fromTheWritingThread ? "from the writing thread" : "from another thread");
+    WatchedWrites system;
+    sim::VirtualClock clock;
+    StopRequest stop;
+    Environment env{system, clock, stop};
+    std::string first = "ttyS0", second = "ttyS1";
+    PortHandle burning = OpenBoardPort(env, first);
+    PortHandle other = OpenBoardPort(env, second);
+    ASSERT_TRUE(burning && other);
+    bool inside = false, otherRefused = false;
+    uint32_t otherWritten = 1;
+    system.during = [&] {
+      if (inside) return;  // the other port's write below
+      inside = true;
+      if (fromTheWritingThread)
+        stop.request(15);
+      else
+        std::thread([&] { stop.request(15); }).join();
+      otherRefused = !other->write(std::string("x"), otherWritten);
+    };
 
-  const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
-  uint32_t written = 0;
-  EXPECT_TRUE(burning->write(burn, written));
-  EXPECT_EQ(written, 3u);
-  stopper.join();
-  EXPECT_TRUE(askedDuringTheWrite);
-  EXPECT_FALSE(inForceDuringTheWrite);
-  EXPECT_EQ(otherWritten, 0u);
-  EXPECT_TRUE(stop.requested());
-  EXPECT_EQ(stop.signal(), 2);
-  EXPECT_FALSE(burning->write(burn, written));
-  EXPECT_EQ(written, 0u);
+    const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
+    uint32_t written = 0;
+    EXPECT_TRUE(burning->write(burn, written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(otherRefused);
+    EXPECT_EQ(otherWritten, 0u);
+    EXPECT_FALSE(burning->write(burn, written));
+    EXPECT_EQ(written, 0u);
+    uint8_t byte = 0;
+    uint32_t received = 1;
+    EXPECT_FALSE(burning->read(&byte, 1, received)) << "a read fails once the stop was requested";
+    EXPECT_EQ(received, 0u);
+  }
 }
 
-// A stop signal's handler may run on the very thread that writes: it only asks (it cannot wait
-// for the write it interrupted). From then on no write begins, the one under way ends, and the
-// stop is in force once the thread the handler woke has made it.
-TEST(StoppableSerial, AStopAskedInsideAWriteRefusesLaterWritesAtOnce) {
-  WatchedWrites system;
-  StopRequest stop;
-  StoppableSerialSystem serial(system, stop);
-  PortHandle burning = serial.open("ttyS0", nullptr);
-  PortHandle other = serial.open("ttyS1", nullptr);
-  ASSERT_TRUE(burning && other);
-  bool inside = false, otherRefused = false, inForceDuringTheWrite = true;
-  system.during = [&] {
-    if (inside) return;
-    inside = true;
-    stop.ask(15);
-    uint32_t otherWritten = 0;
-    otherRefused = !other->write(std::string("x"), otherWritten) && otherWritten == 0;
-    inForceDuringTheWrite = stop.requested();
-  };
+// A pause of the exchange ends at the stop's next step, 50 ms at the most, and the step after it
+// fails at once on the port.
+TEST(StoppablePort, APauseEndsSoonAfterTheStop) {
+  SimWorld world;
+  world.serial.addBoard("ttyS0", {});
+  std::string name = "ttyS0";
+  PortHandle port = OpenBoardPort(world.env, name);
+  ASSERT_TRUE(port);
+  BoardExchange exchange(*port, world.clock, nullptr, &world.stop);
+  const auto start = world.clock.now();
+  exchange.pause(board::kTriggerPauseMs);
+  EXPECT_EQ(world.elapsedMs(start), board::kTriggerPauseMs) << "a pause nobody stops is whole";
 
-  const std::string burn(reinterpret_cast<const char*>(board::kBurnCommand), 3);
-  uint32_t written = 0;
-  EXPECT_TRUE(burning->write(burn, written));
-  EXPECT_EQ(written, 3u);
-  EXPECT_TRUE(otherRefused);
-  EXPECT_FALSE(inForceDuringTheWrite);
-  stop.request(2);  // the woken thread; the first signal stays the one that asked
-  EXPECT_TRUE(stop.requested());
-  EXPECT_EQ(stop.signal(), 15);
+  const auto stopped = world.clock.now();
+  world.stop.request(2);
+  exchange.pause(board::kTriggerPauseMs);
+  EXPECT_EQ(world.elapsedMs(stopped), 0.0);
+  EXPECT_EQ(exchange.send(board::kStatus).error, ExchangeError::Write);
 }
 
-TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
-  StoppableWorld world;
+TEST(StoppablePort, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
+  SimWorld world;
   test::ScratchFolder folder;
   sim::BoardConfig config;
   config.records = sim::MakeRecords(200);
   config.recordBurstBytes = 600;
   config.recordBurstPause = std::chrono::milliseconds(50);
-  sim::BoardModel& board = world.sim.serial.addBoard("ttyS0", config);
+  sim::BoardModel& board = world.serial.addBoard("ttyS0", config);
   const std::string path = folder.file("records.csv");
   test::WriteBytes(path, "previous content");
   HookedReporter reporter;
@@ -177,10 +164,10 @@ TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
   std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 200, reporter);
   ASSERT_TRUE(job);
   UploadOutcome outcome;
-  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.sim.clock, nullptr, &outcome), 1);
+  EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock, nullptr, &outcome), 1);
 
   EXPECT_TRUE(outcome.fileWritten);
-  EXPECT_FALSE(world.sim.serial.isOpen("ttyS0"));
+  EXPECT_FALSE(world.serial.isOpen("ttyS0"));
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   const std::string whole = config.header + "\r" + test::TextModeBytes(sent);
@@ -194,9 +181,9 @@ TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
   EXPECT_EQ(board.state().commands, (std::vector<std::string>{"c#", "d#"}));
 }
 
-TEST(StoppableSerial, FirmwareStoppedAfterTheImageNeverSendsTheBurnCommand) {
-  StoppableWorld world;
-  sim::BoardModel& board = world.sim.serial.addBoard("ttyS0", {});
+TEST(StoppablePort, FirmwareStoppedAfterTheImageNeverSendsTheBurnCommand) {
+  SimWorld world;
+  sim::BoardModel& board = world.serial.addBoard("ttyS0", {});
   const std::string imagePath =
       (std::filesystem::path(::testing::TempDir()) / "stoppable-image.eeprom").string();
   test::WriteBytes(imagePath, test::MakeImage(300));
@@ -221,7 +208,7 @@ TEST(StoppableSerial, FirmwareStoppedAfterTheImageNeverSendsTheBurnCommand) {
   ASSERT_GE(received.size(), 3u);
   EXPECT_FALSE(std::equal(received.end() - 3, received.end(), board::kBurnCommand));
   EXPECT_EQ(log.text().find(">>23 aa 55"), std::string::npos);
-  EXPECT_FALSE(world.sim.serial.isOpen("ttyS0"));
+  EXPECT_FALSE(world.serial.isOpen("ttyS0"));
 }
 
 }  // namespace
