@@ -12,6 +12,7 @@
 #include "core/link/link_trace.h"
 #include "core/link/stoppable_serial.h"
 #include "core/manage/firmware_update.h"
+#include "core/platform/output_file.h"
 #include "core/retrieval/upload.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"
@@ -159,7 +160,7 @@ TEST(StoppableSerial, AStopAskedInsideAWriteRefusesLaterWritesAtOnce) {
   EXPECT_EQ(stop.signal(), 15);
 }
 
-TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
+TEST(StoppableSerial, UploadStoppedInTheDataKeepsTheFileAndWhatCameBesideIt) {
   StoppableWorld world;
   test::ScratchFolder folder;
   sim::BoardConfig config;
@@ -176,21 +177,29 @@ TEST(StoppableSerial, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
 
   std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 200, reporter);
   ASSERT_TRUE(job);
+  job->stop = &world.stop;
   UploadOutcome outcome;
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.sim.clock, nullptr, &outcome), 1);
 
-  EXPECT_TRUE(outcome.fileWritten);
+  EXPECT_FALSE(outcome.fileWritten);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.partialPath, PartialFileName(path));
+  EXPECT_EQ(test::ReadBytes(path), "previous content");
   EXPECT_FALSE(world.sim.serial.isOpen("ttyS0"));
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   const std::string whole = config.header + "\r" + test::TextModeBytes(sent);
-  const std::optional<std::string> file = test::ReadBytes(path);
+  const std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_GT(file->size(), config.header.size() + 20 * 30);
   EXPECT_LT(file->size(), whole.size());
   EXPECT_EQ(*file, whole.substr(0, file->size()));
   ASSERT_EQ(reporter.messages.size(), 1u);
-  EXPECT_EQ(reporter.messages[0].rfind("Upload aborted: The upload ended on a link error", 0), 0u);
+  EXPECT_NE(reporter.messages[0].find("the upload was stopped; " + path +
+                                      " was left as it was; the records received are in " +
+                                      PartialFileName(path)),
+            std::string::npos)
+      << reporter.messages[0];
   EXPECT_EQ(board.state().commands, (std::vector<std::string>{"c#", "d#"}));
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/discovery/probe_boards.h"
 #include "core/link/environment.h"
+#include "core/link/stop_request.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
 #include "core/status/status_query.h"
@@ -19,6 +20,9 @@ struct UploadResult {
   int code = 1;
   std::string failure;
   bool fileWritten = false;  // the file holds the header line and every record received
+  // The records were not all there: the file was left as it was and what came is here (the
+  // partial file beside it); empty when nothing was kept.
+  std::string partialPath;
 };
 
 using PortRetrieval = BoardAtOnce<UploadResult>;
@@ -33,6 +37,8 @@ class RetrieveObserver : public BoardsObserver {
   virtual Reporter& reporter(size_t index) = 0;
   // The upload of port `index` has ended.
   virtual void uploadEnded(size_t index, const UploadResult& result) = 0;
+  // The stop the ports obey, so that an upload it ends is told as stopped; none by default.
+  virtual const StopRequest* uploadStop() { return nullptr; }
 };
 
 // Every board on `ports`, at the same time (OnEveryBoardAtOnce): one worker per port runs the probe

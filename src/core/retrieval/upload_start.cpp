@@ -46,7 +46,10 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
 
   reporter.setProgressRange(0, progressHigh);
   reporter.setProgressPosition(0);
-  return UploadJob{std::move(port), path};
+  UploadJob job;
+  job.port = std::move(port);
+  job.path = path;
+  return job;
 }
 
 }  // namespace doraviz

@@ -286,12 +286,16 @@ Reporter& EveryBoardRun::reporter(size_t index) {
 }
 
 std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer) {
-  return UnusedPath(InFolder(
+  return UnusedRecordsPath(InFolder(
       request_.folder, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_)));
 }
 
 void EveryBoardRun::uploadEnded(size_t index, const UploadResult& result) {
   if (result.code != 0) slots_[index].reporter->failWithCause(result.failure);
+}
+
+const StopRequest* EveryBoardRun::uploadStop() {
+  return &stop_;
 }
 
 void EveryBoardRun::entriesSent(size_t index, size_t sent) {

@@ -70,6 +70,7 @@ class EveryBoardRun final : public RetrieveObserver,
   Reporter& reporter(size_t index) override;
   std::string recordsPath(size_t index, const StatusAnswer& answer) override;
   void uploadEnded(size_t index, const UploadResult& result) override;
+  const StopRequest* uploadStop() override;
   void entriesSent(size_t index, size_t sent) override;
   void downloadEnded(size_t index, const ShortcutsResult& result) override;
   bool updateConfirmed(const std::string& question) override;
