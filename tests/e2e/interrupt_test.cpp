@@ -20,6 +20,7 @@
 #include "core/link/board_commands.h"
 #include "core/link/link_trace.h"
 #include "core/manage/firmware_update.h"
+#include "core/platform/output_file.h"
 #include "sim/board_config.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
@@ -80,9 +81,9 @@ struct StopCase {
 
 class InterruptedUploadTest : public ::testing::TestWithParam<StopCase> {};
 
-// Stopped in the middle of the data, the upload ends as a lost link would end it: the file holds
-// every byte received, in order, and replaced the old one.
-TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedAndSaysSoOnce) {
+// Stopped in the middle of the data: the file is left as it was, and every byte received is kept,
+// in order, in the partial file beside it.
+TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedBesideTheFileAndSaysSoOnce) {
   const StopCase& c = GetParam();
   ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
@@ -91,21 +92,22 @@ TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedAndSaysSoOnce) {
   test::WriteBytes(path, "previous content");
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
-  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 20000));
   cli.signal(c.signal);
   Finished run = cli.wait();
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, std::string("Upload aborted: Interrupted by ") + c.name +
-                         "; the records received so far were written to " + path + "\n");
+  EXPECT_EQ(run.err, std::string("Upload aborted: Interrupted by ") + c.name + "; " + path +
+                         " was left as it was; the records received so far are in " +
+                         PartialFileName(path) + "\n");
+  EXPECT_EQ(test::ReadBytes(path), "previous content");
   const std::string whole = WholeRecordsFile(4000);
-  const std::optional<std::string> file = test::ReadBytes(path);
+  const std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_GE(file->size(), 20000u);
   EXPECT_LT(file->size(), whole.size());
   EXPECT_TRUE(*file == whole.substr(0, file->size())) << "the file is not what the board sent";
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
   ExpectPortOpensAgain(runtime.path(), board.link());
 }
 
@@ -124,7 +126,7 @@ TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
   const std::string path = runtime.path() + "/records.csv";
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
-  ASSERT_TRUE(WaitForSize(path + ".part", 5000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 5000));
   cli.signal(SIGSTOP);
   cli.signal(SIGINT);
   cli.signal(SIGTERM);
@@ -169,14 +171,14 @@ TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
   test::WriteBytes(path, "previous content");
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
-  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 20000));
   cli.signal(SIGKILL);
   cli.wait();
   EXPECT_EQ(cli.signalled(), SIGKILL);
 
   EXPECT_EQ(test::ReadBytes(path), "previous content");
   const std::string whole = WholeRecordsFile(4000);
-  const std::optional<std::string> part = test::ReadBytes(path + ".part");
+  const std::optional<std::string> part = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(part);
   EXPECT_GE(part->size(), 20000u);
   EXPECT_LT(part->size(), whole.size());
@@ -217,8 +219,7 @@ TEST_P(StoppedEveryBoardRunTest, EachBoardSaysWhereTheStopFoundIt) {
   const std::string where = c.countUnknown ? "after [0-9]+ records" : "at [0-9]+ of [0-9]+ records";
   std::string stopped =
       "Upload aborted: [^ ]+alpha: stopped (during the status query|before the upload|" + where +
-      "; (the records received so far were written to [^ ]+\\.csv|no record was "
-      "written; [^ ]+\\.csv was left as it was))\n";
+      "; (the records received so far are in [^ ]+\\.partial\\.csv|no record was written))\n";
   if (command == "shortcuts-all") {
     argument = runtime.path() + "/table.bcf";
     test::WriteBytes(argument, "AB,Salmon\nCD,Trout\nEF,Grayling\n");

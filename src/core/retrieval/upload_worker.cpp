@@ -76,7 +76,8 @@ std::string HeaderFailure(ExchangeError error) {
 }
 
 // Writes the header text of the reply as the file's first line. False when the board sent none.
-[[maybe_unused]] bool WriteHeaderLine(CsvFile& file, const ReplyBuffer& reply, uint32_t replyLength) {
+[[maybe_unused]] bool WriteHeaderLine(CsvFile& file, const ReplyBuffer& reply,
+                                      uint32_t replyLength) {
   if (replyLength <= kHeaderSkip) return false;
   std::string_view header = UpToZero(AsText(reply.data(), replyLength).substr(kHeaderSkip));
   file.write(std::string(header) + '\r');  // the header line ends in a bare CR
@@ -115,9 +116,9 @@ struct RecordsEnd {
   bool pastBound = false;    // the board sent more than it can hold
 };
 
-// The record text, until a read brings nothing (the board fell silent), fails (it is gone), or
-// the board sends more than `recordBound` records can be. Each chunk goes to the file as it comes,
-// and the progress moves with the record numbers.
+// The record text, until a read brings nothing (the board fell silent), fails (it is gone), a
+// write to the file fails, or the board sends more than `recordBound` records can be. Each chunk
+// goes to the file as it comes, and the progress moves with the record numbers.
 RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& file,
                           Reporter& reporter, int32_t recordBound) {
   RecordsEnd end;
@@ -133,7 +134,9 @@ RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& 
         // A failure stays with the file and is reported at the end.
         const std::string_view text = data.append(AsText(reply.data(), chunk.count));
         end.bytes += static_cast<int64_t>(text.size());
-        file.write(text);
+        // A file that takes no more (a full disk, a reader that left) ends the reading: the
+        // failure is reported at the end.
+        if (!file.write(text)) return end;
         if (chunk) exchange.pause(board::kChunkPauseMs);
         if (std::optional<int32_t> number = data.recordNumber()) {
           end.recordNumber = *number;
