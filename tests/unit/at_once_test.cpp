@@ -236,8 +236,7 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
   EXPECT_EQ(results[1].result->code, 0);
   EXPECT_EQ(results[2].result->code, 1);  // aborted, what came is kept beside the file
   EXPECT_EQ(results[2].result->partialPath, PartialFileName(folder.file("2.csv")));
-  EXPECT_EQ(results[3].result->failure, "ttyS3: the board did not acknowledge the records command; " +
-                                            folder.file("3.csv") + " was left as it was");
+  EXPECT_EQ(results[3].result->failure, "ttyS3: the board did not acknowledge the records command");
   EXPECT_EQ(results[4].status->line, kFallbackStatusLine);
   EXPECT_EQ(results[4].result->code, 0);
 

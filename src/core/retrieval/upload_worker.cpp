@@ -257,7 +257,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
     else
       file.discard();
     if (outcome) outcome->stopped = stopped();
-    return GiveUp(failure, RecordsFailure(ack.error) + "; " + job.path + " was left as it was");
+    return GiveUp(failure, RecordsFailure(ack.error));
   }
 
   const RecordsEnd end = ReceiveRecords(exchange, reply, file, reporter, RecordBound(job));
