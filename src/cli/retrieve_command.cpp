@@ -50,7 +50,9 @@ int RunRetrieve(Environment& env, const CommandArgs& words) {
   } else if (!job) {
     if (!reporter.failed()) std::fprintf(stderr, "%s\n", error.c_str());
   } else if (code != 0 && !failure.empty()) {
-    std::fprintf(stderr, "%s: %s\n", portName.c_str(), failure.c_str());
+    // A failure told only here kept nothing: the file is as it was.
+    std::fprintf(stderr, "%s: %s; %s was left as it was\n", portName.c_str(), failure.c_str(),
+                 path.c_str());
   }
   return code == 0 ? kSuccess : kFailure;
 }

@@ -578,6 +578,8 @@ struct ShortEndCase {
   size_t partialAtLeast = 0;
   // The target: a plain file, or one with a second hard link (written in place).
   bool hardLinked = false;
+  // The target is in a folder that takes no new file: the partial file goes to TMPDIR.
+  bool folderTakesNoNewFile = false;
 };
 void PrintTo(const ShortEndCase& c, std::ostream* os) {
   *os << c.name;
@@ -630,6 +632,36 @@ const ShortEndCase kShortEnds[] = {
      20000,
      true},
     {"HardLinkedFileKilled", {"--records", "4000"}, Ending::Kill, 0, -1, "", 4000, 20000, true},
+    {"FolderTakingNoNewFileBoardDropsOff",
+     {"--records", "3000", "--hang-up-after", "30000"},
+     Ending::ByItself,
+     0,
+     1,
+     "the link was lost (board unplugged?)",
+     3000,
+     20000,
+     false,
+     true},
+};
+
+// TMPDIR set for the programs a test starts, and put back at its end.
+class TemporaryFolderSet {
+ public:
+  explicit TemporaryFolderSet(const std::string& folder) {
+    if (const char* before = std::getenv("TMPDIR")) before_ = before;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSet() {
+    if (before_)
+      setenv("TMPDIR", before_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TemporaryFolderSet(const TemporaryFolderSet&) = delete;
+  TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
+
+ private:
+  std::optional<std::string> before_;
 };
 
 class ShortEndTest : public ::testing::TestWithParam<ShortEndCase> {};
@@ -641,13 +673,23 @@ TEST_P(ShortEndTest, OldFileStaysAndWhatCameIsKeptBesideIt) {
   ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), c.board);
   ASSERT_TRUE(board.started());
-  const std::string path = runtime.path() + "/keep.csv", other = runtime.path() + "/also.csv";
+  const std::string folder = runtime.path() + "/kept", temporary = runtime.path() + "/tmp";
+  mkdir(folder.c_str(), 0755);
+  mkdir(temporary.c_str(), 0700);
+  const std::string path = folder + "/keep.csv", other = folder + "/also.csv";
   const std::string old = test::WholeRecordsFile(30);  // yesterday's complete file
   WriteBytes(path, old);
   if (c.hardLinked) {
     ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
   }
-  const std::string partial = PartialFileName(path);
+  std::string partial = PartialFileName(path);
+  TemporaryFolderSet temporaryFolder(temporary);
+  std::optional<FolderTakingNoNewFile> locked;
+  if (c.folderTakesNoNewFile) {
+    locked.emplace(folder);
+    if (!locked->made()) GTEST_SKIP() << "this file system cannot lock a folder";
+    partial = temporary + "/keep.partial.csv";
+  }
 
   test::RunningProgram cli({DORAVIZ_CLI, "retrieve", board.link(), path}, runtime.path());
   if (c.ending != Ending::ByItself) {
@@ -658,6 +700,7 @@ TEST_P(ShortEndTest, OldFileStaysAndWhatCameIsKeptBesideIt) {
       cli.signal(c.signal);
   }
   const Finished run = cli.wait(std::chrono::seconds(60));
+  locked.reset();
 
   if (c.ending == Ending::Kill) {
     EXPECT_EQ(cli.signalled(), SIGKILL);
@@ -678,6 +721,9 @@ TEST_P(ShortEndTest, OldFileStaysAndWhatCameIsKeptBesideIt) {
     const std::string whole = test::WholeRecordsFile(c.wholeRecords);
     EXPECT_GE(kept->size(), c.partialAtLeast);
     EXPECT_TRUE(*kept == whole.substr(0, kept->size())) << "the partial file is not what came";
+    if (c.folderTakesNoNewFile) {
+      EXPECT_FALSE(ReadBytes(PartialFileName(path)));
+    }
     if (c.ending != Ending::Kill) {
       EXPECT_NE(run.err.find(path + " was left as it was"), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(partial), std::string::npos) << run.err;
