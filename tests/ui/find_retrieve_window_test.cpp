@@ -5,11 +5,8 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 
 #include "core/discovery/probe_boards.h"
 #include "core/platform/output_file.h"
@@ -26,6 +23,7 @@
 
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;
+using doraviz::test::GatedClock;
 using doraviz::test::RecordingEditorLauncher;
 using doraviz::test::ScriptedFileDialogs;
 using doraviz::test::ScriptedMessageBoxes;
@@ -110,43 +108,6 @@ struct WindowFixture {
     files.paths.push_back(path);
     return path;
   }
-};
-
-// The clock of a window whose upload is to be held at a known point: the upload's pause after the
-// `holdAt`-th chunk of records waits until the test opens the gate. Time is the virtual clock's.
-class GatedClock final : public doraviz::Clock {
- public:
-  GatedClock(doraviz::Clock& inner, int holdAt) : inner_(inner), holdAt_(holdAt) {}
-
-  std::chrono::nanoseconds now() const override { return inner_.now(); }
-  void sleep(std::chrono::nanoseconds duration) override {
-    if (duration == std::chrono::milliseconds(20) && ++pauses_ == holdAt_) {
-      std::unique_lock lock(mutex_);
-      held_ = true;
-      opened_.wait(lock, [this] { return open_; });
-    }
-    inner_.sleep(duration);
-  }
-  bool held() {
-    std::lock_guard lock(mutex_);
-    return held_;
-  }
-  // Lets the upload go on, noting the moment it did.
-  void open() {
-    std::lock_guard lock(mutex_);
-    openedAt = inner_.now();
-    open_ = true;
-    opened_.notify_all();
-  }
-  std::chrono::nanoseconds openedAt{};
-
- private:
-  doraviz::Clock& inner_;
-  const int holdAt_;
-  std::atomic<int> pauses_{0};
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool held_ = false, open_ = false;
 };
 
 // A window whose uploads run on a GatedClock, held after the fifth chunk of a 2,000-record board
