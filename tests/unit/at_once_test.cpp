@@ -15,8 +15,8 @@
 #include "core/parallel/probe_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/run_at_once.h"
-#include "core/platform/output_file.h"
 #include "core/parallel/shortcuts_at_once.h"
+#include "core/platform/output_file.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 #include "support/firmware_image.h"
@@ -221,8 +221,8 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
     std::vector<RecordingReporter::Message> messages = observer.reporters[i].messages();
     const std::string alonePath = folder.file(ports[i] + "-alone.csv");
     for (RecordingReporter::Message& m : messages) {
-      for (const auto& [from, to] :
-           {std::pair{PartialFileName(path), PartialFileName(alonePath)}, std::pair{path, alonePath}})
+      for (const auto& [from, to] : {std::pair{PartialFileName(path), PartialFileName(alonePath)},
+                                     std::pair{path, alonePath}})
         if (size_t at = m.text.find(from); at != std::string::npos)
           m.text.replace(at, from.size(), to);
     }

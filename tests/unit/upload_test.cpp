@@ -61,9 +61,10 @@ struct UploadCase {
 class UploadTest : public ::testing::TestWithParam<UploadCase> {};
 
 std::string WithPath(std::string text, const std::string& path) {
-  for (const auto& [name, value] : {std::pair<std::string, std::string>{"{path}", path},
-                                    {"{partial}", PartialFileName(path)}})
-    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"{path}", path}, {"{partial}", PartialFileName(path)}})
+    for (size_t at; (at = text.find(name)) != std::string::npos;)
+      text.replace(at, name.size(), value);
   return text;
 }
 
@@ -286,6 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {},
                    {0}},
+        // Zero bytes, then bytes without a record number, past what a full board sends: ended
+        // all the same, and with no record text nothing is kept.
+        UploadCase{"BabbleWithoutRecordNumbersPastTheCapacity",
+                   [](auto& c) { c.records = {std::string(1, '\0') + std::string(5000, 'x')}; },
+                   kPrevious,
+                   1,
+                   {{"Upload aborted",
+                     "The upload ended after 0 records: the board sent more records than its "
+                     "capacity of 2 (a board that does not fall silent); {path} was left as it "
+                     "was; no record was received",
+                     MessageKind::Failure}},
+                   {0},
+                   std::nullopt,
+                   Status(2, 2)},
         UploadCase{"LinkLostInAck",
                    [](auto& c) { c.hangUpAfterBytesSent = kHeaderReply + 2; },
                    kPrevious,

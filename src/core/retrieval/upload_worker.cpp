@@ -76,8 +76,7 @@ std::string HeaderFailure(ExchangeError error) {
 }
 
 // Writes the header text of the reply as the file's first line. False when the board sent none.
-[[maybe_unused]] bool WriteHeaderLine(CsvFile& file, const ReplyBuffer& reply,
-                                      uint32_t replyLength) {
+bool WriteHeaderLine(CsvFile& file, const ReplyBuffer& reply, uint32_t replyLength) {
   if (replyLength <= kHeaderSkip) return false;
   std::string_view header = UpToZero(AsText(reply.data(), replyLength).substr(kHeaderSkip));
   file.write(std::string(header) + '\r');  // the header line ends in a bare CR
@@ -110,7 +109,8 @@ std::string RecordsFailure(ExchangeError error) {
 struct RecordsEnd {
   int32_t recordNumber = 0;  // the last record number seen
   bool numberSeen = false;   // a record number was taken from the text
-  int64_t bytes = 0;         // record bytes received
+  int64_t bytes = 0;         // record text received
+  int64_t rawBytes = 0;      // bytes received, those after a zero byte too
   bool linkLost = false;     // a read failed: the board is gone, or the upload was stopped
   bool outOfMemory = false;  // memory ran out; the reading stopped there
   bool pastBound = false;    // the board sent more than it can hold
@@ -134,6 +134,7 @@ RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& 
         // A failure stays with the file and is reported at the end.
         const std::string_view text = data.append(AsText(reply.data(), chunk.count));
         end.bytes += static_cast<int64_t>(text.size());
+        end.rawBytes += chunk.count;
         // A file that takes no more (a full disk, a reader that left) ends the reading: the
         // failure is reported at the end.
         if (!file.write(text)) return end;
@@ -145,7 +146,7 @@ RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& 
         }
         // Numbered from 0, so the last record a full board holds is numbered one below its
         // capacity.
-        if ((end.numberSeen && end.recordNumber >= recordBound) || end.bytes > byteBound) {
+        if ((end.numberSeen && end.recordNumber >= recordBound) || end.rawBytes > byteBound) {
           end.pastBound = true;
           return end;
         }
