@@ -4,6 +4,7 @@
 // moment, and the port free for the next program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -157,6 +158,31 @@ TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
   cli.signal(SIGINT);
   Finished run = cli.wait();
   close(reader);
+
+  EXPECT_EQ(run.exitCode, 130) << "the first SIGINT was lost: " << run.err;
+  EXPECT_EQ(run.err.rfind("Upload aborted: Interrupted by SIGINT; ", 0), 0u) << run.err;
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
+// Likewise a write into a pseudo-terminal whose other end reads nothing: the signal comes after
+// some bytes went in, which cuts the write short, and the first stop signal still ends it.
+TEST(InterruptedUpload, StopEndsAWriteWaitingOnAPseudoTerminal) {
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "the system shows no process's call";
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  // The other end, held open and never read.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+
+  RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), terminal});
+  ASSERT_TRUE(WaitsInWriteTo(cli.pid(), terminal));
+  cli.signal(SIGINT);
+  Finished run = cli.wait();
+  close(master);
 
   EXPECT_EQ(run.exitCode, 130) << "the first SIGINT was lost: " << run.err;
   EXPECT_EQ(run.err.rfind("Upload aborted: Interrupted by SIGINT; ", 0), 0u) << run.err;

@@ -175,6 +175,8 @@ bool WriteAll(int fd, const char* data, size_t size) {
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
+    // A signal that came after some bytes went in cuts the write short instead of failing it.
+    if (size > 0 && ProcessStopRequest().asked()) return false;
   }
   return true;
 }
