@@ -509,7 +509,8 @@ class FindRetrieveWindowTest : public QObject {
     CDoravizDlg& dialog = fixture.open();
     fixture.select("ttyS0");
     dialog.QueryBoardStatus();
-    QCOMPARE(g_boardRecordCount, 60);
+    QTRY_COMPARE(g_boardRecordCount, 60);  // the query runs off the window
+    QTRY_VERIFY(ControlById(dialog, res::kRetrieveButton)->isEnabled());
 
     dialog.OnRetrieveData();
     QTRY_COMPARE(fixture.boxes.shown.size(), size_t{1});

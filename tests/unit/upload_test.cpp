@@ -693,7 +693,7 @@ TEST(Upload, FileThatTookItsNameIsWrittenWhenItsFolderCannotBeFlushed) {
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   EXPECT_EQ(test::ReadBytes(path), kHeaderLine + test::TextModeBytes(sent));
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  EXPECT_FALSE(test::ReadBytes(PartialFileName(path)));
 }
 #endif
 
