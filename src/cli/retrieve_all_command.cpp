@@ -29,18 +29,21 @@ class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
         paths_(ports.size()) {}
 
   std::string recordsPath(size_t index, const StatusAnswer& answer) override {
-    paths_[index] =
-        InFolder(folder_, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_));
+    // A file already there is never replaced.
+    paths_[index] = UnusedRecordsPath(
+        InFolder(folder_, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_)));
     return paths_[index];
   }
 
   void uploadEnded(size_t index, const UploadResult& result) override {
     if (result.code != 0) run_.reporter(index).failWithCause(result.failure);
-    // A stopped upload keeps what came, as retrieve says when it is stopped.
-    run_.keepAfterStop(index,
-                       result.fileWritten
-                           ? "; the records received so far were written to " + paths_[index]
-                           : "; no record was written; " + paths_[index] + " was left as it was");
+    // A stopped upload keeps what came under the partial file's name, as retrieve says when it is
+    // stopped.
+    run_.keepAfterStop(index, !result.partialPath.empty()
+                                  ? "; the records received so far are in " + result.partialPath
+                              : result.fileWritten
+                                  ? "; the records received so far were written to " + paths_[index]
+                                  : "; no record was written");
   }
 
  private:

@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/stop_signals.h"
+#include "core/platform/output_file.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 
@@ -19,30 +20,39 @@ int RunRetrieve(Environment& env, const CommandArgs& words) {
   const std::string& path = (*args)[1];
   CliReporter reporter;
 
-  // As in the window, the status query before the upload gives the progress its range: the
-  // board's record count, or 1 without an answer. It is only needed for the progress shown on a
-  // terminal.
+  // The status query before the upload gives the progress its range, and tells the upload how
+  // many records to expect and how many the board can hold. A path that is refused anyway is
+  // refused before the board hears anything.
   int32_t progressHigh = 1;
-  if (StderrIsTerminal()) {
-    if (std::optional<StatusAnswer> answer = AskBoardStatus(env, portName))
+  std::optional<BoardStatus> board;
+  if (!path.empty() && !UploadPathProblem(path) && !IsFolder(path)) {
+    if (std::optional<StatusAnswer> answer = AskBoardStatus(env, portName)) {
       progressHigh = answer->recordCount();
+      board = answer->status;
+    }
   }
 
   std::string error;
   std::optional<UploadJob> job = PrepareUpload(env, portName, path, progressHigh, reporter, &error);
+  if (job) job->board = board;
   UploadOutcome outcome;
   std::string failure;
   const int code =
       job ? UploadThreadProc(std::move(*job), reporter, env.clock, &failure, &outcome) : 1;
   if (code != 0 && Interrupted()) {
     ReportInterrupted(kUploadAbortedCaption,
-                      outcome.fileWritten
+                      !outcome.partialPath.empty()
+                          ? path + " was left as it was; the records received so far are in " +
+                                outcome.partialPath
+                      : outcome.fileWritten
                           ? "the records received so far were written to " + path
                           : "no record was written; " + path + " was left as it was");
   } else if (!job) {
     if (!reporter.failed()) std::fprintf(stderr, "%s\n", error.c_str());
   } else if (code != 0 && !failure.empty()) {
-    std::fprintf(stderr, "%s: %s\n", portName.c_str(), failure.c_str());
+    // A failure told only here kept nothing: the file is as it was.
+    std::fprintf(stderr, "%s: %s; %s was left as it was\n", portName.c_str(), failure.c_str(),
+                 path.c_str());
   }
   return code == 0 ? kSuccess : kFailure;
 }

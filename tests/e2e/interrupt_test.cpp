@@ -4,6 +4,7 @@
 // moment, and the port free for the next program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@
 #include "core/link/board_commands.h"
 #include "core/link/link_trace.h"
 #include "core/manage/firmware_update.h"
+#include "core/platform/output_file.h"
 #include "sim/board_config.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
@@ -85,9 +87,9 @@ struct StopCase {
 
 class InterruptedUploadTest : public ::testing::TestWithParam<StopCase> {};
 
-// Stopped in the middle of the data, the upload ends as a lost link would end it: the file holds
-// every byte received, in order, and replaced the old one.
-TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedAndSaysSoOnce) {
+// Stopped in the middle of the data: the file is left as it was, and every byte received is kept,
+// in order, in the partial file beside it.
+TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedBesideTheFileAndSaysSoOnce) {
   const StopCase& c = GetParam();
   ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
@@ -96,21 +98,22 @@ TEST_P(InterruptedUploadTest, KeepsTheRecordsReceivedAndSaysSoOnce) {
   test::WriteBytes(path, "previous content");
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
-  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 20000));
   cli.signal(c.signal);
   Finished run = cli.wait();
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, std::string("Upload aborted: Interrupted by ") + c.name +
-                         "; the records received so far were written to " + path + "\n");
+  EXPECT_EQ(run.err, std::string("Upload aborted: Interrupted by ") + c.name + "; " + path +
+                         " was left as it was; the records received so far are in " +
+                         PartialFileName(path) + "\n");
+  EXPECT_EQ(test::ReadBytes(path), "previous content");
   const std::string whole = WholeRecordsFile(4000);
-  const std::optional<std::string> file = test::ReadBytes(path);
+  const std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_GE(file->size(), 20000u);
   EXPECT_LT(file->size(), whole.size());
   EXPECT_TRUE(*file == whole.substr(0, file->size())) << "the file is not what the board sent";
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
   ExpectPortOpensAgain(runtime.path(), board.link());
 }
 
@@ -129,7 +132,7 @@ TEST(InterruptedUpload, SecondStopSignalEndsTheProgramAtOnce) {
   const std::string path = runtime.path() + "/records.csv";
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
-  ASSERT_TRUE(WaitForSize(path + ".part", 5000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 5000));
   cli.signal(SIGSTOP);
   cli.signal(SIGINT);
   cli.signal(SIGTERM);
@@ -166,6 +169,31 @@ TEST(InterruptedUpload, StopEndsAWriteWaitingOnAFifo) {
   ExpectPortOpensAgain(runtime.path(), board.link());
 }
 
+// Likewise a write into a pseudo-terminal whose other end reads nothing: the first stop signal
+// ends the wait for its reader.
+TEST(InterruptedUpload, StopEndsAWriteWaitingOnAPseudoTerminal) {
+  if (!std::ifstream("/proc/self/syscall")) GTEST_SKIP() << "the system shows no process's call";
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  // The other end, held open and never read.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+
+  RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), terminal});
+  ASSERT_TRUE(WaitsForTheReader(cli.pid(), terminal, master));
+  cli.signal(SIGINT);
+  Finished run = cli.wait();
+  close(master);
+
+  EXPECT_EQ(run.exitCode, 130) << "the first SIGINT was lost: " << run.err;
+  EXPECT_EQ(run.err.rfind("Upload aborted: Interrupted by SIGINT; ", 0), 0u) << run.err;
+  ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
 TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
   ScratchFolder runtime;
   BoardSimProcess board(runtime.path(), {"--records", "4000"});
@@ -174,14 +202,14 @@ TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
   test::WriteBytes(path, "previous content");
 
   RunningProgram cli = StartCli(runtime.path(), {"retrieve", board.link(), path});
-  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 20000));
   cli.signal(SIGKILL);
   cli.wait();
   EXPECT_EQ(cli.signalled(), SIGKILL);
 
   EXPECT_EQ(test::ReadBytes(path), "previous content");
   const std::string whole = WholeRecordsFile(4000);
-  const std::optional<std::string> part = test::ReadBytes(path + ".part");
+  const std::optional<std::string> part = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(part);
   EXPECT_GE(part->size(), 20000u);
   EXPECT_LT(part->size(), whole.size());
@@ -222,8 +250,7 @@ TEST_P(StoppedEveryBoardRunTest, EachBoardSaysWhereTheStopFoundIt) {
   const std::string where = c.countUnknown ? "after [0-9]+ records" : "at [0-9]+ of [0-9]+ records";
   std::string stopped =
       "Upload aborted: [^ ]+alpha: stopped (during the status query|before the upload|" + where +
-      "; (the records received so far were written to [^ ]+\\.csv|no record was "
-      "written; [^ ]+\\.csv was left as it was))\n";
+      "; (the records received so far are in [^ ]+\\.partial\\.csv|no record was written))\n";
   if (command == "shortcuts-all") {
     argument = runtime.path() + "/table.bcf";
     test::WriteBytes(argument, "AB,Salmon\nCD,Trout\nEF,Grayling\n");

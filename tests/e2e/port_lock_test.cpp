@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "board_files.h"
+#include "core/platform/output_file.h"
 #include "support/port_holders.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
@@ -95,7 +96,7 @@ TEST_P(OwnLockFileTest, HeldWhileThePortIsOpenAndGoneAfterwards) {
   const std::string path = runtime.path() + "/records.csv";
 
   RunningProgram cli({DORAVIZ_CLI, "retrieve", board.link(), path}, runtime.path());
-  ASSERT_TRUE(test::WaitForSize(path + ".part", 5000));
+  ASSERT_TRUE(test::WaitForSize(PartialFileName(path), 5000));
   const pid_t pid = cli.pid();
   EXPECT_EQ(ReadBytes(lockFile), PidText(pid));
   const std::vector<int>& signals = GetParam().signals;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "board_files.h"
+#include "core/platform/output_file.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/upload_files.h"
@@ -269,7 +270,7 @@ const TargetCase kTargets[] = {
                        ExpectComplete(run, path);
                        EXPECT_EQ(ReadBytes(path), kWhole);
                        EXPECT_EQ(ModeOf(path), NewFileMode());
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      }};
      }},
     {"PrivateFileKeepsItsMode",
@@ -295,8 +296,8 @@ const TargetCase kTargets[] = {
                        EXPECT_TRUE(S_ISLNK(StatOf(link, false).st_mode));
                        EXPECT_EQ(ReadBytes(file), kWhole);
                        EXPECT_EQ(ModeOf(file), 0640u);
-                       EXPECT_FALSE(ReadBytes(file + ".part"));
-                       EXPECT_FALSE(ReadBytes(link + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(file)));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(link)));
                      }};
      }},
     {"HardLinksStayLinked",
@@ -309,7 +310,7 @@ const TargetCase kTargets[] = {
                        EXPECT_EQ(ReadBytes(path), kWhole);
                        EXPECT_EQ(ReadBytes(other), kWhole);
                        EXPECT_EQ(StatOf(path).st_nlink, 2u);
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      }};
      }},
     {"FolderTakingNoNewFileIsWrittenInPlace",
@@ -325,7 +326,7 @@ const TargetCase kTargets[] = {
                        ExpectComplete(run, path);
                        EXPECT_EQ(ReadBytes(path), kWhole);
                        EXPECT_EQ(StatOf(path).st_ino, inode);
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      },
                      locked};
      }},
@@ -337,7 +338,7 @@ const TargetCase kTargets[] = {
        return Target{path, [path](const Finished& run) {
                        ExpectComplete(run, path);
                        EXPECT_TRUE(S_ISCHR(StatOf(path).st_mode));
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      }};
      }},
     {"FifoWithAReaderIsWrittenDirectly",
@@ -350,7 +351,7 @@ const TargetCase kTargets[] = {
                        ExpectComplete(run, path);
                        EXPECT_EQ(reader->bytes(), kWhole);
                        EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      },
                      reader};
      }},
@@ -370,7 +371,7 @@ const TargetCase kTargets[] = {
        Target target{path, [path](const Finished& run) {
                        ExpectRefused(run);
                        EXPECT_TRUE(S_ISDIR(StatOf(path).st_mode));
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      }};
        target.refusedBeforeThePort = true;
        return target;
@@ -378,7 +379,7 @@ const TargetCase kTargets[] = {
     {"EmptyPathIsRefusedBeforeTheBoardHearsAnything",
      [](const std::string&, const std::string&) {
        // Refused before the port opens, the board hears nothing: no records are fetched to be
-       // saved in "./.part".
+       // saved in "./.partial".
        Target target{"", [](const Finished& run) { ExpectRefused(run); }};
        target.refusedBeforeThePort = true;
        return target;
@@ -409,7 +410,7 @@ const TargetCase kTargets[] = {
                        ExpectRefused(run, path + ": Permission denied");
                        EXPECT_EQ(ReadBytes(path), kPrevious);
                        EXPECT_EQ(ModeOf(path), 0444u);
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      }};
        target.byOtherUser = true;
        return target;
@@ -426,7 +427,7 @@ const TargetCase kTargets[] = {
                        ExpectComplete(run, path);
                        EXPECT_EQ(ReadBytes(path), kWhole);
                        EXPECT_EQ(ReadBytes(source), kWhole);
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      },
                      mounted};
      }},
@@ -442,13 +443,13 @@ const TargetCase kTargets[] = {
                        ExpectRefused(run, link + " is another user's symbolic link");
                        EXPECT_EQ(ReadBytes(victim), kPrevious);
                        EXPECT_TRUE(S_ISLNK(StatOf(link, false).st_mode));
-                       EXPECT_FALSE(ReadBytes(victim + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(victim)));
                      }};
      }},
     {"AnotherUsersPartialFileHeldOpenIsLeftToThem",
      [](const std::string& dir, const std::string&) {
        if (geteuid() != 0) return Target::Skipped("planting another user's file needs root");
-       const std::string path = SharedFolder(dir) + "/records.csv", part = path + ".part";
+       const std::string path = SharedFolder(dir) + "/records.csv", part = PartialFileName(path);
        WriteBytes(path, kPrevious);
        chmod(path.c_str(), 0600);
        WriteBytes(part, "planted");
@@ -462,14 +463,14 @@ const TargetCase kTargets[] = {
                        EXPECT_EQ(ReadBytes(path), kWhole);
                        EXPECT_EQ(ModeOf(path), 0600u);
                        EXPECT_EQ(held->bytes(), "planted") << "the records went to the planter";
-                       EXPECT_FALSE(ReadBytes(path + ".part"));
+                       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
                      },
                      held};
      }},
     {"AnotherUsersFifoAtThePartialFileIsReplaced",
      [](const std::string& dir, const std::string&) {
        if (geteuid() != 0) return Target::Skipped("planting another user's FIFO needs root");
-       const std::string path = SharedFolder(dir) + "/records.csv", part = path + ".part";
+       const std::string path = SharedFolder(dir) + "/records.csv", part = PartialFileName(path);
        WriteBytes(path, kPrevious);
        mkfifo(part.c_str(), 0666);
        EXPECT_EQ(lchown(part.c_str(), kOtherUser, kOtherUser), 0);
@@ -478,7 +479,7 @@ const TargetCase kTargets[] = {
                        EXPECT_EQ(ReadBytes(path), kWhole);
                        // Looked at without opening it: a FIFO left there would hold a reader.
                        struct stat left {};
-                       EXPECT_NE(lstat((path + ".part").c_str(), &left), 0);
+                       EXPECT_NE(lstat((PartialFileName(path)).c_str(), &left), 0);
                      }};
      }},
     {"FifoAsThePortsLockFileIsNoLock",
@@ -526,7 +527,10 @@ TEST_P(RecordsTargetTest, BytesModeLinksAndOutcome) {
   EXPECT_EQ(board.terminate(), 0);
   // The board is asked for its records only when they have somewhere to go; a path that names no
   // file or a folder is refused before the port is opened.
-  const std::string expected = run.exitCode == 0 ? "c#d#" : target.refusedBeforeThePort ? "" : "c#";
+  // The status query comes first, for the count the upload is checked against.
+  const std::string expected = run.exitCode == 0             ? "b#c#d#"
+                               : target.refusedBeforeThePort ? ""
+                                                             : "b#c#";
   EXPECT_EQ(ReadBytes(received), expected);
 }
 
@@ -545,16 +549,237 @@ TEST(RecordsTarget, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishes) {
   ASSERT_TRUE(first.started() && second.started());
 
   test::RunningProgram running({DORAVIZ_CLI, "retrieve", first.link(), path}, runtime.path());
-  ASSERT_TRUE(test::WaitForSize(path + ".part", 1000));
+  ASSERT_TRUE(test::WaitForSize(PartialFileName(path), 1000));
   Finished refused = RunCli(runtime.path(), {"retrieve", second.link(), path});
   ExpectRefused(refused, path + " is being written by another upload");
 
   Finished finished = running.wait(std::chrono::seconds(60));
   EXPECT_EQ(finished.exitCode, 0) << finished.err;
   EXPECT_EQ(ReadBytes(path), test::WholeRecordsFile(2000));
-  EXPECT_FALSE(ReadBytes(path + ".part"));
+  EXPECT_FALSE(ReadBytes(PartialFileName(path)));
   EXPECT_EQ(second.terminate(), 0);
-  EXPECT_EQ(ReadBytes(secondReceived), "c#");
+  EXPECT_EQ(ReadBytes(secondReceived), "b#c#");
+}
+
+// --- Every way an upload can end short, over yesterday's complete file --------------------------
+
+// How the upload is made to end short.
+enum class Ending { ByItself, Signal, Kill };
+
+struct ShortEndCase {
+  const char* name;
+  std::vector<std::string> board;  // board-sim's options
+  Ending ending = Ending::ByItself;
+  int signal = 0;        // for Ending::Signal
+  int exitCode = 1;      // for Ending::ByItself and Ending::Signal
+  const char* why = "";  // in the message, for Ending::ByItself
+  int wholeRecords = 0;  // the records the board holds, for the bytes the partial file holds
+  // The partial file holds at least this many bytes; 0: no partial file is kept.
+  size_t partialAtLeast = 0;
+  // The target: a plain file, or one with a second hard link (written in place).
+  bool hardLinked = false;
+  // The target is in a folder that takes no new file: the partial file goes to TMPDIR.
+  bool folderTakesNoNewFile = false;
+};
+void PrintTo(const ShortEndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ShortEndCase kShortEnds[] = {
+    {"BoardDropsOffTheLine",
+     {"--records", "3000", "--hang-up-after", "30000"},
+     Ending::ByItself,
+     0,
+     1,
+     "the link was lost (board unplugged?)",
+     3000,
+     20000},
+    {"BoardSilentToTheRecordsCommand",
+     {"--records", "40", "--silent", "d#"},
+     Ending::ByItself,
+     0,
+     1,
+     "",
+     40,
+     0},
+    {"FewerRecordsThanTheStatusReported",
+     {"--records", "40", "--record-count", "80"},
+     Ending::ByItself,
+     0,
+     1,
+     "the board holds 80 records and 40 came",
+     40,
+     1},
+    {"RecordNumbersPastTheCapacity",
+     {"--records", "400", "--capacity", "100"},
+     Ending::ByItself,
+     0,
+     1,
+     "the board sent more records than its capacity of 100",
+     400,
+     100 * 25},
+    {"Interrupted", {"--records", "4000"}, Ending::Signal, SIGINT, 130, "", 4000, 20000},
+    {"Terminated", {"--records", "4000"}, Ending::Signal, SIGTERM, 143, "", 4000, 20000},
+    {"HungUp", {"--records", "4000"}, Ending::Signal, SIGHUP, 129, "", 4000, 20000},
+    {"Killed", {"--records", "4000"}, Ending::Kill, 0, -1, "", 4000, 20000},
+    {"HardLinkedFileInterrupted",
+     {"--records", "4000"},
+     Ending::Signal,
+     SIGINT,
+     130,
+     "",
+     4000,
+     20000,
+     true},
+    {"HardLinkedFileKilled", {"--records", "4000"}, Ending::Kill, 0, -1, "", 4000, 20000, true},
+    {"FolderTakingNoNewFileBoardDropsOff",
+     {"--records", "3000", "--hang-up-after", "30000"},
+     Ending::ByItself,
+     0,
+     1,
+     "the link was lost (board unplugged?)",
+     3000,
+     20000,
+     false,
+     true},
+};
+
+// TMPDIR set for the programs a test starts, and put back at its end.
+class TemporaryFolderSet {
+ public:
+  explicit TemporaryFolderSet(const std::string& folder) {
+    if (const char* before = std::getenv("TMPDIR")) before_ = before;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolderSet() {
+    if (before_)
+      setenv("TMPDIR", before_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TemporaryFolderSet(const TemporaryFolderSet&) = delete;
+  TemporaryFolderSet& operator=(const TemporaryFolderSet&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+class ShortEndTest : public ::testing::TestWithParam<ShortEndCase> {};
+
+// The file the operator named stays byte for byte as it was (both its names, when it has two),
+// and what came is in the partial file beside it, in order; the message names both and says why.
+TEST_P(ShortEndTest, OldFileStaysAndWhatCameIsKeptBesideIt) {
+  const ShortEndCase& c = GetParam();
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), c.board);
+  ASSERT_TRUE(board.started());
+  const std::string folder = runtime.path() + "/kept", temporary = runtime.path() + "/tmp";
+  mkdir(folder.c_str(), 0755);
+  mkdir(temporary.c_str(), 0700);
+  const std::string path = folder + "/keep.csv", other = folder + "/also.csv";
+  const std::string old = test::WholeRecordsFile(30);  // yesterday's complete file
+  WriteBytes(path, old);
+  if (c.hardLinked) {
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  }
+  std::string partial = PartialFileName(path);
+  TemporaryFolderSet temporaryFolder(temporary);
+  std::optional<FolderTakingNoNewFile> locked;
+  if (c.folderTakesNoNewFile) {
+    locked.emplace(folder);
+    if (!locked->made()) GTEST_SKIP() << "this file system cannot lock a folder";
+    partial = temporary + "/keep.partial.csv";
+  }
+
+  test::RunningProgram cli({DORAVIZ_CLI, "retrieve", board.link(), path}, runtime.path());
+  if (c.ending != Ending::ByItself) {
+    ASSERT_TRUE(test::WaitForSize(partial, static_cast<off_t>(c.partialAtLeast)));
+    if (c.ending == Ending::Kill)
+      cli.killBetweenSystemCalls();
+    else
+      cli.signal(c.signal);
+  }
+  const Finished run = cli.wait(std::chrono::seconds(60));
+  locked.reset();
+
+  if (c.ending == Ending::Kill) {
+    EXPECT_EQ(cli.signalled(), SIGKILL);
+  } else {
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+  }
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(ReadBytes(path) == old) << "the old file was changed";
+  if (c.hardLinked) {
+    EXPECT_TRUE(ReadBytes(other) == old) << "the old file was changed";
+  }
+  const std::optional<std::string> kept = ReadBytes(partial);
+  if (c.partialAtLeast == 0) {
+    EXPECT_FALSE(kept) << "a partial file without records was kept";
+    EXPECT_NE(run.err.find(path + " was left as it was"), std::string::npos) << run.err;
+  } else {
+    ASSERT_TRUE(kept);
+    const std::string whole = test::WholeRecordsFile(c.wholeRecords);
+    EXPECT_GE(kept->size(), c.partialAtLeast);
+    EXPECT_TRUE(*kept == whole.substr(0, kept->size())) << "the partial file is not what came";
+    if (c.folderTakesNoNewFile) {
+      EXPECT_FALSE(ReadBytes(PartialFileName(path)));
+    }
+    if (c.ending != Ending::Kill) {
+      EXPECT_NE(run.err.find(path + " was left as it was"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(partial), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.ending == Ending::Kill ? 0 : 1)
+      << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ShortEndTest, ::testing::ValuesIn(kShortEnds),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// "retrieve PORT /dev/stdout >> log" appends to the log through the shell's descriptor: the
+// earlier lines stay, and the log is the same file.
+TEST(RecordsTarget, StdoutAppendedToALogKeepsTheLog) {
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), {"--records", std::to_string(kRecords)});
+  ASSERT_TRUE(board.started());
+  const std::string log = runtime.path() + "/log.csv";
+  WriteBytes(log, "earlier lines\n");
+  const ino_t inode = StatOf(log).st_ino;
+
+  const Finished run = test::RunProgram(
+      {"/bin/sh", "-c", std::string(DORAVIZ_CLI) + " retrieve \"$0\" /dev/stdout >> \"$1\"",
+       board.link(), log},
+      runtime.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadBytes(log), "earlier lines\n" + kWhole + "Upload complete: " +
+                                std::to_string(kRecords) + " records uploaded to /dev/stdout\n");
+  EXPECT_EQ(StatOf(log).st_ino, inode);
+  EXPECT_FALSE(ReadBytes(PartialFileName(log)));
+}
+
+// A FIFO whose reader leaves part way: the upload ends with a message, not silently by SIGPIPE.
+TEST(RecordsTarget, FifoWhoseReaderLeavesEndsWithAMessage) {
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000"});
+  ASSERT_TRUE(board.started());
+  const std::string fifo = runtime.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Reads a little, then goes.
+  auto reader = std::async(std::launch::async, [&] {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buffer[4096];
+    size_t got = 0;
+    ssize_t n;
+    while (got < 10000 && (n = read(fd, buffer, sizeof buffer)) > 0) got += size_t(n);
+    close(fd);
+  });
+  const Finished run = RunCli(runtime.path(), {"retrieve", board.link(), fifo});
+  reader.wait();
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("Upload aborted: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(fifo), std::string::npos) << run.err;
 }
 
 // --- The order the records reach the disk in ---------------------------------------------------
@@ -563,7 +788,7 @@ TEST(RecordsTarget, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishes) {
 // it is made with), its mode set, written, flushed, renamed to the file, and the folder flushed.
 // A failed call is marked so.
 std::vector<std::string> RecordsFileCalls(const std::string& log, const std::string& path) {
-  const std::string part = path + ".part", folder = path.substr(0, path.rfind('/'));
+  const std::string part = PartialFileName(path), folder = path.substr(0, path.rfind('/'));
   // strace pads the calls to a column before " = " and the result.
   auto result = [](const std::string& line) { return line.substr(line.rfind(" = ") + 3); };
   auto failed = [&](const std::string& line) { return result(line).rfind("-1", 0) == 0; };
@@ -627,9 +852,9 @@ const DurabilityCase kDurability[] = {
      [](const Finished& run, const std::string& path, const Calls& calls, ino_t) {
        EXPECT_EQ(run.exitCode, 1);
        EXPECT_EQ(run.err, "Upload aborted: Unable to write output file " + path +
-                              "; what could be saved is in " + path + ".part\n");
+                              "; what could be saved is in " + PartialFileName(path) + "\n");
        EXPECT_EQ(ReadBytes(path), kPrevious);
-       EXPECT_EQ(ReadBytes(path + ".part"), kWhole);
+       EXPECT_EQ(ReadBytes(PartialFileName(path)), kWhole);
        EXPECT_EQ(calls.back(), "fsync part failed");
      }},
     // The file has its name, and its bytes were on the disk before it took it: it is written.
@@ -637,7 +862,7 @@ const DurabilityCase kDurability[] = {
      [](const Finished& run, const std::string& path, const Calls& calls, ino_t) {
        ExpectComplete(run, path);
        EXPECT_EQ(ReadBytes(path), kWhole);
-       EXPECT_FALSE(ReadBytes(path + ".part"));
+       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
        EXPECT_EQ(calls.back(), "fsync folder failed");
      }},
     {"ModeThatCannotBeGivenLeavesNoPartialFile", "fchmod:error=EPERM",
@@ -646,7 +871,7 @@ const DurabilityCase kDurability[] = {
        ExpectComplete(run, path);
        EXPECT_EQ(ReadBytes(path), kWhole);
        EXPECT_EQ(StatOf(path).st_ino, inode);
-       EXPECT_FALSE(ReadBytes(path + ".part"));
+       EXPECT_FALSE(ReadBytes(PartialFileName(path)));
      }},
 };
 

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <sstream>
 
+#include "board_files.h"
 #include "cli_runs.h"
 #include "core/platform/posix_port.h"
 #include "sim/board_config.h"
@@ -70,18 +72,22 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
 
   const std::string alphaFile = FileOf(folder, "1Q", "alpha", ".csv");
   const std::string betaFile = FileOf(folder, "1R_x", "beta", ".csv");
-  const std::string gammaFile = FileOf(folder, "1Q", "gamma", ".csv");
+  // The unplugged board's records are not all there: they are kept under the partial name, and no
+  // file has the name of a complete board's file.
+  const std::string gammaFile = FileOf(folder, "1Q", "gamma", ".partial.csv");
   ASSERT_NE(alphaFile, "");
   ASSERT_NE(betaFile, "");
   ASSERT_NE(gammaFile, "");
+  EXPECT_EQ(FileOf(folder, "1Q", "gamma", ".csv"), "");
   const std::vector<std::string> lines = Lines(run.out.substr(logBytes));
   ASSERT_GE(lines.size(), 4u) << run.out;
   const std::vector<std::string> outcomes(lines.end() - 4, lines.end());
   EXPECT_EQ(outcomes[0], "Upload complete: 300 records uploaded to " + alphaFile);
   EXPECT_EQ(outcomes[1], "Upload complete: 120 records uploaded to " + betaFile);
-  EXPECT_EQ(outcomes[2].rfind("Upload aborted: The upload ended on a link error after ", 0), 0u)
+  EXPECT_EQ(outcomes[2].rfind("Upload aborted: The upload ended after ", 0), 0u) << outcomes[2];
+  EXPECT_NE(outcomes[2].find("the link was lost"), std::string::npos) << outcomes[2];
+  EXPECT_NE(outcomes[2].find("the records received are in " + gammaFile), std::string::npos)
       << outcomes[2];
-  EXPECT_NE(outcomes[2].find("written to " + gammaFile), std::string::npos) << outcomes[2];
   EXPECT_EQ(outcomes[3], "2 of 3 boards uploaded completely; 1 port could not be opened");
   // The held port may hold a board: it is named, with the cause.
   EXPECT_NE(
@@ -143,6 +149,41 @@ TEST(RetrieveAllEndToEnd, TwoNamesOfOneBoardAreWorkedOnce) {
   EXPECT_EQ(Lines(only.out).back(), "1 of 1 boards uploaded completely") << only.out;
   EXPECT_NE(FileOf(chosen, "1Q", "zeta", ".csv"), "");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(chosen), {}), 1);
+}
+
+// A file already there under the name the run would choose, for any second the run may start in,
+// is left as it was, and so is another run's partial file: the board's records go under the next
+// free name.
+TEST(RetrieveAllEndToEnd, FileOfTheChosenNameIsNeverReplaced) {
+  ScratchFolder runtime;
+  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "40"});
+  ASSERT_TRUE(alpha.started());
+  const std::string folder = runtime.path() + "/out";
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> planted;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t at = now - 1; at <= now + 20; ++at) {
+    std::tm local{};
+    localtime_r(&at, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string name = folder + "/1Q_alpha_" + stamp;
+    planted.push_back(name + ".csv");
+    planted.push_back(name + "-2.partial.csv");
+  }
+  for (const std::string& path : planted) test::WriteBytes(path, "yesterday's records");
+
+  Finished run = RunCli(runtime.path(), {"retrieve-all", folder}, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (const std::string& path : planted)
+    EXPECT_EQ(test::ReadBytes(path), "yesterday's records") << path;
+  // Neither the taken name nor the one whose partial file is taken: the third.
+  const std::string written = FileOf(folder, "1Q", "alpha", "-3.csv");
+  ASSERT_NE(written, "") << run.out;
+  EXPECT_NE(run.out.find("Upload complete: 40 records uploaded to " + written), std::string::npos)
+      << run.out;
+  EXPECT_EQ(test::ReadBytes(written), test::WholeRecordsFile(40));
 }
 
 TEST(RetrieveAllEndToEnd, NoBoardFoundOrNoFolderGivenFails) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/platform/output_file.h"
 #include "sim/board_config.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
@@ -38,10 +39,10 @@ TEST(RetrieveEndToEnd, FileHoldsEveryByteTheBoardSentWithLfExpanded) {
   EXPECT_TRUE(*file == expected) << "the file differs from the bytes the board sent";
 }
 
-TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
+TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameBesideTheFileAndFails) {
   ScratchFolder runtime;
-  // The header reply is 30 bytes and the acknowledgement 3; the board goes after 10,000 bytes of
-  // records, some 870 ms into the data.
+  // The status reply, the header reply of 30 bytes and the acknowledgement of 3 come first; the
+  // board goes some 10,000 bytes into the records, some 870 ms into the data.
   BoardSimProcess board(runtime.path(), {"--records", "400", "--hang-up-after", "10033"});
   ASSERT_TRUE(board.started());
   const std::string path = runtime.path() + "/records.csv";
@@ -50,10 +51,15 @@ TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("Upload aborted: The upload ended on a link error after "),
-            std::string::npos)
+  EXPECT_NE(run.err.find("Upload aborted: The upload ended after "), std::string::npos) << run.err;
+  EXPECT_NE(
+      run.err.find("the link was lost (board unplugged?); " + path +
+                   " was left as it was; the records received are in " + PartialFileName(path)),
+      std::string::npos)
       << run.err;
-  // What the port delivered before it failed is in the file, in order, after the header line.
+  EXPECT_FALSE(test::ReadBytes(path)) << "records that are not all there took the file's name";
+  // What the port delivered before it failed is in the partial file, in order, after the header
+  // line.
   // What was still waiting in the pseudo-terminal when the board dropped off is gone with it, as
   // with a real adapter: how much that is depends on how busy the machine is, so it is not
   // counted here.
@@ -61,7 +67,7 @@ TEST(RetrieveEndToEnd, BoardUnpluggedMidDataKeepsWhatCameAndFails) {
   for (const std::string& record : sim::MakeRecords(400)) sent += record + "\r\n";
   const std::string whole =
       sim::BoardConfig{}.header + "\r" + test::TextModeBytes(sent.substr(0, 10000));
-  const std::optional<std::string> file = test::ReadBytes(path);
+  const std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_GT(file->size(), sim::BoardConfig{}.header.size());
   EXPECT_EQ(*file, whole.substr(0, file->size()));

@@ -31,6 +31,7 @@
 namespace doraviz::test {
 namespace {
 
+using test::GatedClock;
 using ui::AllBoardsDialog;
 using ui::BoardsTable;
 using ui::FindControl;
@@ -314,6 +315,7 @@ class AllBoardsTest : public QObject {
     faking.typeName = "1Q\x1b[2J\nTrying x...Found!";
     faking.records = sim::MakeRecords(3);
     north.rawReplies["b#"] = "north\x1b]0;t\x07,104,2,10";
+    north.records = sim::MakeRecords(2);  // as many as its status says: a complete upload
     fixture.addBoard("ttyS0", faking);
     fixture.addBoard("north-01", north);
     AllBoardsDialog& dialog = fixture.open();
@@ -332,6 +334,45 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.column(BoardsTable::kOutcome), (QStringList{"done", "done"}));
     QVERIFY(FileStartingWith(records.path(), "1Q_[2J_Trying x...Found!_ttyS0_"));
     QVERIFY(FileStartingWith(records.path(), "unknown_north-01_"));
+  }
+
+  // "Stop" in the middle of a board's records: its records are not all there, so no file has
+  // the name a complete board's file has; what came is in the partial file of that name.
+  void stopMidRecordsKeepsWhatCameUnderThePartialName() {
+    Fixture fixture;
+    sim::BoardConfig config;
+    config.records = sim::MakeRecords(2000);
+    fixture.addBoard("ttyS0", config);
+    GatedClock clock(fixture.world.clock, 5);
+    Environment env{fixture.world.serial, clock, fixture.world.stop};
+    fixture.dialog = std::make_unique<AllBoardsDialog>(env, fixture.scripted.services());
+    fixture.dialog->show();
+    AllBoardsDialog& dialog = *fixture.dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    ScratchFolder records;
+    fixture.scripted.files.paths = {QString::fromStdString(records.path())};
+    fixture.button(res::kRetrieveAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(clock.held(), kRunLimitMs);
+    fixture.button(res::kStopButton)->click();
+    clock.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    const QString outcome = fixture.table().text(0, BoardsTable::kOutcome);
+    QVERIFY2(outcome.startsWith("stopped at "), qPrintable(outcome));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(records.path()))
+      names.push_back(entry.path().filename().string());
+    QCOMPARE(names.size(), size_t{1});
+    QVERIFY2(names[0].rfind("1Q_ttyS0_", 0) == 0 && names[0].ends_with(".partial.csv"),
+             names[0].c_str());
+    const std::optional<std::string> kept = ReadBytes(records.file(names[0]));
+    QVERIFY(kept);
+    const std::string whole = UploadAlone(config, fixture.folder.file("alone.csv"));
+    QVERIFY(kept->size() > config.header.size() + 255);
+    QVERIFY(kept->size() < whole.size());
+    QVERIFY(*kept == whole.substr(0, kept->size()));
+    fixture.dialog.reset();  // before the clock it runs on
   }
 
   void anExistingFileIsNeverReplaced() {

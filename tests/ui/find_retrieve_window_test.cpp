@@ -2,11 +2,14 @@
 // clock, with the file dialog and the message boxes scripted.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <chrono>
 #include <future>
 
 #include "core/discovery/probe_boards.h"
+#include "core/platform/output_file.h"
 #include "core/report/port_open_failure.h"
 #include "core/status/status_query.h"
 #include "support/sim_fixture.h"
@@ -21,6 +24,7 @@
 
 using doraviz::sim::BoardConfig;
 using doraviz::sim::MakeRecords;
+using doraviz::test::GatedClock;
 using doraviz::test::RecordingEditorLauncher;
 using doraviz::test::ScriptedFileDialogs;
 using doraviz::test::ScriptedMessageBoxes;
@@ -105,6 +109,36 @@ struct WindowFixture {
     const QString path = QString::fromStdString(folder.file(name));
     files.paths.push_back(path);
     return path;
+  }
+};
+
+// A window whose uploads run on a GatedClock, held after the fifth chunk of a 2,000-record board
+// on ttyS0, uploading into a file that holds yesterday's records.
+struct HeldUploadFixture {
+  WindowFixture window;
+  GatedClock clock{window.world.clock, 5};
+  doraviz::Environment env{window.world.serial, clock, window.world.stop};
+  BoardConfig board = Board("1Q", 2000);
+  std::unique_ptr<CDoravizDlg> dialog;
+  QString path;
+  const std::string old = "yesterday's records";
+
+  CDoravizDlg& start() {
+    window.world.serial.addBoard("ttyS0", board);
+    path = window.chooseFile("records.csv");
+    test::WriteBytes(path.toStdString(), old);
+    doraviz::ui::g_boardStatus.reset();
+    dialog = std::make_unique<CDoravizDlg>(
+        env, doraviz::ui::WindowServices{window.boxes, window.files, window.editor});
+    dialog->show();
+    const int index = dialog->addPortEntry("ttyS0");
+    dialog->portList()->setCurrentIndex(index);
+    dialog->OnRetrieveData();
+    return *dialog;
+  }
+  ~HeldUploadFixture() {
+    clock.open();    // never left holding a worker
+    dialog.reset();  // waits for it
   }
 };
 
@@ -443,26 +477,90 @@ class FindRetrieveWindowTest : public QObject {
     QVERIFY(!QFile::exists(path + ".part"));
   }
 
-  // Closing the window while the worker runs waits for it: the file is complete and its message
-  // was shown before the window went.
-  void closingDuringAnUploadWaitsForIt() {
-    WindowFixture fixture;
-    BoardConfig board = Board("1Q", 500);
-    fixture.world.serial.addBoard("ttyS0", board);
-    const QString path = fixture.chooseFile("records.csv");
-    CDoravizDlg& dialog = fixture.open();
-    fixture.select("ttyS0");
-    const auto& boxes = fixture.boxes;
-
-    dialog.OnRetrieveData();
-    QVERIFY(dialog.workers().busy());
+  // Closing the window while an upload runs asks whether to stop it. Yes stops it within a
+  // second of the board's time: the file keeps yesterday's records, the records received are in
+  // the partial file beside it, and the message says so before the window goes.
+  void closingDuringAnUploadAndAnsweringYesStopsIt() {
+    HeldUploadFixture fixture;
+    CDoravizDlg& dialog = fixture.start();
+    QTRY_VERIFY(fixture.clock.held());
+    fixture.window.boxes.answers = {true};
+    // Opened from the wait for the worker, once the question has been answered.
+    QTimer::singleShot(0, [&] { fixture.clock.open(); });
     dialog.close();
 
     QVERIFY(!dialog.isVisible());
     QVERIFY(!dialog.workers().busy());
-    QCOMPARE(boxes.shown.size(), size_t{1});
-    QCOMPARE(boxes.shown[0].caption, QString("Upload complete"));
-    QCOMPARE(test::ReadBytes(path.toStdString()), ExpectedFile(board));
+    const auto& shown = fixture.window.boxes.shown;
+    QCOMPARE(shown.size(), size_t{2});
+    QVERIFY(shown[0].question);
+    QCOMPARE(shown[0].caption, QString("Retrieve Data"));
+    QCOMPARE(shown[1].caption, QString("Upload aborted"));
+    const std::string path = fixture.path.toStdString();
+    const std::string partial = doraviz::PartialFileName(path);
+    QVERIFY2(shown[1].text.contains("the upload was stopped; " + fixture.path +
+                                    " was left as it was; the records received are in " +
+                                    QString::fromStdString(partial)),
+             qPrintable(shown[1].text));
+    QCOMPARE(test::ReadBytes(path), fixture.old);
+    const std::optional<std::string> kept = test::ReadBytes(partial);
+    QVERIFY(kept);
+    const std::string whole = ExpectedFile(fixture.board);
+    QVERIFY(kept->size() > fixture.board.header.size() + 255);
+    QVERIFY(kept->size() < whole.size());
+    QVERIFY(*kept == whole.substr(0, kept->size()));
+    const double stoppedAfterMs = std::chrono::duration<double, std::milli>(
+                                      fixture.window.world.clock.now() - fixture.clock.openedAt)
+                                      .count();
+    QVERIFY2(stoppedAfterMs < 1000, qPrintable(QString::number(stoppedAfterMs)));
+    QVERIFY(!fixture.window.world.serial.isOpen("ttyS0"));
+  }
+
+  // No keeps the window open and the upload running: it finishes whole, and the window then
+  // closes without asking again.
+  void closingDuringAnUploadAndAnsweringNoKeepsItRunning() {
+    HeldUploadFixture fixture;
+    CDoravizDlg& dialog = fixture.start();
+    QTRY_VERIFY(fixture.clock.held());
+    fixture.window.boxes.answers = {false};
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+    QVERIFY(dialog.workers().busy());
+
+    fixture.clock.open();
+    QTRY_VERIFY(!dialog.workers().busy());
+    dialog.close();
+    QVERIFY(!dialog.isVisible());
+    const auto& shown = fixture.window.boxes.shown;
+    QCOMPARE(shown.size(), size_t{2});
+    QVERIFY(shown[0].question);
+    QCOMPARE(shown[1].caption, QString("Upload complete"));
+    QCOMPARE(test::ReadBytes(fixture.path.toStdString()), ExpectedFile(fixture.board));
+    QVERIFY(!test::ReadBytes(doraviz::PartialFileName(fixture.path.toStdString())));
+  }
+
+  // The status the window read of the port says how many records to expect: fewer is not a
+  // complete upload.
+  void retrieveExpectsTheRecordsTheStatusReported() {
+    WindowFixture fixture;
+    BoardConfig board = Board("1Q", 30);
+    board.reportedRecordCount = 60;
+    fixture.world.serial.addBoard("ttyS0", board);
+    const QString path = fixture.chooseFile("records.csv");
+    CDoravizDlg& dialog = fixture.open();
+    fixture.select("ttyS0");
+    dialog.QueryBoardStatus();
+    QTRY_COMPARE(g_boardRecordCount, 60);  // the query runs off the window
+    QTRY_VERIFY(ControlById(dialog, res::kRetrieveButton)->isEnabled());
+
+    dialog.OnRetrieveData();
+    QTRY_COMPARE(fixture.boxes.shown.size(), size_t{1});
+    QTRY_VERIFY(!dialog.workers().busy());
+    QCOMPARE(fixture.boxes.shown[0].caption, QString("Upload aborted"));
+    QVERIFY2(fixture.boxes.shown[0].text.contains("the board holds 60 records and 30 came"),
+             qPrintable(fixture.boxes.shown[0].text));
+    QVERIFY(!test::ReadBytes(path.toStdString()));
+    QCOMPARE(test::ReadBytes(doraviz::PartialFileName(path.toStdString())), ExpectedFile(board));
   }
 
   void twoUploadsAtOnceEachWriteTheirOwnFile() {

@@ -8,10 +8,15 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <vector>
 
+#include "core/link/clock.h"
 #include "ui/common/window_services.h"
 
 namespace doraviz::test {
@@ -38,6 +43,43 @@ class ScriptedMessageBoxes final : public ui::MessageBoxes {
 
   std::vector<ShownMessage> shown;
   std::deque<bool> answers;
+};
+
+// The clock of a window whose upload is to be held at a known point: the upload's pause after the
+// `holdAt`-th chunk of records waits until the test opens the gate. Time is the virtual clock's.
+class GatedClock final : public Clock {
+ public:
+  GatedClock(Clock& inner, int holdAt) : inner_(inner), holdAt_(holdAt) {}
+
+  std::chrono::nanoseconds now() const override { return inner_.now(); }
+  void sleep(std::chrono::nanoseconds duration) override {
+    if (duration == std::chrono::milliseconds(20) && ++pauses_ == holdAt_) {
+      std::unique_lock lock(mutex_);
+      held_ = true;
+      opened_.wait(lock, [this] { return open_; });
+    }
+    inner_.sleep(duration);
+  }
+  bool held() {
+    std::lock_guard lock(mutex_);
+    return held_;
+  }
+  // Lets the upload go on, noting the moment it did.
+  void open() {
+    std::lock_guard lock(mutex_);
+    openedAt = inner_.now();
+    open_ = true;
+    opened_.notify_all();
+  }
+  std::chrono::nanoseconds openedAt{};
+
+ private:
+  Clock& inner_;
+  const int holdAt_;
+  std::atomic<int> pauses_{0};
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool held_ = false, open_ = false;
 };
 
 // Answers file and folder dialogs with the scripted paths in turn, then as if cancelled.

@@ -16,6 +16,7 @@
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/run_at_once.h"
 #include "core/parallel/shortcuts_at_once.h"
+#include "core/platform/output_file.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 #include "support/firmware_image.h"
@@ -82,6 +83,7 @@ TEST(ProbeBoardsAtOnce, SameLogAndBoardsAsOneAfterTheOther) {
 // probe, the status query and the upload, one after the other, as the windows run them.
 struct Single {
   std::string file;
+  std::string partial;
   std::vector<RecordingReporter::Message> messages;
   int code = -1;
 };
@@ -93,10 +95,13 @@ Single UploadAlone(const sim::BoardConfig& config, const std::string& path) {
   std::string log;
   std::vector<std::string> found;
   ProbeBoards(world.env, log, found);
-  AskBoardStatus(world.env, "alone");
-  if (std::optional<UploadJob> job = PrepareUpload(world.env, "alone", path, 0, reporter))
+  std::optional<StatusAnswer> answer = AskBoardStatus(world.env, "alone");
+  if (std::optional<UploadJob> job = PrepareUpload(world.env, "alone", path, 0, reporter)) {
+    if (answer) job->board = answer->status;
     single.code = UploadThreadProc(std::move(*job), reporter, world.clock);
+  }
   single.file = test::ReadBytes(path).value_or("(none)");
+  single.partial = test::ReadBytes(PartialFileName(path)).value_or("(none)");
   single.messages = reporter.messages();
   return single;
 }
@@ -208,11 +213,17 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
     const Single alone = UploadAlone(configs[ports[i]], folder.file(ports[i] + "-alone.csv"));
     ASSERT_TRUE(results[i].result);
     EXPECT_EQ(results[i].result->code, alone.code);
-    EXPECT_TRUE(test::ReadBytes(path) == alone.file) << "the file differs";
+    EXPECT_TRUE(test::ReadBytes(path).value_or("(none)") == alone.file) << "the file differs";
+    EXPECT_TRUE(test::ReadBytes(PartialFileName(path)).value_or("(none)") == alone.partial)
+        << "the partial file differs";
     std::vector<RecordingReporter::Message> messages = observer.reporters[i].messages();
-    for (RecordingReporter::Message& m : messages)
-      if (size_t at = m.text.find(path); at != std::string::npos)
-        m.text.replace(at, path.size(), folder.file(ports[i] + "-alone.csv"));
+    const std::string alonePath = folder.file(ports[i] + "-alone.csv");
+    for (RecordingReporter::Message& m : messages) {
+      for (const auto& [from, to] : {std::pair{PartialFileName(path), PartialFileName(alonePath)},
+                                     std::pair{path, alonePath}})
+        if (size_t at = m.text.find(from); at != std::string::npos)
+          m.text.replace(at, from.size(), to);
+    }
     EXPECT_EQ(messages, alone.messages);
     EXPECT_EQ(observer.calls(i), (std::vector<std::string>{"probed", "status", "uploaded"}));
     EXPECT_FALSE(world.serial.isOpen(ports[i]));
@@ -221,7 +232,8 @@ TEST_F(RetrieveAtOnceTest, EveryBoardGetsTheFileItsOwnUploadWrites) {
   EXPECT_EQ(results[0].status->line, "1Q:  ver 1.4   300/4000 records");
   EXPECT_EQ(observer.reporters[0].range(), (std::pair<int32_t, int32_t>{0, 300}));
   EXPECT_EQ(results[1].result->code, 0);
-  EXPECT_EQ(results[2].result->code, 1);  // aborted, what came is kept
+  EXPECT_EQ(results[2].result->code, 1);  // aborted, what came is kept beside the file
+  EXPECT_EQ(results[2].result->partialPath, PartialFileName(folder.file("2.csv")));
   EXPECT_EQ(results[3].result->failure, "ttyS3: the board did not acknowledge the records command");
   EXPECT_EQ(results[4].status->line, kFallbackStatusLine);
   EXPECT_EQ(results[4].result->code, 0);

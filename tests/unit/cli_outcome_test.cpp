@@ -99,7 +99,7 @@ TEST(RowReporterCause, JoinsTheFailureThatDidNotTellIt) {
     std::string cause;
     std::string line;
   };
-  const std::string cause = "ttyS0: out/1Q_ttyS0.csv.part: Too many open files";
+  const std::string cause = "ttyS0: out/1Q_ttyS0.partial.csv: Too many open files";
   const std::string tooLong = "The file path is too long (300 bytes; at most 254), so ...";
   const Case cases[] = {
       {"file not created", MessageKind::Failure, kUnableToCreateFileText, cause,

@@ -13,6 +13,7 @@
 #include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
 #include "core/manage/firmware_update.h"
+#include "core/platform/output_file.h"
 #include "core/retrieval/upload.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"
@@ -146,7 +147,7 @@ TEST(StoppablePort, APauseEndsSoonAfterTheStop) {
   EXPECT_EQ(exchange.send(board::kStatus).error, ExchangeError::Write);
 }
 
-TEST(StoppablePort, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
+TEST(StoppablePort, UploadStoppedInTheDataKeepsTheFileAndWhatCameBesideIt) {
   SimWorld world;
   test::ScratchFolder folder;
   sim::BoardConfig config;
@@ -163,21 +164,29 @@ TEST(StoppablePort, UploadStoppedInTheDataKeepsWhatCameAsOnALostLink) {
 
   std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 200, reporter);
   ASSERT_TRUE(job);
+  job->stop = &world.stop;
   UploadOutcome outcome;
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock, nullptr, &outcome), 1);
 
-  EXPECT_TRUE(outcome.fileWritten);
+  EXPECT_FALSE(outcome.fileWritten);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.partialPath, PartialFileName(path));
+  EXPECT_EQ(test::ReadBytes(path), "previous content");
   EXPECT_FALSE(world.serial.isOpen("ttyS0"));
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   const std::string whole = config.header + "\r" + test::TextModeBytes(sent);
-  const std::optional<std::string> file = test::ReadBytes(path);
+  const std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_GT(file->size(), config.header.size() + 20 * 30);
   EXPECT_LT(file->size(), whole.size());
   EXPECT_EQ(*file, whole.substr(0, file->size()));
   ASSERT_EQ(reporter.messages.size(), 1u);
-  EXPECT_EQ(reporter.messages[0].rfind("Upload aborted: The upload ended on a link error", 0), 0u);
+  EXPECT_NE(reporter.messages[0].find("the upload was stopped; " + path +
+                                      " was left as it was; the records received are in " +
+                                      PartialFileName(path)),
+            std::string::npos)
+      << reporter.messages[0];
   EXPECT_EQ(board.state().commands, (std::vector<std::string>{"c#", "d#"}));
 }
 

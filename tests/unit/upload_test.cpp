@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "core/platform/file_paths.h"
+#include "core/platform/output_file.h"
 #include "core/retrieval/csv_file.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
@@ -51,15 +52,24 @@ struct UploadCase {
   std::function<void(sim::BoardConfig&)> change;
   std::string file;  // the whole file afterwards
   int exitCode;
-  std::vector<Message> messages;  // "{path}" stands for the file's path
+  std::vector<Message> messages;  // "{path}" and "{partial}" stand for the two files' paths
   std::vector<int32_t> progress;  // every position set, in order
+  std::optional<std::string> partial = std::nullopt;  // the partial file kept beside the file
+  std::optional<BoardStatus> board = std::nullopt;    // the status read before the upload
 };
 
 class UploadTest : public ::testing::TestWithParam<UploadCase> {};
 
 std::string WithPath(std::string text, const std::string& path) {
-  if (size_t at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, path);
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"{path}", path}, {"{partial}", PartialFileName(path)}})
+    for (size_t at; (at = text.find(name)) != std::string::npos;)
+      text.replace(at, name.size(), value);
   return text;
+}
+
+BoardStatus Status(int32_t count, int32_t capacity) {
+  return BoardStatus{"1Q", 104, count, capacity};
 }
 
 TEST_P(UploadTest, WritesTheFile) {
@@ -75,10 +85,11 @@ TEST_P(UploadTest, WritesTheFile) {
 
   std::optional<UploadJob> job = PrepareUpload(world.env, "ttyS0", path, 3, reporter);
   ASSERT_TRUE(job);
+  job->board = c.board;
   EXPECT_EQ(UploadThreadProc(std::move(*job), reporter, world.clock), c.exitCode);
 
   EXPECT_EQ(test::ReadBytes(path), c.file);
-  EXPECT_FALSE(test::ReadBytes(path + ".part")) << "the partial file was left behind";
+  EXPECT_EQ(test::ReadBytes(PartialFileName(path)), c.partial);
   std::vector<Message> expected;
   for (const Message& m : c.messages)
     expected.push_back({m.caption, WithPath(m.text, path), m.kind});
@@ -151,11 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {kThreeUploaded},
                    {0, 3, 0}},
+        // A board that does not send its records leaves the file as it was: a header line alone
+        // is no records file.
         UploadCase{
-            "AckTooShort", [](auto& c) { c.rawReplies["d#"] = "%d"; }, kHeaderLine, 1, {}, {0}},
+            "AckTooShort", [](auto& c) { c.rawReplies["d#"] = "%d"; }, kPrevious, 1, {}, {0}},
         UploadCase{"AckWrongByte",
                    [](auto& c) { c.rawReplies["d#"] = "%D:0,a\r\n"; },
-                   kHeaderLine,
+                   kPrevious,
                    1,
                    {},
                    {0}},
@@ -195,20 +208,64 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {{"Upload complete", "13 records uploaded to {path}", MessageKind::Success}},
                    {0, 12, 13, 0}},
-        // Unplugged in the middle of record 2: every byte received is still saved, and the
-        // upload is not reported complete.
+        // Unplugged in the middle of record 2: the file keeps its old records, and every byte
+        // received is kept in the partial file beside it.
         UploadCase{"LinkLostMidData",
                    [](auto& c) {
                      c.hangUpAfterBytesSent =
                          kHeaderReply + kAck + std::string("0,a\r\n1,b\r\n2,").size();
                    },
-                   kHeaderLine + "0,a\r\r\n1,b\r\r\n2,",
+                   kPrevious,
                    1,
                    {{"Upload aborted",
-                     "The upload ended on a link error after 2 records; the records received "
-                     "were written to {path}",
+                     "The upload ended after 2 records: the link was lost (board unplugged?); "
+                     "{path} was left as it was; the records received are in {partial}",
                      MessageKind::Failure}},
-                   {0, 2}},
+                   {0, 2},
+                   kHeaderLine + "0,a\r\r\n1,b\r\r\n2,"},
+        // The status reported more records than came before the board fell silent (another
+        // program on the port took some): not complete.
+        UploadCase{"FewerRecordsThanTheStatusReported",
+                   [](auto&) {},
+                   kPrevious,
+                   1,
+                   {{"Upload aborted",
+                     "The upload ended after 3 records: the board holds 5 records and 3 came; "
+                     "{path} was left as it was; the records received are in {partial}",
+                     MessageKind::Failure}},
+                   {0, 3},
+                   kHeaderLine + kRecordBytes,
+                   Status(5, 4000)},
+        UploadCase{"AsManyRecordsAsTheStatusReported",
+                   [](auto&) {},
+                   kHeaderLine + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0},
+                   std::nullopt,
+                   Status(3, 4000)},
+        // A count of 0 is a rejected reply or an empty board: nothing to compare with.
+        UploadCase{"StatusCountOfZeroIsNotCompared",
+                   [](auto&) {},
+                   kHeaderLine + kRecordBytes,
+                   0,
+                   {kThreeUploaded},
+                   {0, 3, 0},
+                   std::nullopt,
+                   Status(0, 0)},
+        // Record numbers past what the board can hold: a board that does not fall silent.
+        UploadCase{"RecordNumbersPastTheCapacity",
+                   [](auto&) {},
+                   kPrevious,
+                   1,
+                   {{"Upload aborted",
+                     "The upload ended after 3 records: the board sent more records than its "
+                     "capacity of 2 (a board that does not fall silent); {path} was left as it "
+                     "was; the records received are in {partial}",
+                     MessageKind::Failure}},
+                   {0, 3},
+                   kHeaderLine + kRecordBytes,
+                   Status(2, 2)},
         // Lost before the header ended: the file is not touched.
         UploadCase{
             "LinkLostInHeader", [](auto& c) { c.hangUpAfterBytesSent = 5; }, kPrevious, 1, {}, {0}},
@@ -230,9 +287,23 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {},
                    {0}},
+        // Zero bytes, then bytes without a record number, past what a full board sends: ended
+        // all the same, and with no record text nothing is kept.
+        UploadCase{"BabbleWithoutRecordNumbersPastTheCapacity",
+                   [](auto& c) { c.records = {std::string(1, '\0') + std::string(5000, 'x')}; },
+                   kPrevious,
+                   1,
+                   {{"Upload aborted",
+                     "The upload ended after 0 records: the board sent more records than its "
+                     "capacity of 2 (a board that does not fall silent); {path} was left as it "
+                     "was; no record was received",
+                     MessageKind::Failure}},
+                   {0},
+                   std::nullopt,
+                   Status(2, 2)},
         UploadCase{"LinkLostInAck",
                    [](auto& c) { c.hangUpAfterBytesSent = kHeaderReply + 2; },
-                   kHeaderLine,
+                   kPrevious,
                    1,
                    {},
                    {0}}),
@@ -377,7 +448,7 @@ TEST_F(ChunkedUpload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd
     std::function<void()> look_;
   } watcher([&] {
     EXPECT_EQ(test::ReadBytes(path), kPrevious);
-    std::optional<std::string> part = test::ReadBytes(path + ".part");
+    std::optional<std::string> part = test::ReadBytes(PartialFileName(path));
     ASSERT_TRUE(part);
     EXPECT_EQ(*part, whole.substr(0, part->size()));
     partSizes.push_back(part->size());
@@ -385,14 +456,15 @@ TEST_F(ChunkedUpload, RecordsReachThePartialFileAsTheyComeAndTheFileOnlyAtTheEnd
   EXPECT_EQ(UploadThreadProc(std::move(*job), watcher, world.clock), 0);
 
   EXPECT_EQ(test::ReadBytes(path), whole);
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  EXPECT_FALSE(test::ReadBytes(PartialFileName(path)));
   ASSERT_GT(partSizes.size(), 3u);
   EXPECT_TRUE(std::is_sorted(partSizes.begin(), partSizes.end()));
   EXPECT_GT(partSizes.back(), kHeaderLine.size() + 1000);
 }
 
 // Memory runs out while the records come (here where the progress moves): the upload stops with
-// its message, and the file takes the records received so far, not the header line alone.
+// its message, the file keeps its old records, and the records received so far are kept beside
+// it.
 TEST_F(ChunkedUpload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
   class OutOfMemory final : public Reporter {
    public:
@@ -408,15 +480,18 @@ TEST_F(ChunkedUpload, OutOfMemoryStopsWithTheRecordsSoFarInTheFile) {
   } outOfMemory(reporter);
   EXPECT_EQ(UploadThreadProc(std::move(*job), outOfMemory, world.clock), 1);
 
-  EXPECT_EQ(
-      reporter.messages(),
-      (std::vector<Message>{{"Upload aborted", "Memory allocation error", MessageKind::Failure}}));
-  std::optional<std::string> file = test::ReadBytes(path);
+  EXPECT_EQ(reporter.messages(),
+            (std::vector<Message>{{"Upload aborted",
+                                   "Memory allocation error; " + path +
+                                       " was left as it was; the records received are in " +
+                                       PartialFileName(path),
+                                   MessageKind::Failure}}));
+  EXPECT_EQ(test::ReadBytes(path), kPrevious);
+  std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_GT(file->size(), kHeaderLine.size());
   EXPECT_LT(file->size(), whole.size());
   EXPECT_EQ(*file, whole.substr(0, file->size()));
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
   EXPECT_FALSE(world.serial.isOpen("ttyS0"));
 }
 
@@ -465,7 +540,7 @@ TEST(Upload, SecondUploadIntoTheSameFileIsRefusedAndTheFirstFinishesWhole) {
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   EXPECT_EQ(test::ReadBytes(path), kHeaderLine + test::TextModeBytes(sent));
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  EXPECT_FALSE(test::ReadBytes(PartialFileName(path)));
 }
 
 // A folder can never take the records: refused before the port is opened, so the board is never
@@ -484,7 +559,7 @@ TEST(Upload, FolderIsRefusedBeforeThePortOpens) {
                 {"File Open Error", "Unable to create output file", MessageKind::Failure}}));
   EXPECT_EQ(world.serial.openCount("ttyS0"), 0);
   EXPECT_TRUE(board.state().received.empty());
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  EXPECT_FALSE(test::ReadBytes(PartialFileName(path)));
   EXPECT_TRUE(std::filesystem::is_directory(path + "/inside"));
 }
 
@@ -529,13 +604,13 @@ TEST(Upload, FullDiskKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(reporter.messages(),
             (std::vector<Message>{{"Upload aborted",
                                    "Unable to write output file " + path +
-                                       "; what could be saved is in " + path + ".part",
+                                       "; what could be saved is in " + PartialFileName(path),
                                    MessageKind::Failure}}));
   EXPECT_EQ(test::ReadBytes(path), kPrevious);
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   const std::string whole = kHeaderLine + test::TextModeBytes(sent);
-  const std::optional<std::string> part = test::ReadBytes(path + ".part");
+  const std::optional<std::string> part = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(part);
   EXPECT_LT(part->size(), whole.size());
   EXPECT_EQ(*part, whole.substr(0, part->size()));
@@ -618,7 +693,7 @@ TEST(Upload, FileThatTookItsNameIsWrittenWhenItsFolderCannotBeFlushed) {
   std::string sent;
   for (const std::string& record : config.records) sent += record + "\r\n";
   EXPECT_EQ(test::ReadBytes(path), kHeaderLine + test::TextModeBytes(sent));
-  EXPECT_FALSE(test::ReadBytes(path + ".part"));
+  EXPECT_FALSE(test::ReadBytes(PartialFileName(path)));
 }
 #endif
 

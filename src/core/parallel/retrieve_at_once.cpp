@@ -7,17 +7,19 @@ namespace doraviz {
 namespace {
 
 UploadResult UploadBoard(Environment& env, const std::string& port, const std::string& path,
-                         int32_t progressHigh, Reporter& reporter) {
+                         const StatusAnswer& status, Reporter& reporter) {
   UploadResult result;
   // A port that cannot be opened is named in the error already.
   std::optional<UploadJob> job =
-      PrepareUpload(env, port, path, progressHigh, reporter, &result.failure);
+      PrepareUpload(env, port, path, status.recordCount(), reporter, &result.failure);
   if (job) {
+    job->board = status.status;
     std::string failure;
     UploadOutcome outcome;
     result.code = UploadThreadProc(std::move(*job), reporter, env.clock, &failure, &outcome);
     result.failure = failure.empty() ? "" : port + ": " + failure;
     result.fileWritten = outcome.fileWritten;
+    result.partialPath = outcome.partialPath;
   }
   return result;
 }
@@ -29,8 +31,7 @@ std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<st
   return OnEveryBoardAtOnce(
       env, ports, observer, [&](size_t i, const std::string& board, const StatusAnswer& status) {
         const std::string path = observer.recordsPath(i, status);
-        UploadResult upload =
-            UploadBoard(env, board, path, status.recordCount(), observer.reporter(i));
+        UploadResult upload = UploadBoard(env, board, path, status, observer.reporter(i));
         observer.uploadEnded(i, upload);
         return upload;
       });

@@ -5,6 +5,7 @@
 
 #include "core/discovery/probe_boards.h"
 #include "core/link/environment.h"
+#include "core/link/stop_request.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
 #include "core/status/status_query.h"
@@ -19,6 +20,9 @@ struct UploadResult {
   int code = 1;
   std::string failure;
   bool fileWritten = false;  // the file holds the header line and every record received
+  // The records were not all there: the file was left as it was and what came is here (the
+  // partial file beside it); empty when nothing was kept.
+  std::string partialPath;
 };
 
 using PortRetrieval = BoardAtOnce<UploadResult>;

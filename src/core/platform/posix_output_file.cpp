@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -148,6 +149,67 @@ void FlushFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// The descriptor a path such as /dev/stdout, /dev/fd/3 or /proc/self/fd/3 names, directly or
+// through links: the shell's redirection behind it (">> log" appends) is written through it,
+// never replaced. Nothing for any other path.
+std::optional<int> DescriptorNamed(std::string path) {
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (int hop = 0; hop < 40; ++hop) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string& folder :
+         {std::string("/dev/fd/"), std::string("/proc/self/fd/"), self}) {
+      if (path.rfind(folder, 0) != 0 || path.size() == folder.size()) continue;
+      const std::string number = path.substr(folder.size());
+      if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9)
+        return std::nullopt;
+      return std::stoi(number);
+    }
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    std::string target(static_cast<size_t>(status.st_size) + 256, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(length));
+    if (target.front() != '/') target = FolderOf(path) + "/" + target;
+    path = target;
+  }
+  return std::nullopt;
+}
+
+// Writes all of `size` bytes, going on after a signal unless `stop` was asked. A descriptor that
+// does not wait in the system (a FIFO or terminal of ours) waits for its reader where the stop can
+// end the wait.
+bool WriteAll(int fd, const char* data, size_t size, const StopRequest* stop) {
+  const auto stopped = [stop] { return stop && stop->requested(); };
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitForReader(fd, stop)) return false;
+      continue;
+    }
+    // A stop signal's handler has made the stop before the call it interrupted returns.
+    if (n < 0 && errno == EINTR && !stopped()) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+    // A stop that came after some bytes went in cuts the write short instead of failing it.
+    if (size > 0 && stopped()) return false;
+  }
+  return true;
+}
+
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder == '/' ? folder : "/tmp";
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 bool IsFolder(const std::string& path) {
@@ -159,10 +221,21 @@ bool OutputFile::open(const std::string& path) {
   abandon();
   target_ = path;
   partial_.clear();
-  emptyFirst_ = false;
-  renamed_ = false;
+  held_.clear();
+  written_ = 0;
+  done_ = false;
   failure_.clear();
   if (path.empty()) return fail("no file name was given");
+
+  // A descriptor the caller holds open is written through, as the shell set it up.
+  if (const std::optional<int> named = DescriptorNamed(path)) {
+    way_ = Way::Direct;
+    struct stat status {};
+    if (fstat(*named, &status) != 0) return fail(SystemError(path, errno));
+    if (S_ISDIR(status.st_mode)) return fail(path + " is a folder");
+    fd_ = fcntl(*named, F_DUPFD_CLOEXEC, 3);
+    return fd_ >= 0 || fail(SystemError(path, errno));
+  }
 
   std::string refusedLink;
   std::optional<std::string> followed = FollowLinks(path, &refusedLink);
@@ -171,8 +244,7 @@ bool OutputFile::open(const std::string& path) {
                 " is another user's symbolic link in a folder anyone may write to; it is not "
                 "followed");
 
-  // What the path names, as the system follows it: the links of /proc (/dev/stdout, /dev/fd/N)
-  // name pipes and terminals that no path spells.
+  // What the path names, as the system follows it.
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) return fail(path + " is a folder");
@@ -188,7 +260,7 @@ bool OutputFile::open(const std::string& path) {
   }
 
   target_ = *followed;
-  partial_ = target_ + ".part";
+  partial_ = PartialFileName(target_);
   if (exists) {
     // As a shell's redirection refuses it, whatever the folder allows.
     if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)
@@ -202,84 +274,114 @@ bool OutputFile::open(const std::string& path) {
       return fail(errno == EBUSY ? target_ + " is being written by another upload"
                                  : SystemError(partial_, errno));
   }
-  // Written in place, as a plain program writes it: its links and its mode stay as they are.
+  // Written in place at the end, as a plain program writes it: its links and its mode stay as they
+  // are. Held and locked from now on, so a second writer is refused.
   way_ = Way::InPlace;
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) return fail(SystemError(target_, errno));
-  if (!Lock(fd_)) {
-    ::close(fd_);
-    fd_ = -1;
-    errno = EBUSY;
+  targetFd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (targetFd_ < 0) return fail(SystemError(target_, errno));
+  if (!Lock(targetFd_)) {
+    ::close(targetFd_);
+    targetFd_ = -1;
     return fail(target_ + " is being written by another upload");
   }
-  emptyFirst_ = true;
+  // The partial file beside it keeps what came should the run end early; a folder that takes no
+  // new file has none until then.
+  fd_ = OpenPartial(partial_, &status);
+  if (fd_ < 0) partial_.clear();
   return true;
 }
 
 bool OutputFile::write(const char* data, size_t size) {
-  if (fd_ < 0) return false;
-  if (emptyFirst_) {
-    if (ftruncate(fd_, 0) != 0) return false;
-    emptyFirst_ = false;
-  }
+  if (!isOpen()) return false;
   // A write into a FIFO or a terminal may wait on its reader: it goes without waiting in the system
   // (O_NONBLOCK on this program's own opening of it), and waits for the reader where the stop can
   // end the wait.
-  if (way_ == Way::Direct) {
+  if (way_ == Way::Direct && fd_ >= 0) {
     const int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   }
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && way_ == Way::Direct) {
-      if (!WaitForReader(fd_, stop_)) return false;
-      continue;
-    }
-    // A stop signal's handler has made the stop before the call it interrupted returns.
-    if (n < 0 && errno == EINTR && !(stop_ && stop_->requested())) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (way_ == Way::InPlace) held_.append(data, size);
+  if (fd_ >= 0 && !WriteAll(fd_, data, size, stop_)) return false;
+  written_ += size;
   return true;
 }
 
 bool OutputFile::finish() {
-  if (fd_ < 0) return false;
+  if (!isOpen()) return false;
   bool ok = true;
-  if (emptyFirst_ && ftruncate(fd_, 0) != 0) ok = fail(SystemError(target_, errno));
-  emptyFirst_ = false;
   // On the disk before it takes the file's name: a power cut soon after must find the new
   // records or the old ones, never an empty or short file.
-  if (ok && way_ != Way::Direct && fsync(fd_) != 0) ok = fail(SystemError(writtenTo(), errno));
+  if (fd_ >= 0 && way_ != Way::Direct && fsync(fd_) != 0) ok = fail(SystemError(partial_, errno));
   // Renamed while still locked, so a second writer that opened the partial file sees it gone.
   // Once renamed, the file has its name and is written, whatever the folder's flush gives.
   if (ok && way_ == Way::Replace) {
     if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
       ok = fail(SystemError(partial_, errno));
     } else {
-      renamed_ = true;
+      done_ = true;
       FlushFolder(FolderOf(target_));
     }
   }
-  if (::close(fd_) != 0 && ok) ok = fail(SystemError(writtenTo(), errno));
+  if (ok && way_ == Way::InPlace) {
+    // The one moment the file is short: the bytes held go into it, and reach the disk.
+    if (ftruncate(targetFd_, 0) != 0 || !WriteAll(targetFd_, held_.data(), held_.size(), nullptr) ||
+        fsync(targetFd_) != 0) {
+      fail(SystemError(target_, errno));
+      closeUnfinished();  // the bytes stay in the partial file
+      return false;
+    } else {
+      done_ = true;
+      if (fd_ >= 0) ::unlink(partial_.c_str());
+    }
+  }
+  if (way_ == Way::Direct) done_ = true;
+  if (fd_ >= 0 && ::close(fd_) != 0 && ok && way_ != Way::InPlace)
+    ok = fail(SystemError(writtenTo(), errno));
   fd_ = -1;
+  if (targetFd_ >= 0 && ::close(targetFd_) != 0 && ok) ok = fail(SystemError(target_, errno));
+  targetFd_ = -1;
+  held_.clear();
   return ok;
 }
 
 void OutputFile::closeUnfinished() {
-  if (fd_ < 0) return;
-  ::close(fd_);
+  if (!isOpen()) return;
+  if (way_ == Way::InPlace && fd_ < 0 && written_ > 0) {
+    // No partial file could be made beside the file: the bytes held are kept in the temporary
+    // folder instead.
+    const std::string kept = TemporaryFolder() + "/" + BaseName(PartialFileName(target_));
+    struct stat status {};
+    const bool known = fstat(targetFd_, &status) == 0;
+    fd_ = OpenPartial(kept, known ? &status : nullptr);
+    if (fd_ >= 0 && WriteAll(fd_, held_.data(), held_.size(), nullptr))
+      partial_ = kept;
+    else if (fd_ >= 0)
+      ::unlink(kept.c_str());
+  }
+  if (fd_ >= 0 && way_ != Way::Direct) {
+    if (written_ == 0) {
+      // Nothing to keep.
+      ::unlink(partial_.c_str());
+      partial_.clear();
+    } else if (fsync(fd_) != 0) {
+      // Kept all the same: the bytes may yet reach the disk.
+    }
+  }
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  emptyFirst_ = false;
+  if (targetFd_ >= 0) ::close(targetFd_);
+  targetFd_ = -1;
+  held_.clear();
 }
 
 void OutputFile::abandon() {
-  if (fd_ < 0) return;
-  if (way_ == Way::Replace && !renamed_) ::unlink(partial_.c_str());
-  ::close(fd_);
+  if (!isOpen()) return;
+  if (fd_ >= 0 && way_ != Way::Direct && !done_ && !partial_.empty()) ::unlink(partial_.c_str());
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  emptyFirst_ = false;
+  if (targetFd_ >= 0) ::close(targetFd_);
+  targetFd_ = -1;
+  held_.clear();
 }
 
 }  // namespace doraviz

@@ -94,6 +94,32 @@ bool HeldByAnother(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+// Writes all of `size` bytes into `fd`.
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const unsigned piece = size > 1u << 30 ? 1u << 30 : static_cast<unsigned>(size);
+    const int n = _write(fd, data, piece);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The system's folder for temporary files, with its closing backslash (UTF-8); empty when there
+// is none.
+std::string TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 2];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH + 1) return "";
+  return WideToUtf8(std::wstring(folder, length));
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 bool IsFolder(const std::string& path) {
@@ -106,9 +132,10 @@ bool IsFolder(const std::string& path) {
 bool OutputFile::open(const std::string& path) {
   abandon();
   target_ = path;
-  partial_ = path + ".part";
-  emptyFirst_ = false;
-  renamed_ = false;
+  partial_ = PartialFileName(path);
+  held_.clear();
+  written_ = 0;
+  done_ = false;
   failure_.clear();
   if (path.empty()) return fail("no file name was given");
   auto wideTarget = Utf8ToWide(target_);
@@ -126,42 +153,47 @@ bool OutputFile::open(const std::string& path) {
   fd_ = OpenHeld(*widePartial, CREATE_ALWAYS, &error);
   if (fd_ >= 0) return true;
   // Another upload holds the partial file: refused, as the file itself is that upload's. Only a
-  // folder that takes no new file sends the bytes into a writable file itself.
+  // folder that takes no new file has the bytes held in memory, for the file itself at the end.
   if (HeldByAnother(error)) return fail(path + " is being written by another upload");
   if (!exists || error != ERROR_ACCESS_DENIED) return fail(SystemError(partial_, error));
   way_ = Way::InPlace;
-  fd_ = OpenHeld(*wideTarget, OPEN_EXISTING, &error);
-  if (fd_ < 0)
+  partial_.clear();
+  targetFd_ = OpenHeld(*wideTarget, OPEN_EXISTING, &error);
+  if (targetFd_ < 0)
     return fail(HeldByAnother(error) ? path + " is being written by another upload"
                                      : SystemError(path, error));
-  emptyFirst_ = true;
   return true;
 }
 
 bool OutputFile::write(const char* data, size_t size) {
-  if (fd_ < 0) return false;
-  if (emptyFirst_) {
-    if (_chsize(fd_, 0) != 0) return false;
-    emptyFirst_ = false;
-  }
-  while (size > 0) {
-    const unsigned piece = size > 1u << 30 ? 1u << 30 : static_cast<unsigned>(size);
-    const int n = _write(fd_, data, piece);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+  if (!isOpen()) return false;
+  if (way_ == Way::InPlace) held_.append(data, size);
+  if (fd_ >= 0 && !WriteAll(fd_, data, size)) return false;
+  written_ += size;
   return true;
 }
 
 bool OutputFile::finish() {
-  if (fd_ < 0) return false;
+  if (!isOpen()) return false;
   bool ok = true;
-  if (emptyFirst_ && _chsize(fd_, 0) != 0) ok = fail(target_ + ": the file could not be emptied");
-  emptyFirst_ = false;
+  if (way_ == Way::InPlace) {
+    // The one moment the file is short: the bytes held go into it, and reach the disk.
+    HANDLE target = reinterpret_cast<HANDLE>(_get_osfhandle(targetFd_));
+    if (_chsize(targetFd_, 0) != 0 || !WriteAll(targetFd_, held_.data(), held_.size()) ||
+        !FlushFileBuffers(target)) {
+      fail(SystemError(target_, GetLastError()));
+      closeUnfinished();  // the bytes are kept in the temporary folder
+      return false;
+    }
+    done_ = true;
+    if (_close(targetFd_) != 0) ok = fail(target_ + ": the file could not be closed");
+    targetFd_ = -1;
+    held_.clear();
+    return ok;
+  }
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd_));
   // On the disk before it takes the file's name.
-  if (ok && way_ != Way::Direct && !FlushFileBuffers(handle))
+  if (way_ != Way::Direct && !FlushFileBuffers(handle))
     ok = fail(SystemError(writtenTo(), GetLastError()));
   // ReplaceFileW takes the new file only when nobody holds it, so the partial file is first
   // given a name of its own while still held: once it is closed, a second upload opens a new
@@ -174,6 +206,7 @@ bool OutputFile::finish() {
     else
       ok = fail(SystemError(partial_, GetLastError()));
   }
+  if (way_ == Way::Direct) done_ = true;
   if (_close(fd_) != 0 && ok) ok = fail(writtenTo() + ": the file could not be closed");
   fd_ = -1;
   if (ok && way_ == Way::Replace) {
@@ -189,7 +222,7 @@ bool OutputFile::finish() {
              : MoveFileExW(fullHeld->c_str(), fullTarget->c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
     if (moved) {
-      renamed_ = true;
+      done_ = true;
     } else {
       ok = fail(SystemError(target_, GetLastError()));
       // Back under the partial file's name, unless a second upload has made a new one there.
@@ -202,18 +235,49 @@ bool OutputFile::finish() {
 }
 
 void OutputFile::closeUnfinished() {
-  if (fd_ < 0) return;
-  _close(fd_);
+  if (!isOpen()) return;
+  if (way_ == Way::InPlace && written_ > 0) {
+    // No partial file could be made beside the file: the bytes held are kept in the temporary
+    // folder instead.
+    const std::string folder = TemporaryFolder();
+    const std::string kept = folder + BaseName(PartialFileName(target_));
+    auto wideKept = Utf8ToWide(kept);
+    DWORD error = 0;
+    const int fd = folder.empty() || !wideKept ? -1 : OpenHeld(*wideKept, CREATE_ALWAYS, &error);
+    if (fd >= 0) {
+      const bool saved = WriteAll(fd, held_.data(), held_.size()) &&
+                         FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+      _close(fd);
+      if (saved)
+        partial_ = kept;
+      else
+        RemoveFile(kept);
+    }
+  }
+  if (fd_ >= 0 && way_ == Way::Replace) {
+    FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
+    _close(fd_);
+    fd_ = -1;
+    if (written_ == 0) {
+      RemoveFile(partial_);  // nothing to keep
+      partial_.clear();
+    }
+  }
+  if (fd_ >= 0) _close(fd_);
   fd_ = -1;
-  emptyFirst_ = false;
+  if (targetFd_ >= 0) _close(targetFd_);
+  targetFd_ = -1;
+  held_.clear();
 }
 
 void OutputFile::abandon() {
-  if (fd_ < 0) return;
-  _close(fd_);
+  if (!isOpen()) return;
+  if (fd_ >= 0) _close(fd_);
   fd_ = -1;
-  emptyFirst_ = false;
-  if (way_ == Way::Replace && !renamed_) RemoveFile(partial_);
+  if (targetFd_ >= 0) _close(targetFd_);
+  targetFd_ = -1;
+  held_.clear();
+  if (way_ == Way::Replace && !done_ && !partial_.empty()) RemoveFile(partial_);
 }
 
 }  // namespace doraviz

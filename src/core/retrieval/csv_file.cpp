@@ -44,4 +44,9 @@ void CsvFile::discard() {
   file_.abandon();
 }
 
+std::string CsvFile::keepUnfinished() {
+  file_.closeUnfinished();
+  return file_.writtenTo();
+}
+
 }  // namespace doraviz

@@ -10,11 +10,12 @@ namespace doraviz {
 // The records file, stored byte for byte as a Windows text-mode stream stores it, on every
 // operating system: each LF becomes CR LF, CR and every other byte are stored unchanged.
 //
-// It is written as OutputFile writes a file: normally into "<file>.part" beside it, each write
-// handed to the system as it is made, the partial file taking the file's name when closed, so
-// that until then an existing file keeps its content and a process that dies leaves every byte
-// written in the partial file; in place or directly where the file is hard-linked, sits in a
-// folder that takes no new file, or is no regular file.
+// It is written as OutputFile writes a file: normally into the partial file beside it
+// (PartialFileName), each write handed to the system as it is made, the partial file taking the
+// file's name when closed, so that until then an existing file keeps its content and a process that
+// dies leaves every byte written in the partial file; held until closed and then written in place
+// where the file is hard-linked or sits in a folder that takes no new file; directly where it is no
+// regular file.
 class CsvFile {
  public:
   // A write that waits on the reader of a FIFO or a terminal ends once `stop` (when given) is
@@ -28,6 +29,9 @@ class CsvFile {
   // permission, or another upload writing the same file; failure() then says why.
   bool create(const std::string& path);
   bool isOpen() const { return file_.isOpen(); }
+  // The bytes go straight into what the path names (a device, a FIFO, an open descriptor): there
+  // is no old content to keep and no partial file.
+  bool writesDirectly() const { return file_.way() == OutputFile::Way::Direct; }
 
   // Writes `bytes` with LF stored as CR LF, and hands them to the system. False once anything
   // failed to reach the file.
@@ -40,6 +44,12 @@ class CsvFile {
 
   // Closes the file leaving it as it was: a partial file is removed.
   void discard();
+
+  // Closes the file without giving the bytes its name, for records that are not all there: the
+  // file keeps its content, and the bytes written are kept, flushed to the disk, in the partial
+  // file, whose path is returned. For a file written directly the bytes went into it, and its path
+  // is returned; empty when nothing could be kept.
+  std::string keepUnfinished();
 
   // Where the bytes written are until the file is closed, and after a failed close.
   const std::string& writtenTo() const { return file_.writtenTo(); }

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/platform/file_paths.h"
+#include "core/platform/output_file.h"
 
 namespace doraviz {
 
@@ -77,6 +82,26 @@ std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
     labels.push_back(label);
   }
   return labels;
+}
+
+std::string UnusedRecordsPath(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  const size_t split = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
+                           ? dot
+                           : path.size();
+  auto taken = [](const std::string& candidate) {
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(PathFromUtf8(candidate), error);
+    // A name that cannot be looked at is taken as taken.
+    return std::filesystem::exists(status) ||
+           (error && error != std::errc::no_such_file_or_directory);
+  };
+  std::string candidate = path;
+  for (int n = 2; taken(candidate) || taken(PartialFileName(candidate)); ++n)
+    candidate = path.substr(0, split) + "-" + std::to_string(n) + path.substr(split);
+  return candidate;
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {

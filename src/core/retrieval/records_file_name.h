@@ -27,6 +27,11 @@ std::string RecordsFileName(std::string_view typeName, std::string_view port, co
 // parts would meet (ttyUSB0 in two folders) keep apart as "ttyUSB0" and "ttyUSB0-2".
 std::vector<std::string> PortLabels(const std::vector<std::string>& ports);
 
+// `path` (UTF-8), or, where it or its partial file (PartialFileName) is there already, even as a
+// dangling link, the first of "NAME-2.EXT", "NAME-3.EXT", ... of which neither is: a run of every
+// board never replaces a file, and a board's records never meet another run's.
+std::string UnusedRecordsPath(const std::string& path);
+
 // The UTF-8 path of the file `name` in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name);
 

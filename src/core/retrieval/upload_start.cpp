@@ -46,7 +46,11 @@ std::optional<UploadJob> PrepareUpload(Environment& env, std::string portName,
 
   reporter.setProgressRange(0, progressHigh);
   reporter.setProgressPosition(0);
-  return UploadJob{std::move(port), path, &env.stop};
+  UploadJob job;
+  job.port = std::move(port);
+  job.path = path;
+  job.stop = &env.stop;
+  return job;
 }
 
 }  // namespace doraviz

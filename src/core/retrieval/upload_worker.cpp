@@ -108,16 +108,22 @@ std::string RecordsFailure(ExchangeError error) {
 // How the record text ended.
 struct RecordsEnd {
   int32_t recordNumber = 0;  // the last record number seen
-  bool linkLost = false;     // a read failed: the board is gone
+  bool numberSeen = false;   // a record number was taken from the text
+  int64_t bytes = 0;         // record text received
+  int64_t rawBytes = 0;      // bytes received, those after a zero byte too
+  bool linkLost = false;     // a read failed: the board is gone, or the upload was stopped
   bool outOfMemory = false;  // memory ran out; the reading stopped there
+  bool pastBound = false;    // the board sent more than it can hold
 };
 
-// The record text, until a read brings nothing (the board fell silent) or fails (it is gone).
-// Each chunk goes to the file as it comes, and the progress moves with the record numbers.
+// The record text, until a read brings nothing (the board fell silent), fails (it is gone), a
+// write to the file fails, or the board sends more than `recordBound` records can be. Each chunk
+// goes to the file as it comes, and the progress moves with the record numbers.
 RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& file,
-                          Reporter& reporter) {
+                          Reporter& reporter, int32_t recordBound) {
   RecordsEnd end;
   RecordText data;
+  const int64_t byteBound = static_cast<int64_t>(recordBound) * kMaxRecordBytes;
   // Nothing here holds the text, so memory can run out only in what a chunk is handed to (the
   // reporter's progress, say). That stops the upload with the records so far in the file, and
   // the caller says "Memory allocation error".
@@ -126,11 +132,23 @@ RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& 
       const Exchanged chunk = exchange.receive(reply, board::kDataReadSize);
       if (chunk.count > 0) {
         // A failure stays with the file and is reported at the end.
-        file.write(data.append(AsText(reply.data(), chunk.count)));
+        const std::string_view text = data.append(AsText(reply.data(), chunk.count));
+        end.bytes += static_cast<int64_t>(text.size());
+        end.rawBytes += chunk.count;
+        // A file that takes no more (a full disk, a reader that left) ends the reading: the
+        // failure is reported at the end.
+        if (!file.write(text)) return end;
         if (chunk) exchange.pause(board::kChunkPauseMs);
         if (std::optional<int32_t> number = data.recordNumber()) {
           end.recordNumber = *number;
+          end.numberSeen = true;
           reporter.setProgressPosition(RecordsCounted(end.recordNumber));
+        }
+        // Numbered from 0, so the last record a full board holds is numbered one below its
+        // capacity.
+        if ((end.numberSeen && end.recordNumber >= recordBound) || end.rawBytes > byteBound) {
+          end.pastBound = true;
+          return end;
         }
       }
       if (!chunk) end.linkLost = true;
@@ -140,6 +158,38 @@ RecordsEnd ReceiveRecords(BoardExchange& exchange, ReplyBuffer& reply, CsvFile& 
     end.outOfMemory = true;
     return end;
   }
+}
+
+// The records as the operator counts them: none when no record number came.
+int32_t RecordsReceived(const RecordsEnd& end) {
+  return end.numberSeen ? RecordsCounted(end.recordNumber) : 0;
+}
+
+// The most records the board can hold, as its status said, or the bound for a board that gave
+// none.
+int32_t RecordBound(const UploadJob& job) {
+  return job.board && job.board->recordCapacity > 0 ? job.board->recordCapacity
+                                                    : kRecordsWithoutCapacity;
+}
+
+// Why the records that came are not all there; nothing when they are.
+std::optional<std::string> WhyNotComplete(const UploadJob& job, const RecordsEnd& end,
+                                          bool stopped) {
+  if (stopped) return std::string("the upload was stopped");
+  if (end.outOfMemory) return std::string("memory ran out");
+  if (end.linkLost) return std::string("the link was lost (board unplugged?)");
+  if (end.pastBound) {
+    if (job.board && job.board->recordCapacity > 0)
+      return "the board sent more records than its capacity of " +
+             std::to_string(job.board->recordCapacity) + " (a board that does not fall silent)";
+    return "the board sent more than " + std::to_string(kRecordsWithoutCapacity) +
+           " records, more than a board holds (a board that does not fall silent)";
+  }
+  // A count of 0 is a board with no records, or a rejected reply: nothing to compare with.
+  if (job.board && job.board->recordCount > 0 && RecordsReceived(end) < job.board->recordCount)
+    return "the board holds " + std::to_string(job.board->recordCount) + " records and " +
+           std::to_string(RecordsReceived(end)) + " came";
+  return std::nullopt;
 }
 
 // The closing message of an upload whose records were all received.
@@ -153,17 +203,21 @@ int ReportUpload(const UploadJob& job, const RecordsEnd& end, const CsvFile& fil
                          kUploadAbortedCaption);
     return 1;
   }
-  if (end.linkLost) {
-    reporter.showMessage(MessageKind::Failure,
-                         "The upload ended on a link error after " + count +
-                             " records; the records received were written to " + job.path,
-                         kUploadAbortedCaption);
-    return 1;
-  }
   reporter.showMessage(MessageKind::Success, count + " records uploaded to " + job.path,
                        kUploadCompleteCaption);
   reporter.setProgressPosition(0);
   return 0;
+}
+
+// What became of the records of an upload that ended before they were all there, in words: the
+// file the operator named and where the records received are.
+std::string WhatWasKept(const UploadJob& job, const std::string& kept, bool direct,
+                        int64_t recordBytes) {
+  if (direct) return "the records received were written to " + job.path;
+  if (kept.empty())
+    return job.path + " was left as it was; " +
+           (recordBytes > 0 ? "the records received could not be kept" : "no record was received");
+  return job.path + " was left as it was; the records received are in " + kept;
 }
 
 }  // namespace
@@ -171,58 +225,78 @@ int ReportUpload(const UploadJob& job, const RecordsEnd& end, const CsvFile& fil
 int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::string* failure,
                      UploadOutcome* outcome) {
   if (outcome) *outcome = UploadOutcome{};
+  auto stopped = [&] { return job.stop && job.stop->requested(); };
   // Every way out below closes the port and the file and releases the record text.
   if (!job.port) return GiveUp(failure, "no port is open for the upload");
   BoardExchange exchange(*job.port, clock, nullptr, job.stop);
   ReplyBuffer reply;
 
   const Exchanged header = AskHeader(exchange, reply);
-  if (!header) return GiveUp(failure, HeaderFailure(header.error));
+  if (!header) {
+    if (outcome) outcome->stopped = stopped();
+    return GiveUp(failure, HeaderFailure(header.error));
+  }
 
   // The file is opened only now, so a board that fails the header leaves an existing file alone.
-  // Its bytes normally go to the partial file beside it, which takes its name when the worker
-  // ends. A second upload into the same file while this one runs is refused here, before its
-  // records command.
+  // Its bytes go to the partial file beside it, which takes its name only once every record came.
+  // A second upload into the same file while this one runs is refused here, before its records
+  // command.
   CsvFile file(job.stop);
   if (!file.create(job.path)) {
     job.port.reset();
     reporter.showMessage(MessageKind::Failure, kUnableToCreateFileText, kFileOpenErrorCaption);
     return GiveUp(failure, file.failure());
   }
-  // Closes the file, giving the partial file its name. False when that failed.
-  auto finishFile = [&] {
-    const bool saved = file.close();
-    if (outcome) outcome->fileWritten = saved;
-    return saved;
-  };
-  const bool hasHeader = WriteHeaderLine(file, reply, header.count);
+  WriteHeaderLine(file, reply, header.count);
 
-  // Before the records the file keeps its header line alone. A board that sent nothing to keep
-  // (a silent one) leaves an existing file as it was, instead of emptying it.
+  // A board that does not send its records leaves the file as it was: a header line alone is no
+  // records file.
   if (const Exchanged ack = AskRecords(exchange, reply); !ack) {
-    std::string cause = RecordsFailure(ack.error);
     job.port.reset();
-    if (!hasHeader) {
+    if (file.writesDirectly())
+      file.close();
+    else
       file.discard();
-    } else if (!finishFile()) {
-      cause += "; the header line could not be written to " + job.path;
-    }
-    return GiveUp(failure, cause);
+    if (outcome) outcome->stopped = stopped();
+    return GiveUp(failure, RecordsFailure(ack.error));
   }
 
-  const RecordsEnd end = ReceiveRecords(exchange, reply, file, reporter);
-  if (end.outOfMemory) {
-    // Both released before the box, which holds this worker until it is dismissed. What came so
-    // far is in the file.
-    finishFile();
-    job.port.reset();
-    reporter.showMessage(MessageKind::Failure, "Memory allocation error", kUploadAbortedCaption);
+  const RecordsEnd end = ReceiveRecords(exchange, reply, file, reporter, RecordBound(job));
+  job.port.reset();
+  const std::optional<std::string> why = WhyNotComplete(job, end, stopped());
+  if (why) {
+    // Not all there: the name stays with what it named, and what came is kept beside it.
+    const bool direct = file.writesDirectly();
+    std::string kept;
+    if (direct)
+      file.close();
+    else if (end.bytes > 0)
+      kept = file.keepUnfinished();
+    else
+      file.discard();
+    if (outcome) {
+      outcome->partialPath = kept;
+      outcome->fileWritten = direct;
+      outcome->stopped = stopped();
+    }
+    const std::string what = WhatWasKept(job, kept, direct, end.bytes);
+    if (end.outOfMemory) {
+      reporter.showMessage(MessageKind::Failure, "Memory allocation error; " + what,
+                           kUploadAbortedCaption);
+      return GiveUp(failure, "");
+    }
+    clock.sleepMs(board::kUploadFinishPauseMs);
+    reporter.showMessage(MessageKind::Failure,
+                         "The upload ended after " + std::to_string(RecordsReceived(end)) +
+                             " records: " + *why + "; " + what,
+                         kUploadAbortedCaption);
     return GiveUp(failure, "");
   }
 
-  // Everything received is in the file, also when the board was lost; it now takes its name.
-  const bool saved = finishFile();
-  job.port.reset();
+  // Every record came; the file now takes its name.
+  const bool saved = file.close();
+  if (outcome) outcome->fileWritten = saved;
+  if (!saved && outcome && file.writtenTo() != job.path) outcome->partialPath = file.writtenTo();
   clock.sleepMs(board::kUploadFinishPauseMs);
   return ReportUpload(job, end, file, saved, reporter) == 0 ? 0 : GiveUp(failure, "");
 }

@@ -281,7 +281,7 @@ Reporter& EveryBoardRun::reporter(size_t index) {
 }
 
 std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer) {
-  return UnusedPath(InFolder(
+  return UnusedRecordsPath(InFolder(
       request_.folder, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_)));
 }
 

@@ -163,6 +163,7 @@ void CDoravizDlg::OnSysCommand(uint32_t command, intptr_t /*parameter*/) {
 }
 
 void CDoravizDlg::done(int result) {
+  if (!stopUploadsBeforeClosing()) return;
   if (m_workers.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
     QDialog::done(result);
 }

@@ -9,12 +9,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/link/environment.h"
 #include "core/link/port.h"
+#include "core/link/stop_request.h"
 #include "core/status/status_query.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/common/window_services.h"
@@ -93,9 +97,13 @@ class CDoravizDlg final : public QDialog {
   // The short exchanges ("b#" of a choice, "!!!") run one at a time on a worker, so the event
   // loop stays free; a choice made meanwhile waits for the exchange under way, the newest first.
   void startStatusQuery(const std::string& port, uint64_t choice);
-  void statusArrived(uint64_t choice, const std::optional<StatusAnswer>& answer);
+  void statusArrived(uint64_t choice, const std::string& port,
+                     const std::optional<StatusAnswer>& answer);
   void sendGEnded(const std::string& failure);
   void exchangeEnded();
+  // Before the window closes: with an upload under way, asks whether to stop it, and stops it on
+  // Yes. False when the window is to stay open.
+  bool stopUploadsBeforeClosing();
 
   Environment& env_;
   WindowServices services_;
@@ -115,6 +123,13 @@ class CDoravizDlg final : public QDialog {
   QPushButton* m_allBoardsButton = nullptr;
   QLabel* m_waitingNote = nullptr;
   QMenu* m_systemMenu = nullptr;
+
+  // The stop of each upload started here, and whether its worker has ended.
+  struct RunningUpload {
+    std::shared_ptr<StopRequest> stop;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<RunningUpload> m_uploads;
 
   WorkerTracker m_workers;
 

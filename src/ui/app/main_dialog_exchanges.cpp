@@ -43,11 +43,12 @@ void CDoravizDlg::startStatusQuery(const std::string& port, uint64_t choice) {
   m_exchanges.start([this, &env, port, choice] {
     std::optional<StatusAnswer> answer = AskBoardStatus(env, port);
     CallOnUiThread(this, Delivery::Posted,
-                   [this, choice, answer] { statusArrived(choice, answer); });
+                   [this, choice, port, answer] { statusArrived(choice, port, answer); });
   });
 }
 
-void CDoravizDlg::statusArrived(uint64_t choice, const std::optional<StatusAnswer>& answer) {
+void CDoravizDlg::statusArrived(uint64_t choice, const std::string& port,
+                                const std::optional<StatusAnswer>& answer) {
   exchangeEnded();
   if (choice != m_statusChoice) return;  // a newer choice is being asked
   m_statusPending = false;
@@ -56,6 +57,8 @@ void CDoravizDlg::statusArrived(uint64_t choice, const std::optional<StatusAnswe
   // A query that failed (the port cannot be opened, the write or the read failed) shows what a
   // rejected reply shows: the line never goes on naming the board chosen before.
   g_boardRecordCount = answer ? answer->recordCount() : 0;
+  g_boardStatus = answer ? answer->status : std::nullopt;
+  g_boardStatusPort = port;
   m_statusLine->setText(QString::fromStdString(answer ? answer->line : kFallbackStatusLine));
   m_statusLine->setCursorPosition(0);  // a line longer than the box shows its start
 }

@@ -56,15 +56,20 @@ void CDoravizDlg::OnRetrieveData() {
   // The worker's reports come back to this window: boxes it owns, progress posted to its bar.
   auto reporter =
       std::make_shared<WindowReporter>(this, services_.messageBoxes, m_progress, Delivery::Posted);
+  // The port obeys this upload's own stop, which closing the window may ask for.
+  auto stop = std::make_shared<StopRequest>();
+  Environment uploadEnv{env_.serial, env_.clock, *stop};
   NotingReporter before(*reporter);
   std::string error;
   std::optional<UploadJob> job =
-      PrepareUpload(env_, *port, path, g_boardRecordCount, before, &error);
+      PrepareUpload(uploadEnv, *port, path, g_boardRecordCount, before, &error);
   if (!job) {
     // A refused path was told; a port that cannot be opened is told here, and no file touched.
     if (!before.told()) ShowPortNotOpened(services_.messageBoxes, this, "", *port, error);
     return;
   }
+  // The status the window last read, when it was this port's.
+  if (g_boardStatusPort == *port) job->board = g_boardStatus;
 
   // The single-byte form of the path, as the window keeps it; the path was judged to fit.
   m_uploadPath.fill('\0');
@@ -75,11 +80,33 @@ void CDoravizDlg::OnRetrieveData() {
   // The worker owns the port and its own copy of the path from here on; a later click cannot
   // change them under it.
   m_boardPort = std::move(job->port);
-  auto handOver =
-      std::make_shared<UploadJob>(UploadJob{std::move(m_boardPort), job->path, job->stop});
+  job->port = std::move(m_boardPort);
+  auto handOver = std::make_shared<UploadJob>(std::move(*job));
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::erase_if(m_uploads, [](const RunningUpload& upload) { return upload.ended->load(); });
+  m_uploads.push_back({stop, ended});
   Clock& clock = env_.clock;
-  m_workers.start(
-      [handOver, reporter, &clock] { UploadThreadProc(std::move(*handOver), *reporter, clock); });
+  m_workers.start([handOver, reporter, stop, ended, &clock] {
+    UploadThreadProc(std::move(*handOver), *reporter, clock);
+    ended->store(true);
+  });
+}
+
+bool CDoravizDlg::stopUploadsBeforeClosing() {
+  std::erase_if(m_uploads, [](const RunningUpload& upload) { return upload.ended->load(); });
+  const bool running = std::any_of(m_uploads.begin(), m_uploads.end(),
+                                   [](const auto& upload) { return !upload.stop->requested(); });
+  if (!running) return true;
+  if (!services_.messageBoxes.ask(
+          this, QStringLiteral("Retrieve Data"),
+          QStringLiteral("An upload is still under way. Stop it and close?\n\nThe records "
+                         "file is left as it was; the records received so far are kept in the "
+                         "partial file beside it.")))
+    return false;
+  // Each port fails its next read, at most a read's time-out from now; the worker then keeps what
+  // came and ends.
+  for (const RunningUpload& upload : m_uploads) upload.stop->request(1);
+  return true;
 }
 
 }  // namespace doraviz::ui

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/status/status_reply.h"
 
 namespace doraviz::ui {
 
@@ -16,5 +19,11 @@ extern std::vector<std::string> g_foundBoards;
 // The record count of the last status query: 1 at start, the board's count after an accepted
 // reply, 0 after a rejected one. The record upload takes it as its progress range.
 extern int32_t g_boardRecordCount;
+
+// The parsed reply of the last status query that got an answer, and the port it came from: an
+// upload from that port expects that many records and stops past that capacity. Nothing after a
+// rejected reply.
+extern std::optional<BoardStatus> g_boardStatus;
+extern std::string g_boardStatusPort;
 
 }  // namespace doraviz::ui
