@@ -97,8 +97,8 @@ XML
 # Windows' own DLLs: the system's libraries and its API sets (api-ms-win-*), nothing from MinGW or
 # Qt, so a program runs from any folder.
 windows_system_dlls=" advapi32 authz comdlg32 d3d9 d3d11 dwmapi dwrite dxgi gdi32 imm32 kernel32
-  msvcrt netapi32 ole32 oleaut32 shcore shell32 shlwapi user32 userenv uxtheme version winmm ws2_32
-  wtsapi32 "
+  msvcrt netapi32 ole32 oleaut32 setupapi cfgmgr32 shcore shell32 shlwapi user32 userenv uxtheme
+  version winmm ws2_32 wtsapi32 "
 
 # The program imports only Windows' own DLLs, and carries the icon and the version.
 check_windows_program() {  # program.exe, version
