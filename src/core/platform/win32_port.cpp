@@ -29,6 +29,12 @@ std::string OpenFailure(DWORD error) {
 // How often a read's wait looks at the stop.
 constexpr DWORD kStopCheckMs = 50;
 
+// An overlapped call that its time-outs ended may be told as failed with a time-out's code (Wine
+// does so), where a synchronous one succeeds with the bytes it took: it is the same end.
+bool EndedByTimeOut(DWORD error) {
+  return error == ERROR_SEM_TIMEOUT || error == WAIT_TIMEOUT || error == ERROR_TIMEOUT;
+}
+
 // The driver keeps the time-out profile, the settings and the read and write rules itself. The
 // handle is opened for overlapped calls only so that a read's wait can look at the stop: each call
 // still runs to its end (or, a read, to the stop) before it returns, as a synchronous one does.
@@ -70,11 +76,13 @@ class Win32Port final : public Port {
     call.hEvent = done_;
     DWORD done = 0;
     written = 0;
-    if (!WriteFile(handle_, data, count, nullptr, &call) && GetLastError() != ERROR_IO_PENDING)
-      return false;
+    if (!WriteFile(handle_, data, count, nullptr, &call)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_IO_PENDING && !EndedByTimeOut(error)) return false;
+    }
     const BOOL ok = GetOverlappedResult(handle_, &call, &done, TRUE);
     written = done;
-    return ok != 0;
+    return ok != 0 || EndedByTimeOut(GetLastError());
   }
 
   // Ends by the read time-outs, or within 50 ms of the stop, which cancels it: it then fails,
@@ -86,8 +94,10 @@ class Win32Port final : public Port {
     received = 0;
     bool stopped = false;
     if (!ReadFile(handle_, buffer, count, nullptr, &call)) {
-      if (GetLastError() != ERROR_IO_PENDING) return false;
-      while (WaitForSingleObject(done_, kStopCheckMs) == WAIT_TIMEOUT) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_IO_PENDING && !EndedByTimeOut(error)) return false;
+      while (error == ERROR_IO_PENDING &&
+             WaitForSingleObject(done_, kStopCheckMs) == WAIT_TIMEOUT) {
         if (!stop_.requested()) continue;
         stopped = true;
         CancelIoEx(handle_, &call);
@@ -97,7 +107,7 @@ class Win32Port final : public Port {
     // Waits for the call's end, which a cancelled call reaches at once.
     const BOOL ok = GetOverlappedResult(handle_, &call, &done, TRUE);
     received = done;
-    return ok != 0 && !stopped;
+    return (ok != 0 || EndedByTimeOut(GetLastError())) && !stopped;
   }
 
  private:
