@@ -37,7 +37,7 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
         traces_(ports.size()) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
-    for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);
+    ledger().answerEveryQuestion(assumeYes);
   }
 
   // On a terminal the operator is asked, unless --yes answered already; elsewhere (a script) the
@@ -51,8 +51,7 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
 
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override {
     // The board is about to hear its update: its row says so.
-    run_.table().setStatus(index, AllBoardsRun::TypeName(status), imageSize_,
-                           FirmwareAllWords().working);
+    ledger().working(index);
     if (traceFolder_.empty()) return &noTrace_;
     BoardTrace& trace = traces_[index];
     // A new file, at a name nothing stood at: never one another user put there first.
@@ -62,7 +61,7 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
                  RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
         &trace.path, &why);
     if (!file) {
-      run_.reporter(index).failSilently(trace.path + ": the trace file cannot be created: " + why);
+      ledger().failSilently(index, trace.path + ": the trace file cannot be created: " + why);
       return nullptr;
     }
     trace.file = std::make_unique<TraceFile>(file);
@@ -72,10 +71,10 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
   void updateEnded(size_t index, const FirmwareResult& result) override {
     BoardTrace& trace = traces_[index];
     if (trace.file && !trace.file->close())
-      run_.failAfterOutcome(index, trace.path + ": the trace could not be written");
+      ledger().failAfterOutcome(index, trace.path + ": the trace could not be written");
     if (result.code != 0)
-      run_.reporter(index).failSilently(result.portError.empty() ? "the update failed"
-                                                                 : result.portError);
+      ledger().failSilently(index,
+                            result.portError.empty() ? "the update failed" : result.portError);
   }
 
  private:

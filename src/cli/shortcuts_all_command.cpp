@@ -26,7 +26,7 @@ class ShortcutsAllObserver final : public AllBoardsObserver<ShortcutsObserver> {
       : AllBoardsObserver(run), entries_(static_cast<int32_t>(entries)) {}
 
   void entriesSent(size_t index, size_t sent) override {
-    run_.table().setReceived(index, static_cast<int32_t>(sent));
+    ledger().progressed(index, static_cast<int32_t>(sent));
   }
 
  private:
