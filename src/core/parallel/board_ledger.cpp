@@ -123,6 +123,26 @@ void BoardLedger::progressed(size_t index, int32_t sent) {
   view_.progressMoved(index, sent);
 }
 
+void BoardLedger::downloadEnded(size_t index, const ShortcutsResult& result) {
+  if (!result.complete)
+    failSilently(index, result.openError.empty() ? "the download failed" : result.openError);
+}
+
+LinkLog* BoardLedger::updateStarts(size_t index, const StatusAnswer& status, BoardTraces& traces) {
+  working(index);
+  std::string failure;
+  LinkLog* log = traces.open(index, status, &failure);
+  if (!log) failSilently(index, failure);
+  return log;
+}
+
+void BoardLedger::updateEnded(size_t index, const FirmwareResult& result, BoardTraces& traces) {
+  if (std::optional<std::string> failed = traces.close(index))
+    failAfterOutcome(index, std::move(*failed));
+  if (result.code != 0)
+    failSilently(index, result.portError.empty() ? "the update failed" : result.portError);
+}
+
 Reporter& BoardLedger::reporter(size_t index) {
   return *reporters_[index];
 }

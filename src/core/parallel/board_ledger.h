@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "core/discovery/probe_boards.h"
+#include "core/link/link_trace.h"
+#include "core/parallel/board_traces.h"
 #include "core/parallel/every_board_words.h"
+#include "core/parallel/firmware_at_once.h"
+#include "core/parallel/shortcuts_at_once.h"
 #include "core/report/reporter.h"
 #include "core/status/status_query.h"
 
@@ -137,6 +141,17 @@ class BoardLedger {
   void working(size_t index);
   // The board's operation moved on: `sent` of its count.
   void progressed(size_t index, int32_t sent);
+
+  // The species download of the board on port `index` has ended: a download that failed without
+  // a message fails for the cause its port gave, or as "the download failed".
+  void downloadEnded(size_t index, const ShortcutsResult& result);
+  // The board is about to hear its firmware update: its row says so, and its exchange goes to its
+  // trace of `traces`. Nothing, and the board fails for it, when its trace cannot be made.
+  LinkLog* updateStarts(size_t index, const StatusAnswer& status, BoardTraces& traces);
+  // The firmware update of the board has ended: its trace closes (a trace that could not be written
+  // fails the run after the outcome), and an update that failed without a message fails for the
+  // cause its port gave, or as "the update failed".
+  void updateEnded(size_t index, const FirmwareResult& result, BoardTraces& traces);
 
   // The reporter of the board on port `index`: its messages become its outcome, its progress the
   // record's count received.

@@ -21,12 +21,6 @@ namespace doraviz::ui {
 
 using Action = AllBoardsRequest::Action;
 
-// One port's trace file: its own, touched by its worker alone.
-struct EveryBoardRun::Trace {
-  std::unique_ptr<TraceFile> file;
-  std::string path;
-};
-
 namespace {
 
 // The words of each operation: the command line's, so that the window and retrieve-all,
@@ -91,7 +85,7 @@ EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
       progress_(request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted),
       ledger_(
           ports_.size(), words_, [this] { return stop_.requested(); }, *this),
-      traces_(ports_.size()) {}
+      traces_(request_.traceFolder, ports_, started_) {}
 
 EveryBoardRun::~EveryBoardRun() = default;
 
@@ -179,35 +173,15 @@ void EveryBoardRun::entriesSent(size_t index, size_t sent) {
 }
 
 void EveryBoardRun::downloadEnded(size_t index, const ShortcutsResult& result) {
-  if (!result.complete)
-    ledger_.failSilently(index,
-                         result.openError.empty() ? "the download failed" : result.openError);
+  ledger_.downloadEnded(index, result);
 }
 
 LinkLog* EveryBoardRun::traceLog(size_t index, const StatusAnswer& status) {
-  ledger_.working(index);  // the board is about to hear its update
-  if (request_.traceFolder.empty()) return &noTrace_;
-  Trace& trace = traces_[index];
-  // A new file, at a name nothing stood at: never one another user put there first.
-  std::string why;
-  std::FILE* file = CreateUnusedFile(
-      InFolder(request_.traceFolder,
-               RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
-      &trace.path, &why);
-  if (!file) {
-    ledger_.failSilently(index, trace.path + ": the trace file cannot be created: " + why);
-    return nullptr;
-  }
-  trace.file = std::make_unique<TraceFile>(file);
-  return trace.file.get();
+  return ledger_.updateStarts(index, status, traces_);
 }
 
 void EveryBoardRun::updateEnded(size_t index, const FirmwareResult& result) {
-  Trace& trace = traces_[index];
-  if (trace.file && !trace.file->close())
-    ledger_.failAfterOutcome(index, trace.path + ": the trace could not be written");
-  if (result.code != 0)
-    ledger_.failSilently(index, result.portError.empty() ? "the update failed" : result.portError);
+  ledger_.updateEnded(index, result, traces_);
 }
 
 void EveryBoardRun::probeEnded(size_t index, const PortProbe& probe) {

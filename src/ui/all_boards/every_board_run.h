@@ -9,10 +9,10 @@
 
 #include "core/link/environment.h"
 #include "core/link/stop_request.h"
-#include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/shortcut_file.h"
 #include "core/parallel/board_ledger.h"
+#include "core/parallel/board_traces.h"
 #include "core/parallel/every_board_words.h"
 #include "core/parallel/firmware_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
@@ -81,9 +81,6 @@ class EveryBoardRun final : public RetrieveObserver,
   void updateEnded(size_t index, const FirmwareResult& result) override;
 
  private:
-  // One port's trace: written by its worker alone.
-  struct Trace;
-
   // What the ledger tells, posted to the port's row.
   void probeEnded(size_t index, const PortProbe& probe) override;
   void statusIn(size_t index, const std::optional<StatusAnswer>& answer, const BoardRecord& record,
@@ -108,8 +105,7 @@ class EveryBoardRun final : public RetrieveObserver,
   const std::tm started_;                  // the one time stamp of every file of the run
   const Delivery progress_;                // how each board's progress reaches its bar
   BoardLedger ledger_;
-  DiscardedLog noTrace_;
-  std::vector<Trace> traces_;
+  BoardTraces traces_;
   std::vector<PortEnd> ends_;  // how far each port's worker got, once work() has returned
 };
 
