@@ -23,12 +23,12 @@ bool MakeFolder(const std::string& folder) {
 }
 
 AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
-                           bool namesBoards)
+                           bool namesBoards, int32_t total)
     : ports_(ports),
       namesBoards_(namesBoards),
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
       ledger_(
-          ports.size(), words, [] { return Interrupted(); }, *this) {}
+          ports.size(), words, [] { return Interrupted(); }, *this, total) {}
 
 void AllBoardsRun::probeEnded(size_t index, const PortProbe& probe) {
   if (probe.outcome != ProbeOutcome::Found) table_.hide(index);

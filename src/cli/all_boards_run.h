@@ -28,9 +28,10 @@ bool MakeFolder(const std::string& folder);
 // calls on to the ledger.
 class AllBoardsRun final : private BoardLedgerView {
  public:
-  // `namesBoards`: each outcome line starts with the board's port and type.
+  // `namesBoards`: each outcome line starts with the board's port and type. `total`: what each
+  // board's row counts up to where its status does not say (BoardLedger).
   AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
-               bool namesBoards);
+               bool namesBoards, int32_t total = 0);
 
   BoardLedger& ledger() { return ledger_; }
   LiveTable& table() { return table_; }
@@ -84,7 +85,7 @@ class AllBoardsObserver : public Observer {
 
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                    const std::string& error) final {
-    ledger().statusEnded(index, answer, error, answer ? rowCount(*answer) : 0);
+    ledger().statusEnded(index, answer, error);
   }
 
   Reporter& reporter(size_t index) final { return ledger().reporter(index); }
@@ -93,10 +94,6 @@ class AllBoardsObserver : public Observer {
 
  protected:
   explicit AllBoardsObserver(AllBoardsRun& run) : run_(run) {}
-
-  // The row's total for the board that gave `answer`: records to upload, entries or image bytes
-  // to send.
-  virtual int32_t rowCount(const StatusAnswer& answer) const = 0;
 
   BoardLedger& ledger() { return run_.ledger(); }
 

@@ -46,7 +46,7 @@ TEST(BoardLedgerRules, FirstOutcomeWinsAndFreezesTheCountAndNotesStayWithIt) {
       1, FirmwareAllWords(), [] { return false; }, view);
   Reporter& board = ledger.reporter(0);
   ledger.probed(0, Probe(ProbeOutcome::Found));
-  ledger.statusEnded(0, Holding(0), "", 600);
+  ledger.statusEnded(0, Holding(0), "");
   // No question reaches the operator once the run is under way: the safe answer.
   EXPECT_FALSE(board.askYesNo("Go on?", kFirmwareCaption));
   board.showMessage(MessageKind::Note, kChecksumNoteText, kFirmwareCaption);
@@ -91,7 +91,7 @@ TEST(BoardLedgerResult, CountsEveryKindOfEndOnce) {
     ends[i].probe = Probe(ProbeOutcome::Found);
     ends[i].statusAsked = ends[i].statusAnswered = ends[i].started = true;
     ledger.probed(i, ends[i].probe);
-    ledger.statusEnded(i, Holding(300), "", 300);
+    ledger.statusEnded(i, Holding(300), "");
   }
   ends[4].started = false;
   ends[4].skipped = "its status reply was not understood";
@@ -122,6 +122,24 @@ TEST(BoardLedgerResult, CountsEveryKindOfEndOnce) {
   EXPECT_EQ(result.summary,
             "1 of 4 boards uploaded completely; 1 board skipped; 1 port could not be opened; 1 "
             "port not probed to the end");
+}
+
+// A row counts up to what the board's status says it holds, unknown for a reply that was not
+// understood, or up to the run's own total (entries, image bytes) whatever the status says.
+TEST(BoardLedgerRules, TheRowsCountComesFromTheStatusOrTheRun) {
+  RecordingView view;
+  BoardLedger records(
+      2, RetrieveAllWords(), [] { return false; }, view);
+  records.statusEnded(0, Holding(300), "");
+  records.statusEnded(1, StatusAnswer{std::nullopt, "???? rejected", "junk"}, "");
+  EXPECT_EQ(records.record(0).count, 300);
+  EXPECT_EQ(records.record(1).count, std::nullopt);
+  EXPECT_EQ(records.record(1).type, "????");
+
+  BoardLedger image(
+      1, FirmwareAllWords(), [] { return false; }, view, 600);
+  image.statusEnded(0, Holding(300), "");
+  EXPECT_EQ(image.record(0).count, 600);
 }
 
 // A board whose operation never told its end fails in the operation's words; Find counts a board

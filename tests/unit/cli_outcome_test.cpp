@@ -74,7 +74,7 @@ TEST(BoardLedgerKind, CompleteFollowsTheKind) {
   AllBoardsRun run(ports, RetrieveAllWords(), false);
   BoardLedger& ledger = run.ledger();
   ::testing::internal::CaptureStderr();  // the table prints each row as it finishes
-  for (size_t i = 0; i < ports.size(); ++i) ledger.statusEnded(i, Holding(3), "", 3);
+  for (size_t i = 0; i < ports.size(); ++i) ledger.statusEnded(i, Holding(3), "");
   ledger.reporter(0).showMessage(MessageKind::Success, "3 records are safe; see records.csv",
                                  "Something New");
   ledger.reporter(1).showMessage(MessageKind::Failure, "3 records uploaded to records.csv",

@@ -22,11 +22,8 @@ namespace {
 class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
  public:
   FirmwareAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
-                      const std::string& traceFolder, int32_t imageSize, bool assumeYes)
-      : AllBoardsObserver(run),
-        imageSize_(imageSize),
-        assumeYes_(assumeYes),
-        traces_(traceFolder, ports, LocalTimeNow()) {
+                      const std::string& traceFolder, bool assumeYes)
+      : AllBoardsObserver(run), assumeYes_(assumeYes), traces_(traceFolder, ports, LocalTimeNow()) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
     ledger().answerEveryQuestion(assumeYes);
@@ -50,9 +47,6 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
   }
 
  private:
-  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return imageSize_; }
-
-  const int32_t imageSize_;
   const bool assumeYes_;
   BoardTraces traces_;
 };
@@ -80,9 +74,9 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
   if (!chosen) return kFailure;
   const std::vector<std::string> ports = PortNames(*chosen);
-  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true);
-  FirmwareAllObserver observer(run, ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
-                               assumeYes);
+  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true,
+                   static_cast<int32_t>(image->bytes.size()));
+  FirmwareAllObserver observer(run, ports, traceFolder, assumeYes);
   return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
 }
 

@@ -47,8 +47,6 @@ class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
   }
 
  private:
-  int32_t rowCount(const StatusAnswer& answer) const override { return answer.recordCount(); }
-
   const std::string folder_;
   const std::vector<std::string> labels_;
   const std::tm started_;

@@ -31,10 +31,11 @@ class BoardLedger::BoardReporter final : public Reporter {
 };
 
 BoardLedger::BoardLedger(size_t ports, const EveryBoardWords& words,
-                         std::function<bool()> stopAsked, BoardLedgerView& view)
+                         std::function<bool()> stopAsked, BoardLedgerView& view, int32_t total)
     : words_(words),
       stopAsked_(std::move(stopAsked)),
       view_(view),
+      total_(total),
       records_(ports),
       outcomes_(ports),
       statusLines_(ports),
@@ -68,14 +69,17 @@ void BoardLedger::probed(size_t index, const PortProbe& probe) {
 }
 
 void BoardLedger::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                              const std::string& error, int32_t count) {
+                              const std::string& error) {
   BoardRecord record;
   if (answer) {
     std::lock_guard lock(mutex_);
     BoardRecord& board = records_[index];
     board.type = StatusTypeName(*answer);
     // A count the board's status was to give is unknown when the status was not understood.
-    if (answer->status || !words_.countFromStatus) board.count = count;
+    if (!words_.countFromStatus)
+      board.count = total_;
+    else if (answer->status)
+      board.count = answer->recordCount();
     record = board;
   }
   view_.statusIn(index, answer, record,

@@ -119,9 +119,11 @@ struct EveryBoardResult {
 // member may be called from any port's worker; a port's record is changed by its worker alone.
 class BoardLedger {
  public:
-  // `stopAsked` tells whether a stop has been asked for; `view` hears every change.
+  // `stopAsked` tells whether a stop has been asked for; `view` hears every change. `total` is what
+  // each board's row counts up to where its status does not say (`words.countFromStatus`): the
+  // entries or image bytes to send.
   BoardLedger(size_t ports, const EveryBoardWords& words, std::function<bool()> stopAsked,
-              BoardLedgerView& view);
+              BoardLedgerView& view, int32_t total = 0);
   ~BoardLedger();
   BoardLedger(const BoardLedger&) = delete;
   BoardLedger& operator=(const BoardLedger&) = delete;
@@ -132,9 +134,9 @@ class BoardLedger {
   void answerEveryQuestion(bool yes) { yes_ = yes; }
 
   void probed(size_t index, const PortProbe& probe);
-  // `count` is the row's total for the board that answered: records, entries or image bytes.
+  // The board's status exchange has ended: `answer`, or nothing with the reason in `error`.
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error, int32_t count);
+                   const std::string& error);
   // The operation leaves the board on port `index` alone: `why`.
   void skipped(size_t index, const std::string& why);
   // The board is about to hear its operation: its row says `words().working`.
@@ -192,6 +194,7 @@ class BoardLedger {
   const EveryBoardWords& words_;
   const std::function<bool()> stopAsked_;
   BoardLedgerView& view_;
+  const int32_t total_;
   bool yes_ = false;
   std::vector<std::unique_ptr<BoardReporter>> reporters_;
 

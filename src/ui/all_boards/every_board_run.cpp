@@ -52,6 +52,21 @@ std::tm LocalTimeNow() {
   return at;
 }
 
+// What each board's row counts up to where its status does not say: the entries or image bytes
+// to send.
+int32_t RowTotal(const AllBoardsRequest& request) {
+  switch (request.action) {
+    case Action::Shortcuts:
+      return static_cast<int32_t>(request.entries.size());
+    case Action::Firmware:
+      return static_cast<int32_t>(request.image.bytes.size());
+    case Action::Find:
+    case Action::Retrieve:
+      break;
+  }
+  return 0;
+}
+
 std::string Counted(size_t count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
@@ -84,7 +99,7 @@ EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
       // on once its bar shows where it is, so a stop is never behind what the operator saw.
       progress_(request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted),
       ledger_(
-          ports_.size(), words_, [this] { return stop_.requested(); }, *this),
+          ports_.size(), words_, [this] { return stop_.requested(); }, *this, RowTotal(request_)),
       traces_(request_.traceFolder, ports_, started_) {}
 
 EveryBoardRun::~EveryBoardRun() = default;
@@ -128,23 +143,7 @@ void EveryBoardRun::probed(size_t index, const PortProbe& probe) {
 
 void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                                 const std::string& error) {
-  int32_t count = 0;
-  if (answer) {
-    switch (request_.action) {
-      case Action::Find:
-        break;
-      case Action::Retrieve:
-        count = answer->recordCount();
-        break;
-      case Action::Shortcuts:
-        count = static_cast<int32_t>(request_.entries.size());
-        break;
-      case Action::Firmware:
-        count = static_cast<int32_t>(request_.image.bytes.size());
-        break;
-    }
-  }
-  ledger_.statusEnded(index, answer, error, count);
+  ledger_.statusEnded(index, answer, error);
 }
 
 void EveryBoardRun::skipped(size_t index, const std::string& why) {
