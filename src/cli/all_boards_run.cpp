@@ -27,8 +27,7 @@ AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoa
     : ports_(ports),
       namesBoards_(namesBoards),
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
-      ledger_(
-          ports.size(), words, [] { return Interrupted(); }, *this, total) {}
+      ledger_(ports.size(), words, CommandStop(), *this, total) {}
 
 void AllBoardsRun::probeEnded(size_t index, const PortProbe& probe) {
   if (probe.outcome != ProbeOutcome::Found) table_.hide(index);

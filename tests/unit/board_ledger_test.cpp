@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,9 @@ class RecordingView final : public BoardLedgerView {
   std::vector<std::string> heard;
 };
 
+// The stop of a run nobody stops.
+const StopRequest kNeverStopped;
+
 StatusAnswer Holding(int32_t records) {
   return {BoardStatus{.typeName = "1Q", .recordCount = records}, "1Q status", "reply"};
 }
@@ -42,8 +44,7 @@ PortProbe Probe(ProbeOutcome outcome) {
 
 TEST(BoardLedgerRules, FirstOutcomeWinsAndFreezesTheCountAndNotesStayWithIt) {
   RecordingView view;
-  BoardLedger ledger(
-      1, FirmwareAllWords(), [] { return false; }, view);
+  BoardLedger ledger(1, FirmwareAllWords(), kNeverStopped, view);
   Reporter& board = ledger.reporter(0);
   ledger.probed(0, Probe(ProbeOutcome::Found));
   ledger.statusEnded(0, Holding(0), "");
@@ -79,9 +80,8 @@ TEST(BoardLedgerRules, FirstOutcomeWinsAndFreezesTheCountAndNotesStayWithIt) {
 // One run with every end a port can have: the counts and the summary both faces print.
 TEST(BoardLedgerResult, CountsEveryKindOfEndOnce) {
   RecordingView view;
-  std::atomic<bool> stop = false;
-  BoardLedger ledger(
-      7, RetrieveAllWords(), [&] { return stop.load(); }, view);
+  StopRequest stop;
+  BoardLedger ledger(7, RetrieveAllWords(), stop, view);
   std::vector<PortEnd> ends(7);
   ends[0].probe = Probe(ProbeOutcome::CannotOpen);
   ends[1].probe = Probe(ProbeOutcome::NoBoard);
@@ -97,7 +97,7 @@ TEST(BoardLedgerResult, CountsEveryKindOfEndOnce) {
   ends[4].skipped = "its status reply was not understood";
   ledger.reporter(2).showMessage(MessageKind::Success, "300 records uploaded", "Upload complete");
   ledger.reporter(3).setProgressPosition(120);  // cut short by the stop below
-  stop = true;
+  stop.request(2);
   ends[3].stopped = ends[5].stopped = true;
   ends[5].started = false;  // stopped before its upload
   ledger.keepAfterStop(3, "; the records received so far were written to a.csv");
@@ -128,16 +128,14 @@ TEST(BoardLedgerResult, CountsEveryKindOfEndOnce) {
 // understood, or up to the run's own total (entries, image bytes) whatever the status says.
 TEST(BoardLedgerRules, TheRowsCountComesFromTheStatusOrTheRun) {
   RecordingView view;
-  BoardLedger records(
-      2, RetrieveAllWords(), [] { return false; }, view);
+  BoardLedger records(2, RetrieveAllWords(), kNeverStopped, view);
   records.statusEnded(0, Holding(300), "");
   records.statusEnded(1, StatusAnswer{std::nullopt, "???? rejected", "junk"}, "");
   EXPECT_EQ(records.record(0).count, 300);
   EXPECT_EQ(records.record(1).count, std::nullopt);
   EXPECT_EQ(records.record(1).type, "????");
 
-  BoardLedger image(
-      1, FirmwareAllWords(), [] { return false; }, view, 600);
+  BoardLedger image(1, FirmwareAllWords(), kNeverStopped, view, 600);
   image.statusEnded(0, Holding(300), "");
   EXPECT_EQ(image.record(0).count, 600);
 }
@@ -150,8 +148,7 @@ TEST(BoardLedgerResult, UnendedBoardsAndFind) {
   answered.statusAsked = answered.statusAnswered = answered.started = true;
   {
     RecordingView view;
-    BoardLedger ledger(
-        1, ShortcutsAllWords(), [] { return false; }, view);
+    BoardLedger ledger(1, ShortcutsAllWords(), kNeverStopped, view);
     const EveryBoardResult result = ledger.finish({answered});
     EXPECT_EQ(result.ports[0].message, "Species Download: the download did not end");
     EXPECT_FALSE(result.ports[0].endedBeforeFinish);
@@ -159,8 +156,7 @@ TEST(BoardLedgerResult, UnendedBoardsAndFind) {
   }
   {
     RecordingView view;
-    BoardLedger ledger(
-        2, FindAllWords(), [] { return false; }, view);
+    BoardLedger ledger(2, FindAllWords(), kNeverStopped, view);
     PortEnd none;
     none.probe = Probe(ProbeOutcome::NoBoard);
     const EveryBoardResult result = ledger.finish({answered, none});

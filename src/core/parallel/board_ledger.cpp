@@ -30,10 +30,10 @@ class BoardLedger::BoardReporter final : public Reporter {
   const size_t index_;
 };
 
-BoardLedger::BoardLedger(size_t ports, const EveryBoardWords& words,
-                         std::function<bool()> stopAsked, BoardLedgerView& view, int32_t total)
+BoardLedger::BoardLedger(size_t ports, const EveryBoardWords& words, const StopRequest& stop,
+                         BoardLedgerView& view, int32_t total)
     : words_(words),
-      stopAsked_(std::move(stopAsked)),
+      stop_(stop),
       view_(view),
       total_(total),
       records_(ports),
@@ -48,7 +48,7 @@ BoardLedger::~BoardLedger() = default;
 
 void BoardLedger::probed(size_t index, const PortProbe& probe) {
   // A stop refuses every open after it, and cuts a probe's read short.
-  const bool stopped = stopAsked_();
+  const bool stopped = stop_.requested();
   {
     std::lock_guard lock(mutex_);
     records_[index].probeStopped = stopped;
@@ -90,9 +90,9 @@ void BoardLedger::statusEnded(size_t index, const std::optional<StatusAnswer>& a
   {
     std::lock_guard lock(mutex_);
     // A status exchange that a stop cut off failed for that reason alone.
-    statusLines_[index] = answer         ? answer->line
-                          : stopAsked_() ? "no status (stopped)"
-                                         : "no status (" + error + ")";
+    statusLines_[index] = answer              ? answer->line
+                          : stop_.requested() ? "no status (stopped)"
+                                              : "no status (" + error + ")";
     --statusesLeft_;
   }
   announceStatusesWhenAllIn();
@@ -222,7 +222,7 @@ std::optional<std::string> BoardLedger::stoppedWhere(const BoardRecord& record,
 
 EveryBoardResult BoardLedger::finish(const std::vector<PortEnd>& ends) {
   EveryBoardResult result;
-  result.stopped = stopAsked_();
+  result.stopped = stop_.requested();
   for (size_t i = 0; i < ends.size(); ++i) {
     const PortEnd& end = ends[i];
     BoardRecord record = this->record(i);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "core/discovery/probe_boards.h"
 #include "core/link/link_trace.h"
+#include "core/link/stop_request.h"
 #include "core/parallel/board_traces.h"
 #include "core/parallel/every_board_words.h"
 #include "core/parallel/firmware_at_once.h"
@@ -119,10 +119,10 @@ struct EveryBoardResult {
 // member may be called from any port's worker; a port's record is changed by its worker alone.
 class BoardLedger {
  public:
-  // `stopAsked` tells whether a stop has been asked for; `view` hears every change. `total` is what
+  // `stop` is the run's stop, the one its work obeys; `view` hears every change. `total` is what
   // each board's row counts up to where its status does not say (`words.countFromStatus`): the
   // entries or image bytes to send.
-  BoardLedger(size_t ports, const EveryBoardWords& words, std::function<bool()> stopAsked,
+  BoardLedger(size_t ports, const EveryBoardWords& words, const StopRequest& stop,
               BoardLedgerView& view, int32_t total = 0);
   ~BoardLedger();
   BoardLedger(const BoardLedger&) = delete;
@@ -192,7 +192,7 @@ class BoardLedger {
   std::optional<std::string> stoppedWhere(const BoardRecord& record, const PortEnd& end) const;
 
   const EveryBoardWords& words_;
-  const std::function<bool()> stopAsked_;
+  const StopRequest& stop_;
   BoardLedgerView& view_;
   const int32_t total_;
   bool yes_ = false;

@@ -98,8 +98,7 @@ EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
       // The firmware update's progress is sent, as the single-board update's is: each board goes
       // on once its bar shows where it is, so a stop is never behind what the operator saw.
       progress_(request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted),
-      ledger_(
-          ports_.size(), words_, [this] { return stop_.requested(); }, *this, RowTotal(request_)),
+      ledger_(ports_.size(), words_, stop_, *this, RowTotal(request_)),
       traces_(request_.traceFolder, ports_, started_) {}
 
 EveryBoardRun::~EveryBoardRun() = default;
