@@ -130,7 +130,7 @@ class BoardLedger {
 
   const EveryBoardWords& words() const { return words_; }
 
-  // The answer every board's questions get (false unless told otherwise).
+  // The answer every board's questions get (false unless told otherwise); given before the run.
   void answerEveryQuestion(bool yes) { yes_ = yes; }
 
   void probed(size_t index, const PortProbe& probe);
