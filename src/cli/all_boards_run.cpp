@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 #include "cli/command.h"
 #include "cli/stop_signals.h"
 #include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
-#include "core/text/byte_text.h"
 
 namespace doraviz::cli {
 
@@ -25,126 +23,120 @@ bool MakeFolder(const std::string& folder) {
 }
 
 AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
-                           bool namesBoards)
+                           bool namesBoards, int32_t total)
     : ports_(ports),
-      words_(words),
       namesBoards_(namesBoards),
       table_(ProbingRows(ports), LiveTable::CanRedraw()),
-      keptAfterStop_(ports.size()),
-      failedAfterOutcome_(ports.size()),
-      outcomes_(ports.size()),
-      statusLines_(ports.size()),
-      types_(ports.size()),
-      probesLeft_(ports.size()) {
-  for (size_t i = 0; i < ports.size(); ++i)
-    reporters_.push_back(
-        std::make_unique<RowReporter>(table_, i, words_.failureCaption, words_.unended));
-}
+      ledger_(ports.size(), words, CommandStop(), *this, total) {}
 
-void AllBoardsRun::probed(size_t index, const PortProbe& probe) {
+void AllBoardsRun::probeEnded(size_t index, const PortProbe& probe) {
   if (probe.outcome != ProbeOutcome::Found) table_.hide(index);
-  std::lock_guard lock(mutex_);
-  outcomes_[index] = probe.outcome;
-  if (probe.outcome == ProbeOutcome::Found) ++statusesLeft_;
-  if (--probesLeft_ == 0) {
-    table_.printAbove([&] {
-      for (size_t i = 0; i < ports_.size(); ++i) {
-        const std::string line = ProbeLogLine(ports_[i], outcomes_[i]);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-      }
-    });
-    printStatusLinesWhenAllIn();
-  }
 }
 
-void AllBoardsRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                               const std::string& error, int32_t count) {
-  if (answer) {
-    // A count the board's status was to give is unknown when the status was not understood.
-    const bool countKnown = answer->status || !words_.countFromStatus;
-    table_.setStatus(index, TypeName(*answer), countKnown ? std::optional(count) : std::nullopt,
-                     words_.beforeWork.empty() ? words_.working : words_.beforeWork);
-  } else {
-    reporters_[index]->failSilently(error);  // its operation never started: counts as failed
-  }
-  std::lock_guard lock(mutex_);
-  // A status exchange that a stop cut off failed for that reason alone.
-  statusLines_[index] = answer          ? answer->line
-                        : Interrupted() ? "no status (stopped)"
-                                        : "no status (" + error + ")";
-  if (answer) types_[index] = TypeName(*answer);
-  --statusesLeft_;
-  printStatusLinesWhenAllIn();
+void AllBoardsRun::allProbed(const std::vector<ProbeOutcome>& outcomes) {
+  outcomes_ = outcomes;
+  table_.printAbove([&] {
+    for (size_t i = 0; i < ports_.size(); ++i) {
+      const std::string line = ProbeLogLine(ports_[i], outcomes_[i]);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+  });
 }
 
-void AllBoardsRun::skipped(size_t index, const std::string& why) {
-  table_.finish(index, "skipped: " + why);
+void AllBoardsRun::statusIn(size_t index, const std::optional<StatusAnswer>& answer,
+                            const BoardRecord& record, const std::string& state) {
+  if (answer) table_.setStatus(index, record.type, record.count, state);
 }
 
-int AllBoardsRun::finishPorts(const std::vector<PortEnd>& ends) {
-  int code = printOutcomes(ends);
-  for (const std::string& line : failedAfterOutcome_) {
-    if (line.empty()) continue;
-    std::fprintf(stderr, "%s\n", line.c_str());
-    if (code == kSuccess) code = kFailure;
-  }
-  return code;
+void AllBoardsRun::allStatusesIn(const std::vector<std::string>& statusLines) {
+  table_.printAbove([&] {
+    for (size_t i = 0; i < ports_.size(); ++i)
+      if (outcomes_[i] == ProbeOutcome::Found)
+        std::printf("%s: %s\n", ports_[i].c_str(), statusLines[i].c_str());
+  });
 }
 
-int AllBoardsRun::printOutcomes(const std::vector<PortEnd>& ends) {
+void AllBoardsRun::working(size_t index, const BoardRecord& record, const std::string& state) {
+  table_.setStatus(index, record.type, record.count, state);
+}
+
+void AllBoardsRun::boardSkipped(size_t index, const std::string& state) {
+  table_.finish(index, state);
+}
+
+void AllBoardsRun::progressMoved(size_t index, int32_t received) {
+  table_.setReceived(index, received);
+}
+
+void AllBoardsRun::outcome(size_t index, const BoardRecord& record) {
+  // The row has room for the reason of a message only; the whole message comes at the end.
+  const std::string& text = record.text;
+  table_.finish(index,
+                record.complete ? "done"
+                : Interrupted()
+                    ? "stopped"
+                    : "failed: " + (record.toldByMessage ? text.substr(0, text.find(';')) : text));
+}
+
+int AllBoardsRun::print(const EveryBoardResult& result) {
+  const EveryBoardWords& words = ledger_.words();
   // A board the stop found before it told an outcome ends its row too.
-  for (size_t i = 0; i < ends.size(); ++i)
-    if (ends[i].probe.outcome == ProbeOutcome::Found && ends[i].stopped)
-      reporters_[i]->failSilently(stoppedWhere(i, ends[i]));
+  for (size_t i = 0; i < result.ports.size(); ++i) {
+    const BoardEnd& port = result.ports[i];
+    if (port.kind == BoardEnd::Kind::Stopped && !port.endedBeforeFinish)
+      table_.finish(i, Interrupted() ? "stopped" : "failed: " + port.where);
+  }
   table_.stop();
-  size_t boards = 0, complete = 0, skipped = 0;
   std::vector<size_t> unopened;
-  for (size_t i = 0; i < ends.size(); ++i) {
-    const PortEnd& end = ends[i];
-    if (end.probe.outcome == ProbeOutcome::CannotOpen) unopened.push_back(i);
-    if (end.probe.outcome != ProbeOutcome::Found) continue;
-    ++boards;
+  for (size_t i = 0; i < result.ports.size(); ++i) {
+    const BoardEnd& port = result.ports[i];
     std::string line;
-    if (!end.skipped.empty()) {
-      line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
-             "skipped: " + end.skipped;
-      ++skipped;
-    } else if (end.stopped && !reporters_[i]->complete()) {
-      // Its own failure followed from the stop: it says where the stop found the board.
-      line = words_.failureCaption + ": " + (namesBoards_ ? "" : ports_[i] + ": ") +
-             stoppedWhere(i, end) + keptAfterStop_[i];
-    } else {
-      line = reporters_[i]->outcomeLine();
+    const std::string named = namesBoards_ ? "" : ports_[i] + ": ";
+    switch (port.kind) {
+      case BoardEnd::Kind::CannotOpen:
+      case BoardEnd::Kind::Unprobed:
+        unopened.push_back(i);
+        continue;
+      case BoardEnd::Kind::NoBoard:
+        continue;
+      case BoardEnd::Kind::Skipped:
+        line = words.failureCaption + ": " + named + port.where;
+        break;
+      case BoardEnd::Kind::Stopped:
+        line = words.failureCaption + ": " + named + port.where + port.kept;
+        break;
+      case BoardEnd::Kind::Ended:
+        line = port.message;
+        break;
     }
-    if (namesBoards_) {
-      std::lock_guard lock(mutex_);
-      line = ports_[i] + (types_[i].empty() ? "" : " " + types_[i]) + ": " + line;
-    }
+    if (namesBoards_)
+      line = ports_[i] + (port.record.type.empty() ? "" : " " + port.record.type) + ": " + line;
     std::printf("%s\n", line.c_str());
-    if (reporters_[i]->complete()) ++complete;
   }
   // Ports that could not be opened may hold boards: the operator must know which, and why.
   std::fflush(stdout);
   for (size_t i : unopened)
-    std::fprintf(stderr, "%s: %s\n", ports_[i].c_str(), ProbeOutcomeText(ends[i].probe).c_str());
-  const std::string summary =
-      EveryBoardSummary(complete, boards, unopened.size(), words_, 0, skipped);
-  if (boards == 0) {
-    std::fprintf(stderr, "%s\n", summary.c_str());
-    return InterruptedExitCode().value_or(kFailure);
+    std::fprintf(stderr, "%s: %s\n", ports_[i].c_str(), result.ports[i].where.c_str());
+  int code = kFailure;
+  if (result.boards == 0) {
+    std::fprintf(stderr, "%s\n", result.summary.c_str());
+    code = InterruptedExitCode().value_or(kFailure);
+  } else {
+    std::printf("%s\n", result.summary.c_str());
+    std::fflush(stdout);
+    if (std::optional<int> interrupted = InterruptedExitCode()) {
+      ReportInterrupted(words.failureCaption, words.kept);
+      code = *interrupted;
+    } else {
+      code = result.allComplete() ? kSuccess : kFailure;
+    }
   }
-  std::printf("%s\n", summary.c_str());
-  std::fflush(stdout);
-  if (std::optional<int> code = InterruptedExitCode()) {
-    ReportInterrupted(words_.failureCaption, words_.kept);
-    return *code;
+  for (const BoardEnd& port : result.ports) {
+    if (port.record.failedAfterOutcome.empty()) continue;
+    std::fprintf(stderr, "%s\n", port.record.failedAfterOutcome.c_str());
+    if (code == kSuccess) code = kFailure;
   }
-  return complete == boards && unopened.empty() ? kSuccess : kFailure;
-}
-
-std::string AllBoardsRun::stoppedWhere(size_t index, const PortEnd& end) const {
-  const BoardRow row = table_.row(index);
-  return StoppedWhere(end, words_, row.received, row.count);
+  return code;
 }
 
 std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {
@@ -156,16 +148,6 @@ std::vector<BoardRow> AllBoardsRun::ProbingRows(const std::vector<std::string>& 
   for (const std::string& port : ports)
     rows.push_back({PortFileName(port), "", 0, std::nullopt, "probing", true});
   return rows;
-}
-
-void AllBoardsRun::printStatusLinesWhenAllIn() {
-  if (probesLeft_ != 0 || statusesLeft_ != 0 || statusesPrinted_) return;
-  statusesPrinted_ = true;
-  table_.printAbove([&] {
-    for (size_t i = 0; i < ports_.size(); ++i)
-      if (outcomes_[i] == ProbeOutcome::Found)
-        std::printf("%s: %s\n", ports_[i].c_str(), statusLines_[i].c_str());
-  });
 }
 
 }  // namespace doraviz::cli

@@ -1,20 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/live_table.h"
-#include "cli/row_reporter.h"
 #include "cli/stop_signals.h"
 #include "core/discovery/probe_boards.h"
+#include "core/parallel/board_ledger.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/parallel/every_board_words.h"
-#include "core/retrieval/records_file_name.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {
@@ -23,35 +20,21 @@ namespace doraviz::cli {
 // had.
 bool MakeFolder(const std::string& folder);
 
-// One run of a command on every board at once (retrieve-all, shortcuts-all, firmware-all) as its
-// workers report it: the live table, each board's reporter, and the probe log and status lines,
-// printed on stdout in the order of the port list once the last port's probe, and then the last
-// board's status, is in. The command's observer hands the workers' calls on to it.
-class AllBoardsRun {
+// One run of a command on every board at once (retrieve-all, shortcuts-all, firmware-all) as the
+// command line shows it: the core's ledger of the run (BoardLedger) decides, and this prints it:
+// the live table, and the probe log and status lines on stdout in the order of the port list once
+// the last port's probe, and then the last board's status, is in; at the end each board's outcome,
+// the ports that could not be opened and the count. The command's observer hands the workers'
+// calls on to the ledger.
+class AllBoardsRun final : private BoardLedgerView {
  public:
-  // `namesBoards`: each outcome line starts with the board's port and type.
+  // `namesBoards`: each outcome line starts with the board's port and type. `total`: what each
+  // board's row counts up to where its status does not say (BoardLedger).
   AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
-               bool namesBoards);
+               bool namesBoards, int32_t total = 0);
 
-  void probed(size_t index, const PortProbe& probe);
-  // `count` is the row's total: records to upload, entries to send.
-  void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error, int32_t count);
-  // The operation leaves the board on port `index` alone: `why`; its row says so.
-  void skipped(size_t index, const std::string& why);
-  RowReporter& reporter(size_t index) { return *reporters_[index]; }
+  BoardLedger& ledger() { return ledger_; }
   LiveTable& table() { return table_; }
-
-  // What the board on port `index` kept should a stop cut its operation short, told after where
-  // the stop found it ("; the records received so far were written to FILE"). Called from that
-  // board's worker alone.
-  void keepAfterStop(size_t index, std::string kept) { keptAfterStop_[index] = std::move(kept); }
-  // A failure of the board on port `index` that its outcome line does not tell ("FILE: the trace
-  // could not be written"): a line on stderr after the count, and the run fails. Called from that
-  // board's worker alone.
-  void failAfterOutcome(size_t index, std::string line) {
-    failedAfterOutcome_[index] = std::move(line);
-  }
 
   // After the workers, with what became of every port: the table's last state, then one outcome
   // line per board found, each port that could not be opened with its cause (on stderr), the
@@ -60,7 +43,7 @@ class AllBoardsRun {
   // and no board failed after its outcome.
   template <typename Result>
   int finish(const std::vector<BoardAtOnce<Result>>& boards) {
-    return finishPorts(PortEnds(boards));
+    return print(ledger_.finish(PortEnds(boards)));
   }
 
   // The type name of the status line: the board's bytes as text with its control characters
@@ -69,33 +52,28 @@ class AllBoardsRun {
 
  private:
   static std::vector<BoardRow> ProbingRows(const std::vector<std::string>& ports);
-  int finishPorts(const std::vector<PortEnd>& ends);
-  // The outcome lines and the count; the exit code.
-  int printOutcomes(const std::vector<PortEnd>& ends);
-  // Where the board on port `index` stopped: "stopped during the status query", ...
-  std::string stoppedWhere(size_t index, const PortEnd& end) const;
-  // Called with mutex_ held.
-  void printStatusLinesWhenAllIn();
+  // The outcome lines, the count and the failures after it; the exit code.
+  int print(const EveryBoardResult& result);
+
+  // What the ledger tells, shown in the table or printed.
+  void probeEnded(size_t index, const PortProbe& probe) override;
+  void allProbed(const std::vector<ProbeOutcome>& outcomes) override;
+  void statusIn(size_t index, const std::optional<StatusAnswer>& answer, const BoardRecord& record,
+                const std::string& state) override;
+  void allStatusesIn(const std::vector<std::string>& statusLines) override;
+  void working(size_t index, const BoardRecord& record, const std::string& state) override;
+  void boardSkipped(size_t index, const std::string& state) override;
+  void progressMoved(size_t index, int32_t received) override;
+  void outcome(size_t index, const BoardRecord& record) override;
 
   const std::vector<std::string>& ports_;
-  const EveryBoardWords& words_;
   const bool namesBoards_;
   LiveTable table_;
-  std::vector<std::unique_ptr<RowReporter>> reporters_;
-  // Each port's, written by its worker alone and read once the workers have ended.
-  std::vector<std::string> keptAfterStop_;
-  std::vector<std::string> failedAfterOutcome_;
-
-  mutable std::mutex mutex_;  // guards what follows
-  std::vector<ProbeOutcome> outcomes_;
-  std::vector<std::string> statusLines_;
-  std::vector<std::string> types_;
-  size_t probesLeft_;
-  size_t statusesLeft_ = 0;
-  bool statusesPrinted_ = false;
+  BoardLedger ledger_;
+  std::vector<ProbeOutcome> outcomes_;  // set once every probe is in, before the status lines
 };
 
-// What every command's observer of an operation on every board at once tells its AllBoardsRun
+// What every command's observer of an operation on every board at once tells its run's ledger
 // alike, for `Observer`, the operation's observer (RetrieveObserver, ShortcutsObserver,
 // FirmwareObserver): the probes, the statuses and each board's reporter. (A stop signal reaches
 // the work through the environment's stop.) The command adds what its operation asks, and what a
@@ -103,23 +81,21 @@ class AllBoardsRun {
 template <typename Observer>
 class AllBoardsObserver : public Observer {
  public:
-  void probed(size_t index, const PortProbe& probe) final { run_.probed(index, probe); }
+  void probed(size_t index, const PortProbe& probe) final { ledger().probed(index, probe); }
 
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                    const std::string& error) final {
-    run_.statusEnded(index, answer, error, answer ? rowCount(*answer) : 0);
+    ledger().statusEnded(index, answer, error);
   }
 
-  Reporter& reporter(size_t index) final { return run_.reporter(index); }
+  Reporter& reporter(size_t index) final { return ledger().reporter(index); }
 
-  void skipped(size_t index, const std::string& why) final { run_.skipped(index, why); }
+  void skipped(size_t index, const std::string& why) final { ledger().skipped(index, why); }
 
  protected:
   explicit AllBoardsObserver(AllBoardsRun& run) : run_(run) {}
 
-  // The row's total for the board that gave `answer`: records to upload, entries or image bytes
-  // to send.
-  virtual int32_t rowCount(const StatusAnswer& answer) const = 0;
+  BoardLedger& ledger() { return run_.ledger(); }
 
   AllBoardsRun& run_;
 };

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/all_boards_run.h"
 #include "cli/cli_reporter.h"
-#include "cli/live_table.h"
-#include "cli/row_reporter.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
+#include "core/parallel/every_board_words.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz::cli {
@@ -63,35 +63,41 @@ INSTANTIATE_TEST_SUITE_P(
                  false}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// retrieve-all counts a board as uploaded, and exits with success, by its reporter's complete().
-TEST(RowReporterKind, CompleteFollowsTheKind) {
-  LiveTable table(
-      {{"ttyS0", "1Q", 0, 3, "uploading", true}, {"ttyS1", "1Q", 0, 3, "uploading", true}}, false);
-  RowReporter unusual(table, 0), misleading(table, 1);
+// A board whose status says it holds `records` records, as retrieve-all's run is told it.
+StatusAnswer Holding(int32_t records) {
+  return {BoardStatus{.typeName = "1Q", .recordCount = records}, "1Q status", "reply"};
+}
 
+// retrieve-all counts a board as uploaded, and exits with success, by its record's complete.
+TEST(BoardLedgerKind, CompleteFollowsTheKind) {
+  const std::vector<std::string> ports{"ttyS0", "ttyS1"};
+  AllBoardsRun run(ports, RetrieveAllWords(), false);
+  BoardLedger& ledger = run.ledger();
   ::testing::internal::CaptureStderr();  // the table prints each row as it finishes
-  unusual.showMessage(MessageKind::Success, "3 records are safe; see records.csv", "Something New");
-  misleading.showMessage(MessageKind::Failure, "3 records uploaded to records.csv",
-                         kUploadCompleteCaption);
+  for (size_t i = 0; i < ports.size(); ++i) ledger.statusEnded(i, Holding(3), "");
+  ledger.reporter(0).showMessage(MessageKind::Success, "3 records are safe; see records.csv",
+                                 "Something New");
+  ledger.reporter(1).showMessage(MessageKind::Failure, "3 records uploaded to records.csv",
+                                 kUploadCompleteCaption);
   const std::string rows = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_TRUE(unusual.complete());
-  EXPECT_EQ(unusual.outcomeLine(), "Something New: 3 records are safe; see records.csv");
-  EXPECT_FALSE(misleading.complete());
-  EXPECT_EQ(misleading.outcomeLine(), "Upload complete: 3 records uploaded to records.csv");
+  EXPECT_TRUE(ledger.record(0).complete);
+  EXPECT_EQ(ledger.record(0).message(), "Something New: 3 records are safe; see records.csv");
+  EXPECT_FALSE(ledger.record(1).complete);
+  EXPECT_EQ(ledger.record(1).message(), "Upload complete: 3 records uploaded to records.csv");
   EXPECT_NE(rows.find("ttyS0  1Q  0/3  done\n"), std::string::npos) << rows;
   EXPECT_NE(rows.find("ttyS1  1Q  0/3  failed: 3 records uploaded to records.csv\n"),
             std::string::npos)
       << rows;
 
   // The first word on an upload is its outcome: a later success changes nothing.
-  misleading.showMessage(MessageKind::Success, "done after all", "Something New");
-  EXPECT_FALSE(misleading.complete());
+  ledger.reporter(1).showMessage(MessageKind::Success, "done after all", "Something New");
+  EXPECT_FALSE(ledger.record(1).complete);
 }
 
 // The cause of a failed upload (a file that could not be created for want of file descriptors)
 // stays in the board's outcome line, beside the message that did not tell it, and only once.
-TEST(RowReporterCause, JoinsTheFailureThatDidNotTellIt) {
+TEST(BoardLedgerCause, JoinsTheFailureThatDidNotTellIt) {
   struct Case {
     const char* name;
     std::optional<MessageKind> kind;  // of the message told before the cause, if any
@@ -114,17 +120,18 @@ TEST(RowReporterCause, JoinsTheFailureThatDidNotTellIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LiveTable table({{"ttyS0", "1Q", 0, 3, "uploading", true}}, false);
-    RowReporter reporter(table, 0);
+    const std::vector<std::string> ports{"ttyS0"};
+    AllBoardsRun run(ports, RetrieveAllWords(), false);
+    BoardLedger& ledger = run.ledger();
     ::testing::internal::CaptureStderr();  // the table prints the row as it finishes
     if (c.kind)
-      reporter.showMessage(
+      ledger.reporter(0).showMessage(
           *c.kind, c.text,
           c.kind == MessageKind::Success ? kUploadCompleteCaption : kFileOpenErrorCaption);
-    reporter.failWithCause(c.cause);
+    ledger.failWithCause(0, c.cause);
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reporter.outcomeLine(), c.line);
-    EXPECT_EQ(reporter.complete(), c.kind == MessageKind::Success);
+    EXPECT_EQ(ledger.record(0).message(), c.line);
+    EXPECT_EQ(ledger.record(0).complete, c.kind == MessageKind::Success);
   }
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace doraviz {
 
@@ -18,12 +16,5 @@ struct LinkSettings {
 };
 
 inline constexpr uint32_t kBoardBaudRate = 115200;
-
-// "115200,n,8,1": the mode string the link settings are built from.
-std::string FormatModeString(uint32_t baudRate);
-
-// Reads a mode string "baud,parity,data,stop" into settings with no flow control and DTR off.
-// Nothing when it is malformed.
-std::optional<LinkSettings> ParseModeString(const std::string& mode);
 
 }  // namespace doraviz

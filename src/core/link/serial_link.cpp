@@ -25,13 +25,8 @@ PortHandle OpenBoardPort(Environment& env, std::string& name, std::string* error
 
   port->setTimeouts(kDefaultTimeouts);  // its outcome does not stop the open
 
-  auto settings = ParseModeString(FormatModeString(kBoardBaudRate));
-  if (!settings) {
-    if (error) *error = "the link settings cannot be built";
-    return nullptr;
-  }
-  settings->dtrEnabled = false;
-  if (!port->applyLinkSettings(*settings)) {
+  // The board's link: 115200 baud, 8 data bits, no parity, one stop bit, no flow control, DTR off.
+  if (!port->applyLinkSettings(LinkSettings{.baudRate = kBoardBaudRate})) {
     if (error) *error = "the link settings cannot be applied to " + name;
     return nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
+#include "core/report/reporter.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz {
@@ -44,6 +45,14 @@ const EveryBoardWords& FirmwareAllWords() {
   return words;
 }
 
+const EveryBoardWords& FindAllWords() {
+  static const EveryBoardWords words{.failureCaption = kProgramName,
+                                     .unended = "no status",
+                                     .working = "found",
+                                     .endsWithStatus = true};
+  return words;
+}
+
 std::string ProbeOutcomeText(const PortProbe& probe) {
   switch (probe.outcome) {
     case ProbeOutcome::CannotOpen:
@@ -79,8 +88,23 @@ std::string PortsNotOpened(size_t count) {
          (count == 1 ? " port could not be opened" : " ports could not be opened");
 }
 
+namespace {
+
+std::string Counted(size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::string EveryBoardSummary(size_t complete, size_t boards, size_t unopened,
-                              const EveryBoardWords& words, size_t unprobed, size_t skipped) {
+                              const EveryBoardWords& words, size_t unprobed, size_t skipped,
+                              size_t listed) {
+  if (words.endsWithStatus && boards != 0) {
+    std::string summary = Counted(boards, "board") + " found on " + Counted(listed, "port");
+    if (unopened != 0) summary += "; " + PortsNotOpened(unopened);
+    if (unprobed != 0) summary += "; " + Counted(unprobed, "port") + " not probed to the end";
+    return summary;
+  }
   std::string ports;
   if (skipped != 0)
     ports += "; " + std::to_string(skipped) + (skipped == 1 ? " board skipped" : " boards skipped");

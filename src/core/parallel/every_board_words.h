@@ -29,12 +29,17 @@ struct EveryBoardWords {
   // The row counts what the board's status says it holds (its records), so a board whose status
   // was not understood has no known count.
   bool countFromStatus = false;
+  // The run ends with the status query (Find): a board that answered it is complete, and the
+  // summary counts the boards found on the ports.
+  bool endsWithStatus = false;
 };
 
 // The words of each operation: the records upload, the species download, the firmware update.
 const EveryBoardWords& RetrieveAllWords();
 const EveryBoardWords& ShortcutsAllWords();
 const EveryBoardWords& FirmwareAllWords();
+// The probe and the status query alone, as the All Boards dialog's Find runs them.
+const EveryBoardWords& FindAllWords();
 
 // How the work on one listed port ended, as the operation's results tell it (PortEnds).
 struct PortEnd {
@@ -67,9 +72,10 @@ std::string PortsNotOpened(size_t count);
 // The run's last line: "n of m <summary>", then "; s boards skipped" when the operation left some
 // boards alone, "; k ports could not be opened" when some could not be and "; j ports not probed
 // to the end" when a stop cut some probes short; with no board found, "No board was found on any
-// port." or "No board was found; k ports could not be opened.".
+// port." or "No board was found; k ports could not be opened.". For a run that ends with the status
+// query (`words.endsWithStatus`): "n boards found on `ports` ports" and the ports after it.
 std::string EveryBoardSummary(size_t complete, size_t boards, size_t unopened,
-                              const EveryBoardWords& words, size_t unprobed = 0,
-                              size_t skipped = 0);
+                              const EveryBoardWords& words, size_t unprobed = 0, size_t skipped = 0,
+                              size_t ports = 0);
 
 }  // namespace doraviz

@@ -21,115 +21,14 @@ namespace doraviz::ui {
 
 using Action = AllBoardsRequest::Action;
 
-// A board's reporter: its progress moves its row's bar, and its first word on the operation's end
-// (a success or a failure; a note decides nothing) is the row's outcome. Called from the board's
-// worker alone; read on the user-interface thread once the workers have ended.
-class EveryBoardRun::RowReporter final : public Reporter {
- public:
-  RowReporter(BoardsTable& table, int row, Delivery progress, std::string failureCaption)
-      : table_(table), row_(row), progress_(progress), failureCaption_(std::move(failureCaption)) {}
-
-  void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
-    if (kind == MessageKind::Note) return;
-    end(kind == MessageKind::Success, text, caption.empty() ? kProgramName : caption);
-  }
-  // Whatever the operator was to be asked was asked once, before any board was touched; a
-  // question a board's operation asks after that gets the safe answer.
-  bool askYesNo(const std::string& /*text*/, const std::string& /*caption*/) override {
-    return false;
-  }
-  void setProgressRange(int32_t low, int32_t high) override {
-    count_ = high;
-    BoardsTable* table = &table_;
-    const int row = row_;
-    CallOnUiThread(table, progress_,
-                   [table, row, low, high] { SetProgressRange(*table->bar(row), low, high); });
-  }
-  void setProgressPosition(int32_t position) override {
-    // The upload puts its bar back to 0 after its outcome; the row keeps the count it reached.
-    if (ended_) return;
-    received_ = position;
-    BoardsTable* table = &table_;
-    const int row = row_;
-    CallOnUiThread(table, progress_,
-                   [table, row, position] { SetProgressPosition(*table->bar(row), position); });
-  }
-
-  // Ends the row without a message of the operation's own: it failed where the windows stay
-  // silent, or never began.
-  void failSilently(const std::string& cause) { end(false, cause, failureCaption_); }
-  // The operation failed for `cause`: ends the row as failSilently does when no message told the
-  // outcome, and otherwise adds the cause to a failure's message that does not tell it yet
-  // ("File Open Error: Unable to create output file; CAUSE").
-  void failWithCause(const std::string& cause) {
-    if (!ended_) return failSilently(cause);
-    if (complete_ || cause.empty() || detail_.find(cause) != std::string::npos) return;
-    detail_ += "; " + cause;
-    showOutcome();
-  }
-
-  bool ended() const { return ended_; }
-  bool complete() const { return complete_; }
-  // The whole message: "Upload complete: 300 records uploaded to ...".
-  const std::string& detail() const { return detail_; }
-  int32_t count() const { return count_; }
-  int32_t received() const { return received_; }
-
- private:
-  void end(bool complete, const std::string& text, const std::string& caption) {
-    if (ended_) return;  // the first word on the operation is its outcome
-    ended_ = true;
-    complete_ = complete;
-    detail_ = caption + ": " + text;
-    shown_ = complete ? "done" : "failed: " + text;
-    showOutcome();
-  }
-
-  void showOutcome() {
-    BoardsTable* table = &table_;
-    const int row = row_;
-    const QString shown = QString::fromStdString(shown_);
-    const QString detail = QString::fromStdString(detail_);
-    CallOnUiThread(table, Delivery::Posted,
-                   [table, row, shown, detail] { table->setOutcome(row, shown, detail); });
-  }
-
-  BoardsTable& table_;
-  const int row_;
-  const Delivery progress_;
-  const std::string failureCaption_;
-  bool ended_ = false;
-  bool complete_ = false;
-  std::string shown_;  // what the row says
-  std::string detail_;
-  int32_t count_ = 0;
-  int32_t received_ = 0;
-};
-
-struct EveryBoardRun::Port {
-  std::unique_ptr<RowReporter> reporter;
-  // How far the core's worker got, from its results.
-  PortEnd end;
-  // A stop had been asked for when the port's probe ended: it may have cut the probe short.
-  bool probeStopped = false;
-  // The row's count was to come from the board's status, which was not understood.
-  bool countUnknown = false;
-  std::unique_ptr<TraceFile> trace;
-  std::string tracePath;
-  bool traceFailed = false;
-};
-
 namespace {
 
 // The words of each operation: the command line's, so that the window and retrieve-all,
-// shortcuts-all and firmware-all tell the same outcomes alike. Find, the probe and status query
-// alone, is the window's own.
+// shortcuts-all and firmware-all tell the same outcomes alike.
 const EveryBoardWords& WordsOf(Action action) {
-  static const EveryBoardWords find{
-      .failureCaption = kProgramName, .unended = "no status", .working = "found"};
   switch (action) {
     case Action::Find:
-      return find;
+      return FindAllWords();
     case Action::Retrieve:
       return RetrieveAllWords();
     case Action::Shortcuts:
@@ -151,6 +50,21 @@ std::tm LocalTimeNow() {
   at.tm_min = now.time().minute();
   at.tm_sec = now.time().second();
   return at;
+}
+
+// What each board's row counts up to where its status does not say: the entries or image bytes
+// to send.
+int32_t RowTotal(const AllBoardsRequest& request) {
+  switch (request.action) {
+    case Action::Shortcuts:
+      return static_cast<int32_t>(request.entries.size());
+    case Action::Firmware:
+      return static_cast<int32_t>(request.image.bytes.size());
+    case Action::Find:
+    case Action::Retrieve:
+      break;
+  }
+  return 0;
 }
 
 std::string Counted(size_t count, const std::string& thing) {
@@ -181,45 +95,30 @@ EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
       questions_(questions),
       labels_(PortLabels(ports_)),
       started_(LocalTimeNow()),
-      slots_(ports_.size()) {
-  // The firmware update's progress is sent, as the single-board update's is: each board goes on
-  // once its bar shows where it is, so a stop is never behind what the operator saw.
-  const Delivery progress = request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted;
-  for (size_t i = 0; i < ports_.size(); ++i)
-    slots_[i].reporter =
-        std::make_unique<RowReporter>(table_, static_cast<int>(i), progress, words_.failureCaption);
-}
+      // The firmware update's progress is sent, as the single-board update's is: each board goes
+      // on once its bar shows where it is, so a stop is never behind what the operator saw.
+      progress_(request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted),
+      ledger_(ports_.size(), words_, stop_, *this, RowTotal(request_)),
+      traces_(request_.traceFolder, ports_, started_) {}
 
 EveryBoardRun::~EveryBoardRun() = default;
-
-namespace {
-
-// How far each port's worker got, from the results of OnEveryBoardAtOnce or one of its wrappers.
-template <typename Result, typename Port>
-void KeepEnds(const std::vector<BoardAtOnce<Result>>& boards, std::vector<Port>& ports) {
-  const std::vector<PortEnd> ends = PortEnds(boards);
-  for (size_t i = 0; i < ends.size(); ++i) ports[i].end = ends[i];
-}
-
-}  // namespace
 
 void EveryBoardRun::work() {
   switch (request_.action) {
     case Action::Find:
       // The probe and the status query alone: the operation after them does nothing.
-      KeepEnds(
+      ends_ = PortEnds(
           OnEveryBoardAtOnce(env_, ports_, static_cast<RetrieveObserver&>(*this),
-                             [](size_t, const std::string&, const StatusAnswer&) { return true; }),
-          slots_);
+                             [](size_t, const std::string&, const StatusAnswer&) { return true; }));
       break;
     case Action::Retrieve:
-      KeepEnds(RetrieveAtOnce(env_, ports_, *this), slots_);
+      ends_ = PortEnds(RetrieveAtOnce(env_, ports_, *this));
       break;
     case Action::Shortcuts:
-      KeepEnds(DownloadShortcutsAtOnce(env_, ports_, request_.entries, *this), slots_);
+      ends_ = PortEnds(DownloadShortcutsAtOnce(env_, ports_, request_.entries, *this));
       break;
     case Action::Firmware:
-      KeepEnds(UpdateFirmwareAtOnce(env_, ports_, request_.image, *this), slots_);
+      ends_ = PortEnds(UpdateFirmwareAtOnce(env_, ports_, request_.image, *this));
       break;
   }
 }
@@ -228,48 +127,26 @@ void EveryBoardRun::stop() {
   stop_.request(SIGINT);  // as Ctrl-C asks the command line
 }
 
-void EveryBoardRun::noteProbeEnd(size_t index) {
-  slots_[index].probeStopped = stop_.requested();
+void EveryBoardRun::postOutcome(size_t index, const std::string& text, const std::string& detail) {
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  const QString shown = QString::fromStdString(text);
+  const QString behind = QString::fromStdString(detail);
+  CallOnUiThread(table, Delivery::Posted,
+                 [table, row, shown, behind] { table->setOutcome(row, shown, behind); });
 }
 
 void EveryBoardRun::probed(size_t index, const PortProbe& probe) {
-  // A stop refuses every open after it, and cuts a probe's read short.
-  noteProbeEnd(index);
-  const QString text = probe.outcome == ProbeOutcome::Found
-                           ? QStringLiteral("asking its status")
-                           : QString::fromStdString(ProbeOutcomeText(probe));
-  BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
-  CallOnUiThread(table, Delivery::Posted, [table, row, text] { table->setOutcome(row, text); });
+  ledger_.probed(index, probe);
 }
 
 void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                                 const std::string& error) {
-  if (!answer) {
-    slots_[index].reporter->failSilently(error);
-    return;
-  }
-  slots_[index].countUnknown = words_.countFromStatus && !answer->status;
-  // The shortcuts' row counts the entries the board has answered.
-  if (request_.action == Action::Shortcuts)
-    slots_[index].reporter->setProgressRange(0, static_cast<int32_t>(request_.entries.size()));
-  BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
-  const QString type = QString::fromStdString(StatusTypeName(*answer));
-  const QString line = QString::fromStdString(answer->line);
-  const QString working =
-      QString::fromStdString(words_.beforeWork.empty() ? words_.working : words_.beforeWork);
-  CallOnUiThread(table, Delivery::Posted, [table, row, type, line, working] {
-    table->setBoard(row, type, line);
-    table->setOutcome(row, working);
-  });
+  ledger_.statusEnded(index, answer, error);
 }
 
 void EveryBoardRun::skipped(size_t index, const std::string& why) {
-  BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
-  const QString text = QString::fromStdString("skipped: " + why);
-  CallOnUiThread(table, Delivery::Posted, [table, row, text] { table->setOutcome(row, text); });
+  ledger_.skipped(index, why);
 }
 
 bool EveryBoardRun::updateConfirmed(const std::string& question) {
@@ -277,7 +154,7 @@ bool EveryBoardRun::updateConfirmed(const std::string& question) {
 }
 
 Reporter& EveryBoardRun::reporter(size_t index) {
-  return *slots_[index].reporter;
+  return ledger_.reporter(index);
 }
 
 std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer) {
@@ -286,107 +163,108 @@ std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer)
 }
 
 void EveryBoardRun::uploadEnded(size_t index, const UploadResult& result) {
-  if (result.code != 0) slots_[index].reporter->failWithCause(result.failure);
+  if (result.code != 0) ledger_.failWithCause(index, result.failure);
 }
 
 void EveryBoardRun::entriesSent(size_t index, size_t sent) {
-  slots_[index].reporter->setProgressPosition(static_cast<int32_t>(sent));
+  ledger_.progressed(index, static_cast<int32_t>(sent));
 }
 
 void EveryBoardRun::downloadEnded(size_t index, const ShortcutsResult& result) {
-  if (!result.complete)
-    slots_[index].reporter->failSilently(result.openError.empty() ? "the download failed"
-                                                                  : result.openError);
+  ledger_.downloadEnded(index, result);
 }
 
 LinkLog* EveryBoardRun::traceLog(size_t index, const StatusAnswer& status) {
-  // The board is about to hear its update: its row says so.
-  BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
-  const QString working = QString::fromStdString(words_.working);
-  CallOnUiThread(table, Delivery::Posted,
-                 [table, row, working] { table->setOutcome(row, working); });
-  if (request_.traceFolder.empty()) return &noTrace_;
-  Port& port = slots_[index];
-  // A new file, at a name nothing stood at: never one another user put there first.
-  std::string why;
-  std::FILE* file = CreateUnusedFile(
-      InFolder(request_.traceFolder,
-               RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
-      &port.tracePath, &why);
-  if (!file) {
-    port.reporter->failSilently(port.tracePath + ": the trace file cannot be created: " + why);
-    return nullptr;
-  }
-  port.trace = std::make_unique<TraceFile>(file);
-  return port.trace.get();
+  return ledger_.updateStarts(index, status, traces_);
 }
 
 void EveryBoardRun::updateEnded(size_t index, const FirmwareResult& result) {
-  Port& port = slots_[index];
-  if (port.trace && !port.trace->close()) port.traceFailed = true;
-  if (result.code != 0)
-    port.reporter->failSilently(result.portError.empty() ? "the update failed" : result.portError);
+  ledger_.updateEnded(index, result, traces_);
 }
 
-std::optional<std::string> EveryBoardRun::stoppedWhere(size_t index) const {
-  const Port& port = slots_[index];
-  const PortEnd& end = port.end;
-  if (end.probe.outcome != ProbeOutcome::Found) {
-    if (!port.probeStopped || end.probe.outcome == ProbeOutcome::Skipped) return std::nullopt;
-    return ProbeStoppedText(end.probe);
-  }
-  if (!end.stopped || port.reporter->complete()) return std::nullopt;
-  // Find ends with the status query: a board that answered it was not cut short.
-  if (request_.action == Action::Find && end.statusAnswered) return std::nullopt;
-  return StoppedWhere(end, words_, port.reporter->received(),
-                      port.countUnknown ? std::nullopt : std::optional(port.reporter->count()));
+void EveryBoardRun::probeEnded(size_t index, const PortProbe& probe) {
+  postOutcome(index,
+              probe.outcome == ProbeOutcome::Found ? "asking its status" : ProbeOutcomeText(probe));
+}
+
+void EveryBoardRun::statusIn(size_t index, const std::optional<StatusAnswer>& answer,
+                             const BoardRecord& record, const std::string& state) {
+  if (!answer) return;  // its outcome follows
+  // The shortcuts' row counts the entries the board has answered.
+  if (request_.action == Action::Shortcuts && record.count) progressRange(index, 0, *record.count);
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  const QString type = QString::fromStdString(record.type);
+  const QString line = QString::fromStdString(answer->line);
+  const QString working = QString::fromStdString(state);
+  CallOnUiThread(table, Delivery::Posted, [table, row, type, line, working] {
+    table->setBoard(row, type, line);
+    table->setOutcome(row, working);
+  });
+}
+
+void EveryBoardRun::working(size_t index, const BoardRecord& /*record*/, const std::string& state) {
+  postOutcome(index, state);
+}
+
+void EveryBoardRun::boardSkipped(size_t index, const std::string& state) {
+  postOutcome(index, state);
+}
+
+void EveryBoardRun::progressRange(size_t index, int32_t low, int32_t high) {
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  CallOnUiThread(table, progress_,
+                 [table, row, low, high] { SetProgressRange(*table->bar(row), low, high); });
+}
+
+void EveryBoardRun::progressMoved(size_t index, int32_t received) {
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  CallOnUiThread(table, progress_,
+                 [table, row, received] { SetProgressPosition(*table->bar(row), received); });
+}
+
+void EveryBoardRun::outcome(size_t index, const BoardRecord& record) {
+  postOutcome(index, record.complete ? "done" : "failed: " + record.text, record.message());
+}
+
+void EveryBoardRun::outcomeGrew(size_t index, const BoardRecord& record) {
+  outcome(index, record);
 }
 
 QString EveryBoardRun::finish() {
-  size_t boards = 0, complete = 0, unopened = 0, unprobed = 0, traceFailures = 0, skipped = 0;
-  for (size_t i = 0; i < slots_.size(); ++i) {
-    Port& port = slots_[i];
+  const EveryBoardResult result = ledger_.finish(ends_);
+  for (size_t i = 0; i < result.ports.size(); ++i) {
+    const BoardEnd& port = result.ports[i];
     const int row = static_cast<int>(i);
-    if (port.traceFailed) ++traceFailures;
-    if (!port.end.skipped.empty()) {
-      const QString text = QString::fromStdString("skipped: " + port.end.skipped);
-      table_.setOutcome(row, text, QString::fromStdString(words_.failureCaption) + ": " + text);
-      ++boards;
-      ++skipped;
-      continue;
+    switch (port.kind) {
+      case BoardEnd::Kind::Skipped:
+        table_.setOutcome(row, QString::fromStdString(port.where),
+                          QString::fromStdString(port.message));
+        break;
+      case BoardEnd::Kind::Stopped:
+      case BoardEnd::Kind::Unprobed:
+        // Its own failure followed from the stop; the message stays behind the row.
+        table_.setOutcome(row, QString::fromStdString(port.where),
+                          QString::fromStdString(port.message.empty() ? port.where : port.message));
+        break;
+      case BoardEnd::Kind::Ended:
+        // The whole outcome, its notes too, behind the row.
+        if (!words_.endsWithStatus)
+          table_.setOutcome(
+              row, QString::fromStdString(port.complete ? "done" : "failed: " + port.record.text),
+              QString::fromStdString(port.message));
+        break;
+      case BoardEnd::Kind::NoBoard:
+      case BoardEnd::Kind::CannotOpen:
+        break;
     }
-    if (std::optional<std::string> where = stoppedWhere(i)) {
-      // Its own failure followed from the stop; the message stays behind the row.
-      const std::string& detail = port.reporter->detail();
-      table_.setOutcome(row, QString::fromStdString(*where),
-                        QString::fromStdString(detail.empty() ? *where : detail));
-      // A port whose probe the stop cut short may hold a board or not.
-      ++(port.end.probe.outcome == ProbeOutcome::Found ? boards : unprobed);
-      continue;
-    }
-    if (port.end.probe.outcome == ProbeOutcome::CannotOpen) ++unopened;
-    if (port.end.probe.outcome != ProbeOutcome::Found) continue;
-    ++boards;
-    if (request_.action == Action::Find) {
-      if (port.end.statusAnswered) ++complete;
-      continue;
-    }
-    if (!port.reporter->ended()) port.reporter->failSilently(words_.unended);
-    if (port.reporter->complete()) ++complete;
   }
-
-  std::string summary;
-  if (request_.action == Action::Find && boards != 0) {
-    summary = Counted(boards, "board") + " found on " + Counted(ports_.size(), "port");
-    if (unopened != 0) summary += "; " + PortsNotOpened(unopened);
-    if (unprobed != 0) summary += "; " + Counted(unprobed, "port") + " not probed to the end";
-  } else {
-    summary = EveryBoardSummary(complete, boards, unopened, words_, unprobed, skipped);
-  }
-  if (traceFailures != 0)
-    summary += "; " + Counted(traceFailures, "trace") + " could not be written";
-  if (stop_.requested())
+  std::string summary = result.summary;
+  if (result.failedAfterOutcome != 0)
+    summary += "; " + Counted(result.failedAfterOutcome, "trace") + " could not be written";
+  if (result.stopped)
     summary = "Stopped: " + summary + (words_.kept.empty() ? "" : "; " + words_.kept);
   return QString::fromStdString(summary);
 }

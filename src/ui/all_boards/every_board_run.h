@@ -9,13 +9,15 @@
 
 #include "core/link/environment.h"
 #include "core/link/stop_request.h"
-#include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/shortcut_file.h"
+#include "core/parallel/board_ledger.h"
+#include "core/parallel/board_traces.h"
 #include "core/parallel/every_board_words.h"
 #include "core/parallel/firmware_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/shortcuts_at_once.h"
+#include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {
 
@@ -33,16 +35,18 @@ struct AllBoardsRequest {
 };
 
 // One run of an operation on every board at once, as the All Boards dialog sees it. The operation
-// is the core's (OnEveryBoardAtOnce and its three wrappers); this is its one observer. Whatever a
-// port's worker reports goes to that port's row of the table, posted to the dialog's thread (a
-// firmware update's progress is sent, as the Manage Board dialog's is). The board's own messages
-// become its row's outcome instead of a box each. The run owns its stop and hands it to the work in
-// its environment, as the command line hands its stop signals' one: from the moment it is
-// requested no port is opened and no byte written, every port's read and wait ends within 50 ms,
-// and every port's worker starts nothing further; so no board is sent a burn command after it.
+// is the core's (OnEveryBoardAtOnce and its three wrappers); this is its one observer, and the
+// run's ledger (BoardLedger, the command line's too) decides what each port's news means. Whatever
+// the ledger tells goes to that port's row of the table, posted to the dialog's thread (a firmware
+// update's progress is sent, as the Manage Board dialog's is). The board's own messages become its
+// row's outcome instead of a box each. The run owns its stop and hands it to the work in its
+// environment, as the command line hands its stop signals' one: from the moment it is requested no
+// port is opened and no byte written, every port's read and wait ends within 50 ms, and every
+// port's worker starts nothing further; so no board is sent a burn command after it.
 class EveryBoardRun final : public RetrieveObserver,
                             public ShortcutsObserver,
-                            public FirmwareObserver {
+                            public FirmwareObserver,
+                            private BoardLedgerView {
  public:
   // `ports` are the listed ports, one row each of `table`, which outlives the run, as does
   // `questions`: the dialog's boxes, which ask the operator once before a firmware update.
@@ -77,15 +81,18 @@ class EveryBoardRun final : public RetrieveObserver,
   void updateEnded(size_t index, const FirmwareResult& result) override;
 
  private:
-  class RowReporter;
-  // One port's own: written by its worker alone, read here once the workers have ended.
-  struct Port;
-
-  // Where the stop found the board on port `index`, when it cut that board's work short; nothing
-  // when the board's work ended by itself.
-  std::optional<std::string> stoppedWhere(size_t index) const;
-  // Marks that a stop had come when the port's probe ended.
-  void noteProbeEnd(size_t index);
+  // What the ledger tells, posted to the port's row.
+  void probeEnded(size_t index, const PortProbe& probe) override;
+  void statusIn(size_t index, const std::optional<StatusAnswer>& answer, const BoardRecord& record,
+                const std::string& state) override;
+  void working(size_t index, const BoardRecord& record, const std::string& state) override;
+  void boardSkipped(size_t index, const std::string& state) override;
+  void progressRange(size_t index, int32_t low, int32_t high) override;
+  void progressMoved(size_t index, int32_t received) override;
+  void outcome(size_t index, const BoardRecord& record) override;
+  void outcomeGrew(size_t index, const BoardRecord& record) override;
+  // Puts `text` (and `detail` behind it) in the row of port `index`, from any thread.
+  void postOutcome(size_t index, const std::string& text, const std::string& detail = {});
 
   StopRequest stop_;
   Environment env_;  // the window's ports and clock, with the run's stop
@@ -96,8 +103,10 @@ class EveryBoardRun final : public RetrieveObserver,
   Reporter& questions_;
   const std::vector<std::string> labels_;  // each port's part of its files' names
   const std::tm started_;                  // the one time stamp of every file of the run
-  DiscardedLog noTrace_;
-  std::vector<Port> slots_;
+  const Delivery progress_;                // how each board's progress reaches its bar
+  BoardLedger ledger_;
+  BoardTraces traces_;
+  std::vector<PortEnd> ends_;  // how far each port's worker got, once work() has returned
 };
 
 // `path`, or, where anything stands at that name already (a file, a folder, a link, to nothing

@@ -22,17 +22,11 @@ namespace {
 // entries it has answered.
 class ShortcutsAllObserver final : public AllBoardsObserver<ShortcutsObserver> {
  public:
-  ShortcutsAllObserver(AllBoardsRun& run, size_t entries)
-      : AllBoardsObserver(run), entries_(static_cast<int32_t>(entries)) {}
+  explicit ShortcutsAllObserver(AllBoardsRun& run) : AllBoardsObserver(run) {}
 
   void entriesSent(size_t index, size_t sent) override {
-    run_.table().setReceived(index, static_cast<int32_t>(sent));
+    ledger().progressed(index, static_cast<int32_t>(sent));
   }
-
- private:
-  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return entries_; }
-
-  const int32_t entries_;
 };
 
 int RunShortcutsAll(Environment& env, const CommandArgs& words) {
@@ -64,8 +58,9 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
   const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
   if (!chosen) return kFailure;
   const std::vector<std::string> ports = PortNames(*chosen);
-  AllBoardsRun run(ports, ShortcutsAllWords(), /*namesBoards=*/true);
-  ShortcutsAllObserver observer(run, entries.size());
+  AllBoardsRun run(ports, ShortcutsAllWords(), /*namesBoards=*/true,
+                   static_cast<int32_t>(entries.size()));
+  ShortcutsAllObserver observer(run);
   return run.finish(DownloadShortcutsAtOnce(env, ports, entries, observer));
 }
 

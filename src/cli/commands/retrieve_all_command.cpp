@@ -36,19 +36,17 @@ class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
   }
 
   void uploadEnded(size_t index, const UploadResult& result) override {
-    if (result.code != 0) run_.reporter(index).failWithCause(result.failure);
+    if (result.code != 0) ledger().failWithCause(index, result.failure);
     // A stopped upload keeps what came under the partial file's name, as retrieve says when it is
     // stopped.
-    run_.keepAfterStop(index, !result.partialPath.empty()
-                                  ? "; the records received so far are in " + result.partialPath
-                              : result.fileWritten
-                                  ? "; the records received so far were written to " + paths_[index]
-                                  : "; no record was written");
+    ledger().keepAfterStop(
+        index,
+        !result.partialPath.empty() ? "; the records received so far are in " + result.partialPath
+        : result.fileWritten ? "; the records received so far were written to " + paths_[index]
+                             : "; no record was written");
   }
 
  private:
-  int32_t rowCount(const StatusAnswer& answer) const override { return answer.recordCount(); }
-
   const std::string folder_;
   const std::vector<std::string> labels_;
   const std::tm started_;

@@ -1,8 +1,6 @@
 // firmware-all: one firmware image, checked once, to every board on every port at the same time,
 // each board's exchange traced into a file of its own on request.
-#include <cstdio>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +10,8 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/listed_ports.h"
-#include "core/link/trace_file.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
-#include "core/platform/file_paths.h"
-#include "core/retrieval/records_file_name.h"
 
 namespace doraviz::cli {
 
@@ -27,17 +22,11 @@ namespace {
 class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
  public:
   FirmwareAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
-                      const std::string& traceFolder, int32_t imageSize, bool assumeYes)
-      : AllBoardsObserver(run),
-        traceFolder_(traceFolder),
-        labels_(PortLabels(ports)),
-        started_(LocalTimeNow()),
-        imageSize_(imageSize),
-        assumeYes_(assumeYes),
-        traces_(ports.size()) {
+                      const std::string& traceFolder, bool assumeYes)
+      : AllBoardsObserver(run), assumeYes_(assumeYes), traces_(traceFolder, ports, LocalTimeNow()) {
     // The image was checked before any board was touched; a question a board's update asked
     // after that gets the safe answer, unless the operator gave --yes.
-    for (size_t i = 0; i < ports.size(); ++i) run_.reporter(i).answerYes(assumeYes);
+    ledger().answerEveryQuestion(assumeYes);
   }
 
   // On a terminal the operator is asked, unless --yes answered already; elsewhere (a script) the
@@ -50,50 +39,16 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
   }
 
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override {
-    // The board is about to hear its update: its row says so.
-    run_.table().setStatus(index, AllBoardsRun::TypeName(status), imageSize_,
-                           FirmwareAllWords().working);
-    if (traceFolder_.empty()) return &noTrace_;
-    BoardTrace& trace = traces_[index];
-    // A new file, at a name nothing stood at: never one another user put there first.
-    std::string why;
-    std::FILE* file = CreateUnusedFile(
-        InFolder(traceFolder_,
-                 RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
-        &trace.path, &why);
-    if (!file) {
-      run_.reporter(index).failSilently(trace.path + ": the trace file cannot be created: " + why);
-      return nullptr;
-    }
-    trace.file = std::make_unique<TraceFile>(file);
-    return trace.file.get();
+    return ledger().updateStarts(index, status, traces_);
   }
 
   void updateEnded(size_t index, const FirmwareResult& result) override {
-    BoardTrace& trace = traces_[index];
-    if (trace.file && !trace.file->close())
-      run_.failAfterOutcome(index, trace.path + ": the trace could not be written");
-    if (result.code != 0)
-      run_.reporter(index).failSilently(result.portError.empty() ? "the update failed"
-                                                                 : result.portError);
+    ledger().updateEnded(index, result, traces_);
   }
 
  private:
-  int32_t rowCount(const StatusAnswer& /*answer*/) const override { return imageSize_; }
-
-  // One board's trace file: its own, touched by its worker alone.
-  struct BoardTrace {
-    std::unique_ptr<TraceFile> file;
-    std::string path;
-  };
-
-  const std::string traceFolder_;
-  const std::vector<std::string> labels_;
-  const std::tm started_;
-  const int32_t imageSize_;
   const bool assumeYes_;
-  DiscardedLog noTrace_;
-  std::vector<BoardTrace> traces_;
+  BoardTraces traces_;
 };
 
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
@@ -119,9 +74,9 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
   if (!chosen) return kFailure;
   const std::vector<std::string> ports = PortNames(*chosen);
-  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true);
-  FirmwareAllObserver observer(run, ports, traceFolder, static_cast<int32_t>(image->bytes.size()),
-                               assumeYes);
+  AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true,
+                   static_cast<int32_t>(image->bytes.size()));
+  FirmwareAllObserver observer(run, ports, traceFolder, assumeYes);
   return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
 }
 
