@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -326,6 +327,53 @@ TEST(FirmwareAllCommand, SaysWhatWasSeenAndKeepsTheChecksumNote) {
   EXPECT_EQ(alpha.state().image.size(), 600u);
   EXPECT_EQ(gamma.state().image.size(), 600u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(traces), {}), 3);
+}
+
+// retrieve-all and firmware-all's traces name a board's files by its adapter's serial number where
+// it has one, then the port and the type; a port without one keeps "<type>_<port>_<stamp>".
+TEST(EveryBoardFileNames, AdapterSerialNumberLeadsWherePortsHaveOne) {
+  SimWorld world;
+  world.serial.addBoard("/dev/ttyS0");
+  world.serial.addBoard("/dev/ttyUSB3");
+  world.serial.addBoard("/dev/ttyUSB4");
+  world.serial.addBoard("/dev/ttyUSB5");
+  PortIdentity ftdi;
+  ftdi.usb.emplace();
+  ftdi.usb->vendorId = 0x0403;
+  ftdi.usb->productId = 0x6001;
+  ftdi.usb->serialNumber = "A50285BI";
+  ftdi.usb->interfaceNumber = 0;
+  world.serial.setIdentity("/dev/ttyUSB3", ftdi);
+  PortIdentity dual = ftdi;  // the two ports of one dual adapter
+  dual.usb->productId = 0x6010;
+  dual.usb->serialNumber = "FT4ABC";
+  world.serial.setIdentity("/dev/ttyUSB4", dual);
+  dual.usb->interfaceNumber = 1;
+  world.serial.setIdentity("/dev/ttyUSB5", dual);
+  test::ScratchFolder folder;
+  test::WriteBytes(folder.file("new.eeprom"), test::MakeImage(600));
+
+  const Ran retrieve = RunCommand(world.env, "retrieve-all", {folder.file("records")});
+  const Ran update = RunCommand(world.env, "firmware-all",
+                                {folder.file("new.eeprom"), "--trace-dir", folder.file("traces")});
+
+  EXPECT_EQ(retrieve.code, 0) << retrieve.err;
+  EXPECT_EQ(update.code, 0) << update.err;
+  for (const auto& [subfolder, extension] :
+       {std::pair{"records", "\\.csv"}, std::pair{"traces", "\\.trace"}}) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file(subfolder)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> patterns = {
+        std::string("1Q_ttyS0_[0-9]{8}-[0-9]{6}") + extension,
+        std::string("A50285BI_ttyUSB3_1Q_[0-9]{8}-[0-9]{6}") + extension,
+        std::string("FT4ABC-if00_ttyUSB4_1Q_[0-9]{8}-[0-9]{6}") + extension,
+        std::string("FT4ABC-if01_ttyUSB5_1Q_[0-9]{8}-[0-9]{6}") + extension};
+    ASSERT_EQ(names.size(), patterns.size()) << subfolder;
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_TRUE(std::regex_match(names[i], std::regex(patterns[i]))) << names[i];
+  }
 }
 
 // status decides its exit code from the answer: a board whose own fields print like the line of a

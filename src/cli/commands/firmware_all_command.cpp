@@ -21,7 +21,7 @@ namespace {
 // image bytes sent, and each board's exchange is traced into a file of its own on request.
 class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
  public:
-  FirmwareAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
+  FirmwareAllObserver(AllBoardsRun& run, const std::vector<PortIdentity>& ports,
                       const std::string& traceFolder, bool assumeYes)
       : AllBoardsObserver(run), assumeYes_(assumeYes), traces_(traceFolder, ports, LocalTimeNow()) {
     // The image was checked before any board was touched; a question a board's update asked
@@ -76,7 +76,7 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   const std::vector<std::string> ports = PortNames(*chosen);
   AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true,
                    static_cast<int32_t>(image->bytes.size()));
-  FirmwareAllObserver observer(run, ports, traceFolder, assumeYes);
+  FirmwareAllObserver observer(run, *chosen, traceFolder, assumeYes);
   return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
 }
 

@@ -9,6 +9,7 @@
 #include "cli/console.h"
 #include "cli/listed_ports.h"
 #include "core/parallel/retrieve_at_once.h"
+#include "core/retrieval/board_file_names.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
 
@@ -20,18 +21,18 @@ namespace {
 // what it holds after a stop.
 class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
  public:
-  RetrieveAllObserver(AllBoardsRun& run, const std::vector<std::string>& ports,
+  RetrieveAllObserver(AllBoardsRun& run, const std::vector<PortIdentity>& ports,
                       const std::string& folder)
       : AllBoardsObserver(run),
         folder_(folder),
-        labels_(PortLabels(ports)),
+        labels_(BoardFileLabels(ports)),
         started_(LocalTimeNow()),
         paths_(ports.size()) {}
 
   std::string recordsPath(size_t index, const StatusAnswer& answer) override {
     // A file already there is never replaced.
     paths_[index] = UnusedRecordsPath(
-        InFolder(folder_, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_)));
+        InFolder(folder_, BoardFileName(labels_[index], StatusFileTypeName(answer), started_)));
     return paths_[index];
   }
 
@@ -48,7 +49,7 @@ class RetrieveAllObserver final : public AllBoardsObserver<RetrieveObserver> {
 
  private:
   const std::string folder_;
-  const std::vector<std::string> labels_;
+  const std::vector<BoardFileLabel> labels_;
   const std::tm started_;
   std::vector<std::string> paths_;  // each board's records file, set by its worker alone
 };
@@ -65,7 +66,7 @@ int RunRetrieveAll(Environment& env, const CommandArgs& words) {
   if (!chosen) return kFailure;
   const std::vector<std::string> ports = PortNames(*chosen);
   AllBoardsRun run(ports, RetrieveAllWords(), /*namesBoards=*/false);
-  RetrieveAllObserver observer(run, ports, folder);
+  RetrieveAllObserver observer(run, *chosen, folder);
   return run.finish(RetrieveAtOnce(env, ports, observer));
 }
 

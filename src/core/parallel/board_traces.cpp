@@ -8,10 +8,10 @@
 
 namespace doraviz {
 
-BoardTraces::BoardTraces(std::string folder, const std::vector<std::string>& ports,
+BoardTraces::BoardTraces(std::string folder, const std::vector<PortIdentity>& ports,
                          const std::tm& started)
     : folder_(std::move(folder)),
-      labels_(PortLabels(ports)),
+      labels_(BoardFileLabels(ports)),
       started_(started),
       traces_(ports.size()) {}
 
@@ -21,7 +21,7 @@ LinkLog* BoardTraces::open(size_t index, const StatusAnswer& status, std::string
   std::string why;
   std::FILE* file = CreateUnusedFile(
       InFolder(folder_,
-               RecordsFileName(StatusFileTypeName(status), labels_[index], started_, ".trace")),
+               BoardFileName(labels_[index], StatusFileTypeName(status), started_, ".trace")),
       &trace.path, &why);
   if (!file) {
     if (failure) *failure = trace.path + ": the trace file cannot be created: " + why;

@@ -63,13 +63,17 @@ std::string PortFileName(std::string_view port) {
   return std::string(slash == std::string_view::npos ? port : port.substr(slash + 1));
 }
 
-std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
-                            std::string_view extension) {
+std::string FileTimeStamp(const std::tm& at) {
   char stamp[80];  // room for any int, so the format is never cut short
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", at.tm_year + 1900, at.tm_mon + 1,
                 at.tm_mday, at.tm_hour, at.tm_min, at.tm_sec);
-  return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(PortFileName(port)) + "_" + stamp +
-         std::string(extension);
+  return stamp;
+}
+
+std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
+                            std::string_view extension) {
+  return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(PortFileName(port)) + "_" +
+         FileTimeStamp(at) + std::string(extension);
 }
 
 std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {

@@ -16,6 +16,9 @@ std::string SafeFileNamePart(std::string_view text);
 // The last part of a port's name: ttyUSB0 for /dev/ttyUSB0, COM10 for COM10 or \\.\COM10.
 std::string PortFileName(std::string_view port);
 
+// The local time `at` as the files of a run of several boards carry it: "YYYYMMDD-HHMMSS".
+std::string FileTimeStamp(const std::tm& at);
+
 // The records file of one board in an upload of several: "<type>_<port>_<YYYYMMDD-HHMMSS>.csv",
 // the board's type name (StatusFileTypeName: "unknown" for a status that was not understood), the
 // port's file name and the local time `at`, each part made safe. Other files of one board among

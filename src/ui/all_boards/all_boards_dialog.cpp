@@ -204,11 +204,9 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
   // One row per device: a board behind two names (a virtual port and its device) would be worked
   // twice, and its second worker refused the port.
   const std::vector<PortIdentity> boards = OneNamePerDevice(env_.serial.identifyPorts(ports));
-  ports = PortNames(boards);
   table_->setPorts(boards);
   summary_->clear();
-  run_ = std::make_unique<EveryBoardRun>(env_, std::move(ports), std::move(request), *table_,
-                                         questions_);
+  run_ = std::make_unique<EveryBoardRun>(env_, boards, std::move(request), *table_, questions_);
   setWorking(true);
   EveryBoardRun* run = run_.get();
   workers_.start([run] { run->work(); });

@@ -85,21 +85,23 @@ std::string UnusedPath(const std::string& path) {
   return candidate;
 }
 
-EveryBoardRun::EveryBoardRun(Environment& env, std::vector<std::string> ports,
-                             AllBoardsRequest request, BoardsTable& table, Reporter& questions)
+EveryBoardRun::EveryBoardRun(Environment& env, const std::vector<PortIdentity>& ports,
+                             AllBoardsRequest request, BoardsTable& table, Reporter& questions,
+                             int firstRow)
     : env_{env.serial, env.clock, stop_},
-      ports_(std::move(ports)),
+      ports_(PortNames(ports)),
       request_(std::move(request)),
       words_(WordsOf(request_.action)),
       table_(table),
+      firstRow_(firstRow),
       questions_(questions),
-      labels_(PortLabels(ports_)),
+      labels_(BoardFileLabels(ports)),
       started_(LocalTimeNow()),
       // The firmware update's progress is sent, as the single-board update's is: each board goes
       // on once its bar shows where it is, so a stop is never behind what the operator saw.
       progress_(request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted),
       ledger_(ports_.size(), words_, stop_, *this, RowTotal(request_)),
-      traces_(request_.traceFolder, ports_, started_) {}
+      traces_(request_.traceFolder, ports, started_) {}
 
 EveryBoardRun::~EveryBoardRun() = default;
 
@@ -129,7 +131,7 @@ void EveryBoardRun::stop() {
 
 void EveryBoardRun::postOutcome(size_t index, const std::string& text, const std::string& detail) {
   BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
+  const int row = firstRow_ + static_cast<int>(index);
   const QString shown = QString::fromStdString(text);
   const QString behind = QString::fromStdString(detail);
   CallOnUiThread(table, Delivery::Posted,
@@ -159,7 +161,7 @@ Reporter& EveryBoardRun::reporter(size_t index) {
 
 std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer) {
   return UnusedRecordsPath(InFolder(
-      request_.folder, RecordsFileName(StatusFileTypeName(answer), labels_[index], started_)));
+      request_.folder, BoardFileName(labels_[index], StatusFileTypeName(answer), started_)));
 }
 
 void EveryBoardRun::uploadEnded(size_t index, const UploadResult& result) {
@@ -193,7 +195,7 @@ void EveryBoardRun::statusIn(size_t index, const std::optional<StatusAnswer>& an
   // The shortcuts' row counts the entries the board has answered.
   if (request_.action == Action::Shortcuts && record.count) progressRange(index, 0, *record.count);
   BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
+  const int row = firstRow_ + static_cast<int>(index);
   const QString type = QString::fromStdString(record.type);
   const QString line = QString::fromStdString(answer->line);
   const QString working = QString::fromStdString(state);
@@ -213,14 +215,14 @@ void EveryBoardRun::boardSkipped(size_t index, const std::string& state) {
 
 void EveryBoardRun::progressRange(size_t index, int32_t low, int32_t high) {
   BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
+  const int row = firstRow_ + static_cast<int>(index);
   CallOnUiThread(table, progress_,
                  [table, row, low, high] { SetProgressRange(*table->bar(row), low, high); });
 }
 
 void EveryBoardRun::progressMoved(size_t index, int32_t received) {
   BoardsTable* table = &table_;
-  const int row = static_cast<int>(index);
+  const int row = firstRow_ + static_cast<int>(index);
   CallOnUiThread(table, progress_,
                  [table, row, received] { SetProgressPosition(*table->bar(row), received); });
 }
@@ -237,7 +239,7 @@ QString EveryBoardRun::finish() {
   const EveryBoardResult result = ledger_.finish(ends_);
   for (size_t i = 0; i < result.ports.size(); ++i) {
     const BoardEnd& port = result.ports[i];
-    const int row = static_cast<int>(i);
+    const int row = firstRow_ + static_cast<int>(i);
     switch (port.kind) {
       case BoardEnd::Kind::Skipped:
         table_.setOutcome(row, QString::fromStdString(port.where),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/link/environment.h"
+#include "core/link/port_identity.h"
 #include "core/link/stop_request.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/shortcut_file.h"
@@ -17,6 +18,7 @@
 #include "core/parallel/firmware_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/shortcuts_at_once.h"
+#include "core/retrieval/board_file_names.h"
 #include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {
@@ -48,10 +50,11 @@ class EveryBoardRun final : public RetrieveObserver,
                             public FirmwareObserver,
                             private BoardLedgerView {
  public:
-  // `ports` are the listed ports, one row each of `table`, which outlives the run, as does
-  // `questions`: the dialog's boxes, which ask the operator once before a firmware update.
-  EveryBoardRun(Environment& env, std::vector<std::string> ports, AllBoardsRequest request,
-                BoardsTable& table, Reporter& questions);
+  // `ports` are the listed ports, one row each of `table` from `firstRow` on; the table outlives
+  // the run, as do `questions`: the dialog's boxes, which ask the operator once before a firmware
+  // update.
+  EveryBoardRun(Environment& env, const std::vector<PortIdentity>& ports, AllBoardsRequest request,
+                BoardsTable& table, Reporter& questions, int firstRow = 0);
   ~EveryBoardRun() override;
   EveryBoardRun(const EveryBoardRun&) = delete;
   EveryBoardRun& operator=(const EveryBoardRun&) = delete;
@@ -100,10 +103,11 @@ class EveryBoardRun final : public RetrieveObserver,
   const AllBoardsRequest request_;
   const EveryBoardWords& words_;  // the operation's, as the command line words it
   BoardsTable& table_;
+  const int firstRow_;
   Reporter& questions_;
-  const std::vector<std::string> labels_;  // each port's part of its files' names
-  const std::tm started_;                  // the one time stamp of every file of the run
-  const Delivery progress_;                // how each board's progress reaches its bar
+  const std::vector<BoardFileLabel> labels_;  // what names each port's files
+  const std::tm started_;                     // the one time stamp of every file of the run
+  const Delivery progress_;                   // how each board's progress reaches its bar
   BoardLedger ledger_;
   BoardTraces traces_;
   std::vector<PortEnd> ends_;  // how far each port's worker got, once work() has returned
