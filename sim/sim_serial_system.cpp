@@ -124,24 +124,79 @@ class SimPort final : public Port {
   LinkSettings settings_{};
 };
 
-BoardModel& SimSerialSystem::addBoard(const std::string& name, BoardConfig config) {
-  std::lock_guard lock(mutex_);
+std::unique_ptr<SimLine>& SimSerialSystem::freshLine(const std::string& name) {
   order_.push_back(name);
-  Entry& entry = ports_[canonical(name)];
-  entry.line = std::make_unique<SimLine>(clock_, std::move(config));
-  return *entry.line->board();
+  std::unique_ptr<SimLine>& line = ports_[canonical(name)].line;
+  if (line) unpluggedLines_.push_back(std::move(line));
+  return line;
+}
+
+BoardModel& SimSerialSystem::addBoard(const std::string& name, BoardConfig config) {
+  BoardModel* board = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    std::unique_ptr<SimLine>& line = freshLine(name);
+    line = std::make_unique<SimLine>(clock_, std::move(config));
+    board = line->board();
+  }
+  tellWatches();
+  return *board;
 }
 
 void SimSerialSystem::addSilentPort(const std::string& name) {
-  std::lock_guard lock(mutex_);
-  order_.push_back(name);
-  ports_[canonical(name)].line = std::make_unique<SimLine>(clock_, std::nullopt);
+  {
+    std::lock_guard lock(mutex_);
+    freshLine(name) = std::make_unique<SimLine>(clock_, std::nullopt);
+  }
+  tellWatches();
 }
 
 void SimSerialSystem::addUnopenablePort(const std::string& name) {
-  std::lock_guard lock(mutex_);
-  order_.push_back(name);
-  ports_[canonical(name)].line.reset();
+  {
+    std::lock_guard lock(mutex_);
+    freshLine(name);
+  }
+  tellWatches();
+}
+
+void SimSerialSystem::unplug(const std::string& name) {
+  {
+    std::lock_guard lock(mutex_);
+    const std::string port = canonical(name);
+    std::erase_if(order_, [&](const std::string& listed) { return canonical(listed) == port; });
+    std::erase_if(aliases_, [&](const auto& alias) { return alias.second == port; });
+    auto it = ports_.find(port);
+    if (it != ports_.end() && it->second.line) {
+      it->second.line->hangUpNow();
+      unpluggedLines_.push_back(std::move(it->second.line));
+    }
+  }
+  tellWatches();
+}
+
+class SimSerialSystem::Watch final : public PortWatch {
+ public:
+  Watch(SimSerialSystem& system, int id) : system_(system), id_(id) {}
+  ~Watch() override {
+    std::lock_guard lock(system_.watchMutex_);
+    system_.watches_.erase(id_);
+  }
+
+ private:
+  SimSerialSystem& system_;
+  const int id_;
+};
+
+std::unique_ptr<PortWatch> SimSerialSystem::watchPorts(std::function<void()> changed) {
+  std::lock_guard lock(watchMutex_);
+  const int id = nextWatch_++;
+  watches_[id] = std::move(changed);
+  return std::make_unique<Watch>(*this, id);
+}
+
+void SimSerialSystem::tellWatches() {
+  std::lock_guard lock(watchMutex_);
+  for (const auto& [id, changed] : watches_) changed();
 }
 
 void SimSerialSystem::makeConsole(const std::string& name) {
@@ -162,9 +217,12 @@ std::string SimSerialSystem::canonical(const std::string& name) const {
 }
 
 void SimSerialSystem::addAlias(const std::string& alias, const std::string& name) {
-  std::lock_guard lock(mutex_);
-  order_.push_back(alias);
-  aliases_[alias] = canonical(name);
+  {
+    std::lock_guard lock(mutex_);
+    order_.push_back(alias);
+    aliases_[alias] = canonical(name);
+  }
+  tellWatches();
 }
 
 void SimSerialSystem::setIdentity(const std::string& name, PortIdentity identity) {

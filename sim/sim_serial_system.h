@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,10 @@ class SimSerialSystem final : public SerialSystem {
   // What the system knows of an added port's device (its adapter, its by-id name); its names and
   // device the system fills in.
   void setIdentity(const std::string& name, PortIdentity identity);
+  // Unplugs the port `name` (an added port, or an alias): it and every other name of it leave the
+  // list, it can no longer be opened, and its board hangs up, so a read of a port open on it fails
+  // once the bytes on the wire are taken. Adding the name again plugs in a new port.
+  void unplug(const std::string& name);
 
   SimLine* line(const std::string& name);
   // How many times a port was opened (failed attempts not counted).
@@ -79,9 +84,13 @@ class SimSerialSystem final : public SerialSystem {
   bool isSystemConsole(const std::string& name) const override;
   // Each name with the identity set for its port, and the port's first name as its device.
   std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const override;
+  // Told, on the thread that changes the list, each time a port is added, given another name or
+  // unplugged.
+  std::unique_ptr<PortWatch> watchPorts(std::function<void()> changed) override;
 
  private:
   friend class SimPort;
+  class Watch;
   struct Entry {
     std::unique_ptr<SimLine> line;  // null: cannot be opened
     bool open = false;
@@ -91,6 +100,10 @@ class SimSerialSystem final : public SerialSystem {
   };
   std::string canonical(const std::string& name) const;
   void release(const std::string& name);
+  // A new line for the port `name`; the line it had, which a port still open may read, is kept.
+  std::unique_ptr<SimLine>& freshLine(const std::string& name);
+  // Tells every watch that the list changed. Called without mutex_ held.
+  void tellWatches();
 
   VirtualClock& clock_;
   bool windowsNames_;
@@ -99,6 +112,10 @@ class SimSerialSystem final : public SerialSystem {
   std::vector<std::string> order_;
   std::map<std::string, Entry> ports_;
   std::map<std::string, std::string> aliases_;  // a second name, with the port's first name
+  std::vector<std::unique_ptr<SimLine>> unpluggedLines_;
+  std::mutex watchMutex_;  // held while a watch is told, and while one comes or goes
+  std::map<int, std::function<void()>> watches_;
+  int nextWatch_ = 0;
 };
 
 }  // namespace doraviz::sim

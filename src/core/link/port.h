@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/link/link_settings.h"
 #include "core/link/port_identity.h"
+#include "core/link/port_watch.h"
 #include "core/link/stop_request.h"
 #include "core/link/timeouts.h"
 
@@ -67,6 +69,14 @@ class SerialSystem {
     std::vector<PortIdentity> identities;
     for (const std::string& name : names) identities.push_back(NameOnlyIdentity(name));
     return identities;
+  }
+
+  // Calls `changed` each time the list of ports may have changed (a port appeared or went), from a
+  // thread of the watch's own or of whoever changed the list, until the watch returned is
+  // destroyed. Null where the system cannot tell; a window then learns it from the window system
+  // where that tells (Windows' device notices).
+  virtual std::unique_ptr<PortWatch> watchPorts(std::function<void()> /*changed*/) {
+    return nullptr;
   }
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/link/port_identity.h"
+#include "core/link/port_watch.h"
 
 namespace doraviz {
 
@@ -14,6 +17,11 @@ bool ListSystemPorts(std::vector<std::string>& names);
 // What the system knows of the device behind each of `ports` (listed by ListSystemPorts), in
 // their order: SerialSystem::identifyPorts of the system's ports. Each system's lister defines it.
 std::vector<PortIdentity> IdentifySystemPorts(const std::vector<std::string>& ports);
+
+// SerialSystem::watchPorts of the system's ports: on Linux a watch on the device folder and the
+// virtual ports' folder; null on Windows, where the window system tells. Each system's lister
+// defines it.
+std::unique_ptr<PortWatch> WatchSystemPorts(std::function<void()> changed);
 
 // True where those names are Windows port names (COM3), which take the device-path form \\.\COM10
 // from five characters on; false where a name is the port's device path (/dev/ttyUSB0, or a

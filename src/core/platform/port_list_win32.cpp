@@ -63,4 +63,10 @@ bool IsSystemConsole(const std::string& /*port*/) {
   return false;
 }
 
+// Windows tells a window of its ports coming and going (WM_DEVICECHANGE); the windows watch
+// there.
+std::unique_ptr<PortWatch> WatchSystemPorts(std::function<void()> /*changed*/) {
+  return nullptr;
+}
+
 }  // namespace doraviz

@@ -1,5 +1,7 @@
 #include "core/platform/system_serial.h"
 
+#include <utility>
+
 #include "core/platform/port_list.h"
 
 namespace doraviz {
@@ -20,6 +22,9 @@ class SystemSerialSystem final : public SerialSystem {
   bool isSystemConsole(const std::string& name) const override { return IsSystemConsole(name); }
   std::vector<PortIdentity> identifyPorts(const std::vector<std::string>& names) const override {
     return IdentifySystemPorts(names);
+  }
+  std::unique_ptr<PortWatch> watchPorts(std::function<void()> changed) override {
+    return WatchSystemPorts(std::move(changed));
   }
 };
 
