@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/discovery/port_list_changes.h"
 #include "core/link/serial_link.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
@@ -34,12 +35,13 @@ AllBoardsDialog::AllBoardsDialog(Environment& env, WindowServices services, QWid
   setFont(DialogFont(kShellDialogFont, 8));
   setModal(true);
   createControls();
-  connect(&workers_, &WorkerTracker::allFinished, this, &AllBoardsDialog::runEnded);
 }
 
 AllBoardsDialog::~AllBoardsDialog() {
+  portChanges_.reset();
   // A run still reporting to the table must end before any part of the dialog goes.
   if (run_) run_->stop();
+  for (const std::unique_ptr<EveryBoardRun>& arrival : arrivals_) arrival->stop();
   workers_.waitForAll();
 }
 
@@ -115,6 +117,8 @@ void AllBoardsDialog::showEvent(QShowEvent* event) {
   // Every port is found and asked once as the dialog opens; its rows fill as the answers come.
   if (!initialised_) {
     initialised_ = true;
+    portChanges_ = std::make_unique<PortChanges>(env_.serial);
+    connect(portChanges_.get(), &PortChanges::changed, this, &AllBoardsDialog::followPorts);
     OnFind();
   }
 }
@@ -187,14 +191,19 @@ void AllBoardsDialog::OnUpdateFirmware() {
 }
 
 void AllBoardsDialog::OnStop() {
-  if (!run_ || run_->stopping()) return;
+  if (!working()) return;
   stopButton_->setEnabled(false);
-  summary_->setText(QStringLiteral("Stopping..."));
-  run_->stop();
+  if (run_ && !run_->stopping()) {
+    summary_->setText(QStringLiteral("Stopping..."));
+    run_->stop();
+  }
+  for (const std::unique_ptr<EveryBoardRun>& arrival : arrivals_) arrival->stop();
 }
 
 void AllBoardsDialog::start(AllBoardsRequest request) {
-  if (run_) return;  // one operation at a time; the buttons are off meanwhile anyway
+  // One operation at a time, and none while a port that came is probed (its rows stay); the
+  // buttons are off meanwhile anyway.
+  if (working()) return;
   std::vector<std::string> ports;
   if (!EnumerateSerialPorts(env_.serial, ports)) {
     table_->setPorts({});
@@ -207,32 +216,74 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
   table_->setPorts(boards);
   summary_->clear();
   run_ = std::make_unique<EveryBoardRun>(env_, boards, std::move(request), *table_, questions_);
-  setWorking(true);
-  EveryBoardRun* run = run_.get();
-  workers_.start([run] { run->work(); });
+  launch(run_.get());
+  updateWorking();
 }
 
-void AllBoardsDialog::runEnded() {
-  if (!run_) return;
+void AllBoardsDialog::launch(EveryBoardRun* run) {
+  workers_.start([this, run] {
+    run->work();
+    // Queued after every row update the run posted, which the thread's queue keeps in order.
+    QMetaObject::invokeMethod(
+        this, [this, run] { runEnded(run); }, Qt::QueuedConnection);
+  });
+}
+
+void AllBoardsDialog::runEnded(EveryBoardRun* run) {
   // Every port's worker has ended and every row update it posted has been shown.
-  summary_->setText(run_->finish());
-  run_.reset();
-  setWorking(false);
+  if (run == run_.get()) {
+    summary_->setText(run_->finish());
+    run_.reset();
+  } else {
+    for (auto arrival = arrivals_.begin(); arrival != arrivals_.end(); ++arrival) {
+      if (arrival->get() != run) continue;
+      (*arrival)->finish();  // its rows' last words; the summary stays the operation's
+      arrivals_.erase(arrival);
+      break;
+    }
+  }
+  updateWorking();
 }
 
-void AllBoardsDialog::setWorking(bool working) {
+void AllBoardsDialog::updateWorking() {
+  const bool busy = working();
+  if (busy == shownWorking_) return;
+  shownWorking_ = busy;
   for (QWidget* control :
        {static_cast<QWidget*>(findButton_), static_cast<QWidget*>(retrieveButton_),
         static_cast<QWidget*>(shortcutsButton_), static_cast<QWidget*>(firmwareButton_),
         static_cast<QWidget*>(traceCheck_)})
-    control->setEnabled(!working);
-  stopButton_->setEnabled(working);
-  emit workingChanged(working);
+    control->setEnabled(!busy);
+  stopButton_->setEnabled(busy);
+  emit workingChanged(busy);
+}
+
+void AllBoardsDialog::followPorts() {
+  std::vector<std::string> names;
+  if (!EnumerateSerialPorts(env_.serial, names)) return;  // nothing known: the rows stay
+  std::vector<PortIdentity> shown;
+  std::vector<int> rows;
+  for (int row = 0; row < table_->rows(); ++row) {
+    if (table_->unplugged(row)) continue;
+    shown.push_back(table_->port(row));
+    rows.push_back(row);
+  }
+  const PortListChanges changes = ComparePortList(shown, env_.serial.identifyPorts(names));
+  // A board at work on a port that went fails as an unplugged board does; its row says both.
+  for (size_t gone : changes.gone) table_->setUnplugged(rows[gone]);
+  if (changes.arrived.empty()) return;
+  const int first = table_->addPorts(changes.arrived);
+  arrivals_.push_back(std::make_unique<EveryBoardRun>(env_, changes.arrived, AllBoardsRequest{},
+                                                      *table_, questions_, first));
+  launch(arrivals_.back().get());
+  updateWorking();
 }
 
 void AllBoardsDialog::done(int result) {
-  // Closing while the boards work stops them as "Stop" does, then waits for the workers.
-  if (run_) OnStop();
+  // Closing while the boards work stops them as "Stop" does, then waits for the workers. The
+  // port list is followed no more.
+  portChanges_.reset();
+  if (working()) OnStop();
   if (workers_.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
     QDialog::done(result);
 }

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <memory>
+#include <vector>
 
 #include "core/link/environment.h"
 #include "ui/all_boards/boards_table.h"
 #include "ui/all_boards/every_board_run.h"
+#include "ui/common/port_changes.h"
 #include "ui/common/window_reporter.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
@@ -23,6 +25,9 @@ namespace doraviz::ui {
 // the core's every-board operation; the dialog gathers what the operator chose, checks a file
 // once for every board, and shows what each board's worker reports. "Stop", and closing the dialog
 // while it works, stop every board as Ctrl-C stops the command line, and wait for the workers.
+// While it is open the table follows the system's port list: a port that comes gets a row and is
+// probed and asked for its status at once, one that goes says so in its row until the next
+// operation lists the ports anew.
 class AllBoardsDialog final : public QDialog {
   Q_OBJECT
 
@@ -30,8 +35,8 @@ class AllBoardsDialog final : public QDialog {
   AllBoardsDialog(Environment& env, WindowServices services, QWidget* parent = nullptr);
   ~AllBoardsDialog() override;
 
-  // While an operation runs; its ports are held until it ends.
-  bool working() const { return run_ != nullptr; }
+  // While an operation runs, or a port that came is probed; their ports are held until they end.
+  bool working() const { return run_ != nullptr || !arrivals_.empty(); }
   BoardsTable* table() { return table_; }
 
   // Every way of closing ends here: a run is stopped and waited for, with a note saying so.
@@ -59,8 +64,14 @@ class AllBoardsDialog final : public QDialog {
   // The one place an operation starts: lists the ports, gives each a row and runs `request` on
   // every one of them on a worker.
   void start(AllBoardsRequest request);
-  void runEnded();
-  void setWorking(bool working);
+  // Runs `run` on a worker; runEnded(run) follows once it has ended.
+  void launch(EveryBoardRun* run);
+  void runEnded(EveryBoardRun* run);
+  // The controls and the main window told whether anything works now.
+  void updateWorking();
+  // The system's port list changed: rows for the ports that came, probed at once, and a word in
+  // the rows of those that went.
+  void followPorts();
   void showWaitingNote(bool shown);
 
   Environment& env_;
@@ -81,6 +92,10 @@ class AllBoardsDialog final : public QDialog {
   QLabel* waitingNote_ = nullptr;
 
   std::unique_ptr<EveryBoardRun> run_;  // the operation under way, owned until its worker ended
+  // The probes of ports that came while the dialog was open, each owned until its worker ended.
+  std::vector<std::unique_ptr<EveryBoardRun>> arrivals_;
+  bool shownWorking_ = false;                 // what the controls and workingChanged last said
+  std::unique_ptr<PortChanges> portChanges_;  // while the dialog is open
   WorkerTracker workers_;  // last: destroyed first, so no worker outlives what it reports to
 };
 

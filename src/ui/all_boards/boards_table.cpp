@@ -31,19 +31,35 @@ BoardsTable::BoardsTable(QWidget* parent) : QTreeWidget(parent) {
 
 void BoardsTable::setPorts(const std::vector<PortIdentity>& ports) {
   clear();
-  for (const PortIdentity& port : ports) {
-    auto* row = new QTreeWidgetItem(this);
-    // The port's last part, as the command line's table shows it; the whole name on hovering.
-    row->setText(kPort, QString::fromStdString(PortFileName(port.port)));
-    row->setToolTip(kPort, QString::fromStdString(port.port));
-    row->setText(kAdapter, QString::fromStdString(AdapterText(port)));
-    row->setToolTip(kAdapter, QString::fromStdString(AdapterDetail(port)));
-    row->setText(kOutcome, QStringLiteral("probing"));
-    auto* bar = new QProgressBar;
-    bar->setTextVisible(false);
-    SetProgressRange(*bar, 0, 0);
-    setItemWidget(row, kProgress, bar);
-  }
+  ports_.clear();
+  unplugged_.clear();
+  outcomes_.clear();
+  details_.clear();
+  addPorts(ports);
+}
+
+int BoardsTable::addPorts(const std::vector<PortIdentity>& ports) {
+  const int first = rows();
+  for (const PortIdentity& port : ports) addRow(port);
+  return first;
+}
+
+void BoardsTable::addRow(const PortIdentity& port) {
+  ports_.push_back(port);
+  unplugged_.push_back(false);
+  outcomes_.push_back(QStringLiteral("probing"));
+  details_.push_back(outcomes_.back());
+  auto* row = new QTreeWidgetItem(this);
+  // The port's last part, as the command line's table shows it; the whole name on hovering.
+  row->setText(kPort, QString::fromStdString(PortFileName(port.port)));
+  row->setToolTip(kPort, QString::fromStdString(port.port));
+  row->setText(kAdapter, QString::fromStdString(AdapterText(port)));
+  row->setToolTip(kAdapter, QString::fromStdString(AdapterDetail(port)));
+  row->setText(kOutcome, outcomes_.back());
+  auto* bar = new QProgressBar;
+  bar->setTextVisible(false);
+  SetProgressRange(*bar, 0, 0);
+  setItemWidget(row, kProgress, bar);
 }
 
 void BoardsTable::setBoard(int row, const QString& type, const QString& statusLine) {
@@ -54,9 +70,25 @@ void BoardsTable::setBoard(int row, const QString& type, const QString& statusLi
 }
 
 void BoardsTable::setOutcome(int row, const QString& text, const QString& detail) {
+  const auto at = static_cast<size_t>(row);
+  outcomes_[at] = text;
+  details_[at] = detail.isEmpty() ? text : detail;
+  QString shown = text, behind = details_[at];
+  if (unplugged_[at]) {
+    const QString unplugged = QStringLiteral("unplugged");
+    shown = unplugged + QStringLiteral("; ") + text;
+    behind = unplugged + QStringLiteral("; ") + behind;
+  }
   QTreeWidgetItem* item = topLevelItem(row);
-  item->setText(kOutcome, text);
-  item->setToolTip(kOutcome, detail.isEmpty() ? text : detail);
+  item->setText(kOutcome, shown);
+  item->setToolTip(kOutcome, behind);
+}
+
+void BoardsTable::setUnplugged(int row) {
+  const auto at = static_cast<size_t>(row);
+  if (unplugged_[at]) return;
+  unplugged_[at] = true;
+  setOutcome(row, outcomes_[at], details_[at]);
 }
 
 QString BoardsTable::text(int row, Column column) const {

@@ -25,7 +25,15 @@ class BoardsTable final : public QTreeWidget {
   // its port's name (ttyUSB0, COM3), the whole name on hovering, and its adapter's serial number
   // or description (AdapterText), the description and ids on hovering.
   void setPorts(const std::vector<PortIdentity>& ports);
+  // Rows for `ports` after the others, alike; returns the first new row.
+  int addPorts(const std::vector<PortIdentity>& ports);
   int rows() const { return topLevelItemCount(); }
+  const PortIdentity& port(int row) const { return ports_[static_cast<size_t>(row)]; }
+
+  // The row's port left the system's list: its outcome says "unplugged" before whatever it says,
+  // now and after (a board at work on it still tells how its work ended).
+  void setUnplugged(int row);
+  bool unplugged(int row) const { return unplugged_[static_cast<size_t>(row)]; }
 
   void setBoard(int row, const QString& type, const QString& statusLine);
   // The row's state or outcome; `detail`, the whole message behind it, shows on hovering.
@@ -33,6 +41,14 @@ class BoardsTable final : public QTreeWidget {
   QString text(int row, Column column) const;
   QString toolTip(int row, Column column) const;
   QProgressBar* bar(int row) const;
+
+ private:
+  void addRow(const PortIdentity& port);
+
+  std::vector<PortIdentity> ports_;  // each row's
+  std::vector<bool> unplugged_;      // each row's
+  std::vector<QString> outcomes_;    // each row's own word, and the message behind it
+  std::vector<QString> details_;
 };
 
 }  // namespace doraviz::ui
