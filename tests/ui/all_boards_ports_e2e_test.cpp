@@ -51,7 +51,8 @@ class AllBoardsPortsEndToEndTest : public QObject {
     ScratchFolder runtime;  // no virtual ports' folder in it yet
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
     const std::unique_ptr<SerialSystem> serial = MakeSystemSerial();
-    Environment env{*serial, SystemClock()};
+    const StopRequest noStop;
+    Environment env{*serial, SystemClock(), noStop};
     ScriptedServices scripted;
     AllBoardsDialog dialog(env, scripted.services());
     dialog.show();
