@@ -1,5 +1,6 @@
 // The board's status reply: any bytes are judged without reading past them, and an accepted
-// reply makes a status line that the Manage Board dialog reads back to the same type name.
+// reply makes a status line that the Manage Board dialog reads back to the type name as shown
+// (its control characters written out).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/manage/status_line_fields.h"
 #include "core/status/status_reply.h"
 #include "core/text/byte_text.h"
+#include "core/text/shown_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace doraviz;
@@ -21,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (status->typeName.empty() || status->typeName.find(',') != std::string::npos) std::abort();
-  const std::string typeName = Latin1ToUtf8(status->typeName);
-  const bool readable = status->typeName.size() <= kMaxStatusTypeNameChars &&
+  const std::string typeName = ShownBoardText(status->typeName);
+  const bool readable = Utf8Length(typeName) <= kMaxStatusTypeNameChars &&
                         status->typeName.find(':') == std::string::npos;
   if (readable && (parsed != 1 || fields.typeName != typeName)) std::abort();
   return 0;
