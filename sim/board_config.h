@@ -44,6 +44,12 @@ struct BoardConfig {
   std::string loaderPrompt = "#";     // after the trigger and after the image
   std::string sizePrompt = "SZ?";     // after the load command, up to 3 bytes
   int32_t versionAfterBurn = 200;     // the version the status reports after a good burn
+  // How the board comes back after the burn command: after `bootTime` off the line (it takes
+  // and sends nothing meanwhile), with the new firmware; with its old one when the burn did not
+  // take; or never.
+  enum class AfterBurn { kNewFirmware, kOldFirmware, kNeverBack };
+  std::chrono::milliseconds bootTime{0};
+  AfterBurn afterBurn = AfterBurn::kNewFirmware;
 
   // Faults.
   std::chrono::milliseconds replyDelay{0};  // quiet time before every answer

@@ -60,7 +60,7 @@ class Loader final : public BoardSession {
       case Step::kBurnCommand:
         if (byte != board::kBurnCommand[taken_]) return false;
         if (++taken_ < sizeof board::kBurnCommand) return true;
-        burn();
+        burn(out.moment());
         return false;
     }
     return false;
@@ -75,9 +75,13 @@ class Loader final : public BoardSession {
     return true;
   }
 
-  void burn() {
+  // A burn restarts the board whatever it burned: it is off the line for its boot time.
+  void burn(std::chrono::nanoseconds at) {
     BoardState& state = board_.state();
+    const BoardConfig& config = board_.config();
     ++state.burnCount;
+    if (config.bootTime.count() > 0) state.bootsUntil = at + config.bootTime;
+    if (config.afterBurn == BoardConfig::AfterBurn::kNeverBack) state.neverBack = true;
     const auto sum = std::accumulate(state.image.begin(), state.image.end(), uint8_t{0},
                                      [](uint8_t a, uint8_t b) { return uint8_t(a + b); });
     if (state.image.empty() ||
@@ -85,8 +89,10 @@ class Loader final : public BoardSession {
       ++state.refusedBurns;
       return;
     }
+    // A board that does not take the image boots its old firmware, as if nothing had come.
+    if (config.afterBurn == BoardConfig::AfterBurn::kOldFirmware) return;
     state.burned = true;
-    state.versionCode = board_.config().versionAfterBurn;
+    state.versionCode = config.versionAfterBurn;
   }
 
   BoardModel& board_;

@@ -37,6 +37,7 @@ class CountingOutput final : public BoardOutput {
     hungUp_ = true;
     inner_.hangUp();
   }
+  std::chrono::nanoseconds moment() const override { return inner_.moment(); }
 
  private:
   BoardOutput& inner_;
@@ -163,6 +164,13 @@ bool BoardModel::beginAnswer(const std::string& command, BoardOutput& out) {
 void BoardModel::receive(uint8_t byte, BoardOutput& line) {
   if (hungUp_) return;
   CountingOutput out(line, config_.hangUpAfterBytesSent, bytesSent_, hungUp_);
+  // While it boots after a burn the board takes nothing and says nothing; one that never comes
+  // back stays so.
+  if (state_.neverBack) return;
+  if (state_.bootsUntil) {
+    if (line.moment() < *state_.bootsUntil) return;
+    state_.bootsUntil.reset();
+  }
   state_.received.push_back(byte);
 
   if (session_) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct BoardState {
   bool burned = false;              // a sound image was burned (the version changed)
   int burnCount = 0;                // burn commands taken, sound image or not
   int refusedBurns = 0;             // burn commands refused: short image or a sum that is not 0
+  // After a burn the board restarts: it takes no byte until this moment of its line's clock.
+  std::optional<std::chrono::nanoseconds> bootsUntil;
+  bool neverBack = false;  // it burned and never came back on the line
 };
 
 // A multi-byte exchange (species download, firmware loader) that takes the board's input until it

@@ -19,6 +19,8 @@ class BoardOutput {
   virtual void pause(std::chrono::milliseconds quiet) = 0;
   // The board drops off the line (unplugged) once everything sent so far has gone out.
   virtual void hangUp() = 0;
+  // The moment the board acts from: when the byte it is taking has crossed the wire.
+  virtual std::chrono::nanoseconds moment() const = 0;
 
   void send(std::string_view text) {
     send(reinterpret_cast<const uint8_t*>(text.data()), text.size());

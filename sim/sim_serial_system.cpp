@@ -27,6 +27,7 @@ class SimLine::Output final : public BoardOutput {
   void hangUp() override {
     if (!line_.hangUpAt_) line_.hangUpAt_ = std::max(line_.lineFreeAt_, at_);
   }
+  nanoseconds moment() const override { return at_; }
 
  private:
   SimLine& line_;

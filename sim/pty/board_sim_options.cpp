@@ -81,6 +81,26 @@ const ValueOption kValueOptions[] = {
      }},
     {"--version-after-burn",
      [](BoardSimOptions& o, std::string_view v) { return SetInt(v, 0, o.board.versionAfterBurn); }},
+    {"--boot-ms",
+     [](BoardSimOptions& o, std::string_view v) {
+       int32_t ms = 0;
+       if (!SetInt(v, 0, ms)) return false;
+       o.board.bootTime = std::chrono::milliseconds(ms);
+       return true;
+     }},
+    {"--after-burn",
+     [](BoardSimOptions& o, std::string_view v) {
+       using AfterBurn = BoardConfig::AfterBurn;
+       if (v == "new")
+         o.board.afterBurn = AfterBurn::kNewFirmware;
+       else if (v == "old")
+         o.board.afterBurn = AfterBurn::kOldFirmware;
+       else if (v == "never")
+         o.board.afterBurn = AfterBurn::kNeverBack;
+       else
+         return false;
+       return true;
+     }},
     {"--dump-image",
      [](BoardSimOptions& o, std::string_view v) {
        if (v.empty()) return false;
@@ -198,6 +218,9 @@ The board:
   --probe-answer C      first byte of the probe answer: e or % (default e)
   --species-file PATH   on stopping, write the species table received to PATH, a line each
   --version-after-burn N  firmware version after a good burn (default 200)
+  --boot-ms MS          after a burn command, off the line for MS while it restarts (default 0)
+  --after-burn HOW      how it comes back after a burn: new (the new firmware, default), old (it
+                        did not take the image and runs its old firmware) or never (stays silent)
   --dump-image FILE     at the end, write the firmware image the loader took to FILE
   --dump-received FILE  at the end, write every byte the host sent to FILE
 Faults:

@@ -23,6 +23,7 @@ class PacedLine final : public BoardOutput {
   void send(const uint8_t* bytes, size_t count) override;
   void pause(std::chrono::milliseconds quiet) override;
   void hangUp() override;
+  Nanos moment() const override { return at_; }
   using BoardOutput::send;
 
   // The bytes due by `now` that have not gone out yet, as one run (the rest of the run follows

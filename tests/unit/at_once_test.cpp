@@ -543,3 +543,63 @@ TEST(RunAtOnce, ResultsInIndexOrderAndExceptionsReachTheCaller) {
 
 }  // namespace
 }  // namespace doraviz
+
+namespace doraviz {
+namespace {
+
+// With the check, each board is waited for inside its own worker (the boards restart together:
+// bench/ measures that eight cost the boot time once); each one's outcome and the summary tell
+// the versions.
+TEST_F(UpdateFirmwareAtOnceTest, TheCheckWaitsForEveryBoardAtOnce) {
+  using AfterBurn = sim::BoardConfig::AfterBurn;
+  std::map<std::string, sim::BoardConfig> configs;
+  for (int i = 0; i < 6; ++i) {
+    sim::BoardConfig& config = configs["ttyS" + std::to_string(i)];
+    config.bootTime = std::chrono::seconds(12);
+  }
+  configs["ttyS4"].afterBurn = AfterBurn::kOldFirmware;
+  configs["ttyS5"].afterBurn = AfterBurn::kNeverBack;
+  AddBoards(configs);
+  const std::string image = folder.file("new.eeprom");
+  test::WriteBytes(image, test::MakeImage(600));
+  RecordingObserver observer(ports.size(), folder);
+
+  const std::vector<PortFirmware> results =
+      UpdateFirmwareAtOnce(world.env, ports, ReadImage(image), observer, FirmwareCheckTiming{});
+
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(ports[i]);
+    ASSERT_TRUE(results[i].result && results[i].result->check);
+    const FirmwareCheck& check = *results[i].result->check;
+    EXPECT_EQ(check.versionBefore, 104);
+    EXPECT_EQ(check.outcome, i < 4    ? FirmwareCheckOutcome::kNewVersion
+                             : i == 4 ? FirmwareCheckOutcome::kSameVersion
+                                      : FirmwareCheckOutcome::kNoAnswer);
+  }
+  EXPECT_EQ(results[0].result->check->versionAfter, 200);
+  EXPECT_EQ(FirmwareCheckSummary(results),
+            "4 of 6 boards now run a new version (2.00 on 4 boards; 1 board still runs its old "
+            "version 1.04; 1 board did not come back)");
+  EXPECT_FALSE(EveryBoardTookNewFirmware(results));
+  // Each board was asked only its status after the burn command.
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(boards[ports[i]]->state().commands.back(), "b#");
+}
+
+TEST_F(UpdateFirmwareAtOnceTest, WithoutTheCheckNoBoardIsAskedAfterItsBurn) {
+  std::map<std::string, sim::BoardConfig> configs;
+  configs["ttyS0"] = {};
+  AddBoards(configs);
+  const std::string image = folder.file("new.eeprom");
+  test::WriteBytes(image, test::MakeImage(600));
+  RecordingObserver observer(ports.size(), folder);
+  const std::vector<PortFirmware> results =
+      UpdateFirmwareAtOnce(world.env, ports, ReadImage(image), observer);
+  ASSERT_TRUE(results[0].result);
+  EXPECT_FALSE(results[0].result->check);
+  EXPECT_EQ(boards["ttyS0"]->state().commands.back().substr(0, 2), "%h");
+  EXPECT_EQ(FirmwareCheckSummary(results),
+            "0 of 1 board now runs a new version (1 board was not checked to the end)");
+}
+
+}  // namespace
+}  // namespace doraviz

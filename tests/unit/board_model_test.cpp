@@ -19,6 +19,7 @@ class CollectedOutput final : public sim::BoardOutput {
   }
   void pause(std::chrono::milliseconds) override {}
   void hangUp() override {}
+  std::chrono::nanoseconds moment() const override { return {}; }
   std::string text;
 };
 

@@ -70,6 +70,13 @@ std::string LastLine(const std::string& text) {
   return text.substr(start == std::string::npos ? 0 : start + 1, end - (start + 1));
 }
 
+// The one argument of an every-board command; firmware-all without its check after the burn, as
+// these runs are about what every such command tells alike.
+CommandArgs ArgsOf(const std::string& command, const std::string& argument) {
+  if (command == "firmware-all") return {argument, "--no-check"};
+  return {argument};
+}
+
 struct EveryBoardCase {
   const char* command;
   std::string summary;  // after "n of m "
@@ -109,7 +116,7 @@ TEST_P(EveryBoardCommandTest, APortThatCannotBeOpenedIsToldAndFailsTheRun) {
   PortHandle holder = world.serial.open("ttyS1", world.stop, nullptr);  // another program has it
   const std::string argument = Argument();
 
-  const Ran held = RunCommand(world.env, c.command, {argument});
+  const Ran held = RunCommand(world.env, c.command, ArgsOf(c.command, argument));
 
   EXPECT_EQ(held.code, 1) << held.err;
   EXPECT_NE(held.out.find("Trying ttyS1(err)\r\n"), std::string::npos) << held.out;
@@ -122,7 +129,7 @@ TEST_P(EveryBoardCommandTest, APortThatCannotBeOpenedIsToldAndFailsTheRun) {
   EXPECT_EQ(world.serial.openCount("ttyS3"), 0);
 
   holder.reset();
-  const Ran free = RunCommand(world.env, c.command, {argument});
+  const Ran free = RunCommand(world.env, c.command, ArgsOf(c.command, argument));
   EXPECT_EQ(free.code, 0) << free.err;
   EXPECT_EQ(free.err.find("cannot be opened"), std::string::npos) << free.err;
   EXPECT_EQ(LastLine(free.out), "2 of 2 " + c.summary);
@@ -135,7 +142,7 @@ TEST_P(EveryBoardCommandTest, APortListThatCannotBeHadFailsTheRun) {
   world.serial.addBoard("ttyS0");
   world.serial.failListing();
 
-  const Ran run = RunCommand(world.env, GetParam().command, {Argument()});
+  const Ran run = RunCommand(world.env, GetParam().command, ArgsOf(GetParam().command, Argument()));
 
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(LastLine(run.err), "The serial ports cannot be listed.") << run.err;
@@ -153,7 +160,7 @@ TEST_P(EveryBoardCommandTest, TwoNamesOfOneDeviceAreOneBoard) {
   world.serial.addAlias("field-board", "ttyUSB0");
   world.serial.addAlias("usb-FTDI_FT232R_A50285BI-if00-port0", "ttyUSB0");
 
-  const Ran run = RunCommand(world.env, c.command, {Argument()});
+  const Ran run = RunCommand(world.env, c.command, ArgsOf(c.command, Argument()));
 
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(LastLine(run.out), "2 of 2 " + c.summary);
@@ -199,7 +206,9 @@ TEST_P(OnlyOptionTest, WorksOnlyTheMatchingPorts) {
     test::WriteBytes(argument, test::MakeImage(600));
   }
 
-  const Ran run = RunCommand(world.env, command.command, {"--only", c.pattern, argument});
+  CommandArgs args = ArgsOf(command.command, argument);
+  args.insert(args.begin(), {"--only", c.pattern});
+  const Ran run = RunCommand(world.env, command.command, args);
 
   for (const std::string& port : all) {
     const bool worked = std::find(c.worked.begin(), c.worked.end(), port) != c.worked.end();
@@ -295,8 +304,9 @@ TEST(PortsCommand, APortListThatCannotBeHadFailsWithNothingOnStdout) {
   EXPECT_EQ(run.err, "The serial ports cannot be listed.\n");
 }
 
-// firmware-all says what it saw: the image taken and the burn command sent, not a burn. A board's
-// line keeps the checksum note of its image; each board's exchange is traced into its own file.
+// firmware-all says what it saw: the image taken and the burn command sent, not a burn, and then
+// what each board's restart showed. A board's line keeps the checksum note of its image; each
+// board's exchange is traced into its own file.
 TEST(FirmwareAllCommand, SaysWhatWasSeenAndKeepsTheChecksumNote) {
   SimWorld world;
   sim::BoardModel& alpha = world.serial.addBoard("ttyS0");
@@ -320,7 +330,19 @@ TEST(FirmwareAllCommand, SaysWhatWasSeenAndKeepsTheChecksumNote) {
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("ttyS2 1Q: " + taken + "\n"), std::string::npos) << run.out;
-  EXPECT_EQ(LastLine(run.out), "2 of 3 boards took the image and were sent the burn command");
+  EXPECT_NE(run.out.find("\n2 of 3 boards took the image and were sent the burn command\n"),
+            std::string::npos)
+      << run.out;
+  // The loaders refused the damaged image: both boards came back with their old version, and
+  // the board gone mid-image was not checked.
+  const std::string kept = "Firmware Check: still runs version 1.04 after restarting: it did not "
+                           "take the new firmware";
+  EXPECT_NE(run.out.find("ttyS0: " + kept), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ttyS2: " + kept), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("ttyS1: Firmware Check"), std::string::npos) << run.out;
+  EXPECT_EQ(LastLine(run.out),
+            "Firmware Check: 0 of 3 boards now run a new version (2 boards still run their old "
+            "version 1.04; 1 board was not checked to the end)");
   // The question once, before any port was touched, answered by --yes.
   EXPECT_NE(run.err.find("0x42"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("0x42"), run.err.rfind("0x42")) << run.err;

@@ -9,6 +9,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/firmware_check_options.h"
 #include "cli/listed_ports.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
@@ -42,19 +43,70 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
     return ledger().updateStarts(index, status, traces_);
   }
 
+  void checkStarted(size_t index) override {
+    const BoardRow row = run_.table().row(index);
+    run_.table().setStatus(index, row.type, row.count, "restarting");
+  }
+
   void updateEnded(size_t index, const FirmwareResult& result) override {
     ledger().updateEnded(index, result, traces_);
+    if (result.check) run_.table().finish(index, CheckRowState(*result.check));
   }
 
  private:
+  // The row's last state once the board was checked.
+  static std::string CheckRowState(const FirmwareCheck& check) {
+    switch (check.outcome) {
+      case FirmwareCheckOutcome::kNewVersion:
+        return "runs " + FirmwareVersionText(*check.versionAfter);
+      case FirmwareCheckOutcome::kSameVersion:
+        return "failed: still runs " + FirmwareVersionText(*check.versionAfter);
+      case FirmwareCheckOutcome::kUnknownBefore:
+        return "runs " + FirmwareVersionText(*check.versionAfter) + ", before unknown";
+      case FirmwareCheckOutcome::kStopped:
+        return "stopped";
+      case FirmwareCheckOutcome::kNoAnswer:
+        break;
+    }
+    return "failed: did not come back";
+  }
+
   const bool assumeYes_;
   BoardTraces traces_;
 };
 
+// After the run's own lines: each checked board's line ("PORT: Firmware Check: now runs version
+// 2.00 (was 1.04)") and the check's summary, on stdout. The run succeeds only when every board
+// found came back with a new version.
+int ReportChecks(const std::vector<std::string>& ports, const std::vector<PortFirmware>& boards,
+                 const FirmwareCheckTiming& timing, int code) {
+  bool anyFound = false;
+  for (size_t i = 0; i < boards.size(); ++i) {
+    if (boards[i].probe.outcome != ProbeOutcome::Found) continue;
+    anyFound = true;
+    const std::optional<FirmwareResult>& result = boards[i].result;
+    if (!result || !result->check) continue;
+    std::printf("%s: %s: %s\n", ports[i].c_str(), kFirmwareCheckCaption,
+                FirmwareCheckText(*result->check, timing).c_str());
+  }
+  if (!anyFound) return code;
+  std::printf("%s: %s\n", kFirmwareCheckCaption, FirmwareCheckSummary(boards).c_str());
+  std::fflush(stdout);
+  if (code != kSuccess) return code;
+  return EveryBoardTookNewFirmware(boards) ? kSuccess : kFailure;
+}
+
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
-  const std::optional<SplitArgs> split =
-      SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}, {kOnlyOption, true}});
+  const std::optional<SplitArgs> split = SplitCommandArgs(args, 1,
+                                                          {{"--yes"},
+                                                           {"--trace-dir", true},
+                                                           {kOnlyOption, true},
+                                                           kNoCheckOption,
+                                                           kCheckFirstOption,
+                                                           kCheckLimitOption});
   if (!split) return kUsage;
+  std::optional<FirmwareCheckTiming> checkTiming;
+  if (!FirmwareCheckFromArgs(*split, checkTiming)) return kUsage;
   const std::optional<std::string> only = OnlyPattern(*split);
   if (split->has(kOnlyOption) && !only) return kUsage;
   const std::string traceFolder = split->value("--trace-dir");
@@ -77,15 +129,20 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true,
                    static_cast<int32_t>(image->bytes.size()));
   FirmwareAllObserver observer(run, *chosen, traceFolder, assumeYes);
-  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
+  const std::vector<PortFirmware> boards =
+      UpdateFirmwareAtOnce(env, ports, *image, observer, checkTiming);
+  const int code = run.finish(boards);
+  if (!checkTiming) return code;
+  return ReportChecks(ports, boards, *checkTiming, code);
 }
 
 }  // namespace
 
 extern const Command kFirmwareAllCommand{
     "firmware-all",
-    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN]  a firmware image to every "
-    "board at once",
+    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN] [--no-check] [--check-first "
+    "MS] [--check-limit MS]  a firmware image to every board at once, then each board's version "
+    "read back once it has restarted",
     RunFirmwareAll};
 
 }  // namespace doraviz::cli

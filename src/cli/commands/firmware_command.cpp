@@ -7,24 +7,50 @@
 
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
+#include "cli/firmware_check_options.h"
 #include "cli/stop_signals.h"
 #include "core/link/trace_file.h"
+#include "core/manage/firmware_check.h"
 #include "core/manage/firmware_update.h"
 #include "core/platform/file_paths.h"
+#include "core/status/status_query.h"
 
 namespace doraviz::cli {
 
 namespace {
 
+// After the burn: the board's restart and its version, the second outcome line ("Firmware Check:
+// now runs version 2.00 (was 1.04)", on stdout when it took the new firmware, else on stderr).
+int ReportCheck(Environment& env, const std::string& portName, std::optional<int32_t> before,
+                std::chrono::nanoseconds burnSentAt, const FirmwareCheckTiming& timing) {
+  TellCheckWaiting(timing);
+  const FirmwareCheck check = CheckFirmwareAfterBurn(env, portName, before, burnSentAt, timing,
+                                                     [] { return Interrupted(); });
+  if (check.outcome == FirmwareCheckOutcome::kStopped || Interrupted()) {
+    ReportInterrupted(kFirmwareCheckCaption,
+                      "the board was sent the burn command; the check was not finished and its "
+                      "version was not read back (ask its status once it has restarted)");
+    return kFailure;
+  }
+  std::FILE* out = check.tookNewFirmware() ? stdout : stderr;
+  std::fprintf(out, "%s: %s\n", kFirmwareCheckCaption, FirmwareCheckText(check, timing).c_str());
+  return check.tookNewFirmware() ? kSuccess : kFailure;
+}
+
 int RunFirmware(Environment& env, const CommandArgs& args) {
-  const std::optional<SplitArgs> split = SplitCommandArgs(args, 2, {{"--yes"}, {"--trace", true}});
+  const std::optional<SplitArgs> split = SplitCommandArgs(
+      args, 2,
+      {{"--yes"}, {"--trace", true}, kNoCheckOption, kCheckFirstOption, kCheckLimitOption});
   if (!split) return kUsage;
+  std::optional<FirmwareCheckTiming> checkTiming;
+  if (!FirmwareCheckFromArgs(*split, checkTiming)) return kUsage;
   const std::vector<std::string>& positional = split->positional;
   const std::string tracePath = split->value("--trace");
   const bool assumeYes = split->has("--yes");
   if (!tracePath.empty() && tracePath == positional[1]) return kUsage;
 
   std::string portName = positional[0];
+  const std::string boardPort = positional[0];
   // Messages as the windows word them: the closing success on stdout, everything else (failures,
   // the checksum note, the question) on stderr.
   CliReporter reporter;
@@ -56,9 +82,16 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
     }
     traceFile = std::make_unique<TraceFile>(file);
   }
+  // The version the check compares with: the board's status, asked on the port the update holds
+  // before the loader hears a byte, untraced.
+  std::optional<int32_t> versionBefore;
+  if (checkTiming)
+    if (const std::optional<StatusAnswer> before = AskStatusOnOpenPort(*port, env.clock, portName))
+      if (before->status) versionBefore = before->status->versionCode;
   DiscardedLog noTrace;
   LinkLog& log = traceFile ? static_cast<LinkLog&>(*traceFile) : noTrace;
-  const uint32_t result = FirmwareThreadProc(*image, port, env, reporter, log);
+  std::chrono::nanoseconds burnSentAt{0};
+  const uint32_t result = FirmwareThreadProc(*image, port, env, reporter, log, &burnSentAt);
   const bool traced = !traceFile || traceFile->close();
   if (result != 0 && Interrupted()) {
     std::string kept = std::string("the board ") + kNotBurnedText;
@@ -70,12 +103,17 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
     std::fprintf(stderr, "%s: the trace could not be written\n", tracePath.c_str());
     return kFailure;
   }
-  return result == 0 ? kSuccess : kFailure;
+  if (result != 0) return kFailure;
+  if (!checkTiming) return kSuccess;
+  return ReportCheck(env, boardPort, versionBefore, burnSentAt, *checkTiming);
 }
 
 }  // namespace
 
 extern const Command kFirmwareCommand{
-    "firmware", "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image", RunFirmware};
+    "firmware",
+    "firmware PORT IMAGE [--trace FILE] [--yes] [--no-check] [--check-first MS] [--check-limit "
+    "MS]  send a firmware image, then read the board's version back once it has restarted",
+    RunFirmware};
 
 }  // namespace doraviz::cli

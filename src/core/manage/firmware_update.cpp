@@ -96,7 +96,8 @@ Loaded LoadImage(BoardExchange& exchange, std::span<const uint8_t> image, Report
 // The whole exchange with the board's loader on `port` for `image`. Returns 0 after a completed
 // transfer and 1 after any failure.
 uint32_t RunLoader(PortHandle& port, uint32_t baudRate, std::span<const uint8_t> image,
-                   Environment& env, Reporter& reporter, LinkLog& log) {
+                   Environment& env, Reporter& reporter, LinkLog& log,
+                   std::chrono::nanoseconds* burnSentAt) {
   const LinkTrace trace(env.clock, log);
   BoardExchange exchange(*port, env.clock, &trace, &env.stop);
 
@@ -117,6 +118,7 @@ uint32_t RunLoader(PortHandle& port, uint32_t baudRate, std::span<const uint8_t>
   }
 
   const bool burnSent = bool(exchange.sendWhole(board::kBurnCommand));
+  if (burnSentAt) *burnSentAt = env.clock.now();  // the board restarts from here
   port.reset();
   if (!burnSent) {
     reporter.showMessage(MessageKind::Failure, kBurnSendFailedText, kFirmwareCaption);
@@ -225,8 +227,9 @@ PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& p
 }
 
 uint32_t FirmwareThreadProc(const FirmwareImage& image, PortHandle& port, Environment& env,
-                            Reporter& reporter, LinkLog& log) {
-  return RunLoader(port, kBoardBaudRate, image.bytes, env, reporter, log);
+                            Reporter& reporter, LinkLog& log,
+                            std::chrono::nanoseconds* burnSentAt) {
+  return RunLoader(port, kBoardBaudRate, image.bytes, env, reporter, log, burnSentAt);
 }
 
 }  // namespace doraviz

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,7 +69,10 @@ PortHandle OpenFirmwarePort(Environment& env, Reporter& reporter, std::string& p
 // after each chunk of the image, and the closing messages. Returns 0 after a completed transfer
 // and 1 after any failure. The port is closed on every way out; the image is only read, so several
 // boards may share it. The trace in `log` starts with the worker: its stamps count from there.
+// After a completed transfer `burnSentAt`, when given, holds the clock's time at which the burn
+// command went out: the board restarts from then on (CheckFirmwareAfterBurn).
 uint32_t FirmwareThreadProc(const FirmwareImage& image, PortHandle& port, Environment& env,
-                            Reporter& reporter, LinkLog& log);
+                            Reporter& reporter, LinkLog& log,
+                            std::chrono::nanoseconds* burnSentAt = nullptr);
 
 }  // namespace doraviz

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/link/environment.h"
 #include "core/link/link_trace.h"
+#include "core/manage/firmware_check.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
@@ -14,10 +16,13 @@ namespace doraviz {
 
 // How one board's firmware update ended: FirmwareThreadProc's answer (0 burned, 1 any failure),
 // and when its port could not be opened, the reason behind the message.
+// After a burn, what the board's restart showed (nothing when the check was left out or the
+// update failed).
 struct FirmwareResult {
   uint32_t code = 1;
   std::string portError;
   bool traced = true;  // false when the board was left alone for want of its trace
+  std::optional<FirmwareCheck> check;
 };
 
 using PortFirmware = BoardAtOnce<FirmwareResult>;
@@ -41,7 +46,10 @@ class FirmwareObserver : public BoardsObserver {
   // Where the exchange with the board on port `index` is traced, asked once its port is open and
   // before the board hears a byte of the update; nothing leaves the board alone.
   virtual LinkLog* traceLog(size_t index, const StatusAnswer& status) = 0;
-  // The update of port `index` has ended.
+  // The burn command went out to the board on port `index` and its worker now waits for it to
+  // restart (only when the update checks the boards).
+  virtual void checkStarted(size_t /*index*/) {}
+  // The update of port `index` has ended, with its check when one was made.
   virtual void updateEnded(size_t /*index*/, const FirmwareResult& /*result*/) {}
 };
 
@@ -64,10 +72,21 @@ std::string FirmwareAllQuestion(const FirmwareImage& image,
 // time, each board with its own port and trace and every one with the bytes that were checked. A
 // board whose reply was not understood, and every board once the operator declined, is skipped
 // (BoardsObserver::skipped). A board whose update fails stops no other. Returns when every worker
-// has ended, with what became of each port in the order of `ports`.
-std::vector<PortFirmware> UpdateFirmwareAtOnce(Environment& env,
-                                               const std::vector<std::string>& ports,
-                                               const FirmwareImage& image,
-                                               FirmwareObserver& observer);
+// has ended, with what became of each port in the order of `ports`. With `check`, each board
+// that was sent the burn command is then waited for inside its own worker and asked its status
+// (CheckFirmwareAfterBurn, against the version its status showed before), so the boards restart
+// together and the wait costs the boot time once.
+std::vector<PortFirmware> UpdateFirmwareAtOnce(
+    Environment& env, const std::vector<std::string>& ports, const FirmwareImage& image,
+    FirmwareObserver& observer, const std::optional<FirmwareCheckTiming>& check = std::nullopt);
+
+// The check's last line: "n of m boards now run a new version", m the boards found, then the
+// versions the boards answered with and how many did not come back or were not checked to the
+// end: "2 of 3 boards now run a new version (2.00 on 2 boards; 1 board still runs its old
+// version 1.04)".
+std::string FirmwareCheckSummary(const std::vector<PortFirmware>& boards);
+
+// True when every board found came back with a new version (and at least one was found).
+bool EveryBoardTookNewFirmware(const std::vector<PortFirmware>& boards);
 
 }  // namespace doraviz

@@ -20,11 +20,9 @@ std::string StatusFailure(const std::string& portName, ExchangeError error) {
 
 }  // namespace
 
-std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
-                                           std::string* error) {
-  PortHandle port = OpenBoardPort(env, portName, error);
-  if (!port) return std::nullopt;
-  BoardExchange exchange(*port, env.clock, nullptr, &env.stop);
+std::optional<StatusAnswer> AskStatusOnOpenPort(Port& port, Environment& env,
+                                                const std::string& portName, std::string* error) {
+  BoardExchange exchange(port, env.clock, nullptr, &env.stop);
   std::array<uint8_t, kStatusReplySize> reply;
 
   exchange.useTimeouts(board::kStatusTimeouts);
@@ -33,7 +31,7 @@ std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portNam
     exchange.pause(board::kStatusPauseMs);
     step = exchange.receive(reply);  // a board that says nothing gets a rejected reply
   }
-  port.reset();
+  exchange.useTimeouts(kDefaultTimeouts);  // the profile the port was opened with
   if (!step) {
     if (error) *error = StatusFailure(portName, step.error);
     return std::nullopt;
@@ -43,6 +41,15 @@ std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portNam
   answer.status = ParseStatusReply(reply.data(), step.count);
   answer.line = FormatStatusLine(answer.status);
   answer.reply.assign(reinterpret_cast<const char*>(reply.data()), step.count);
+  return answer;
+}
+
+std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
+                                           std::string* error) {
+  PortHandle port = OpenBoardPort(env, portName, error);
+  if (!port) return std::nullopt;
+  std::optional<StatusAnswer> answer = AskStatusOnOpenPort(*port, env, portName, error);
+  port.reset();
   return answer;
 }
 

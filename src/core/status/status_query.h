@@ -39,4 +39,11 @@ std::string RejectedReplyText(const StatusAnswer& answer);
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
                                            std::string* error = nullptr);
 
+// The same exchange on a port that is open already (OpenBoardPort), so that nothing comes between
+// it and what follows on that port: the firmware update asks the version it is to replace this
+// way. The port is back at the time-out profile it was opened with afterwards.
+std::optional<StatusAnswer> AskStatusOnOpenPort(Port& port, Environment& env,
+                                                const std::string& portName,
+                                                std::string* error = nullptr);
+
 }  // namespace doraviz
