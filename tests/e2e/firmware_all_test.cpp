@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -41,7 +42,7 @@ using test::ScratchFolder;
 // What a board on its own took from `firmware IMAGE --yes`: every byte, in order.
 std::string ReceivedFromFirmwareAlone(const std::string& runtime, const std::string& image,
                                       const std::vector<std::string>& options) {
-  return test::ReceivedAlone(runtime, options, "firmware", {image, "--yes"},
+  return test::ReceivedAlone(runtime, options, "firmware", {image, "--yes", "--no-check"},
                              std::chrono::seconds(60));
 }
 
@@ -143,8 +144,9 @@ TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
   auto holder = PosixPort::Open(held.pty(), &error);  // another program has this port
   ASSERT_TRUE(holder) << error;
 
-  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces},
-                        std::chrono::seconds(90));
+  Finished run =
+      RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces, "--no-check"},
+             std::chrono::seconds(90));
 
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(
@@ -212,7 +214,7 @@ TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
   EXPECT_EQ(Lines(refused.err).size(), 1u) << refused.err;
   EXPECT_NE(refused.err.find("0x42"), std::string::npos) << refused.err;
 
-  Finished confirmed = RunCli(runtime.path(), {"firmware-all", image, "--yes"});
+  Finished confirmed = RunCli(runtime.path(), {"firmware-all", image, "--yes", "--no-check"});
   EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
   // Each board's line keeps the note of its image's checksum.
   const std::string noted = kBurned + " " + kChecksumNoteText;
@@ -249,7 +251,8 @@ TEST(FirmwareAllEndToEnd, ABoardWhoseStatusWasNotUnderstoodIsSkipped) {
   ASSERT_TRUE(alpha.started());
   ASSERT_TRUE(strange.started());
 
-  Finished run = RunCli(runtime.path(), {"firmware-all", image}, std::chrono::seconds(60));
+  Finished run =
+      RunCli(runtime.path(), {"firmware-all", image, "--no-check"}, std::chrono::seconds(60));
 
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(LastLines(run.out, 3),
@@ -280,7 +283,7 @@ TEST(FirmwareAllEndToEnd, OnATerminalTheOperatorIsAskedOnce) {
                                "[y/N] ";
 
   // Enter alone is No: the board is left alone.
-  AtTerminal declined = RunCliAtTerminal(runtime.path(), {"firmware-all", image}, "");
+  AtTerminal declined = RunCliAtTerminal(runtime.path(), {"firmware-all", image, "--no-check"}, "");
   EXPECT_EQ(declined.exitCode, 1) << declined.terminal;
   EXPECT_NE(declined.terminal.find(question), std::string::npos) << declined.terminal;
   EXPECT_EQ(LastLines(declined.out, 2),
@@ -289,14 +292,16 @@ TEST(FirmwareAllEndToEnd, OnATerminalTheOperatorIsAskedOnce) {
                 "0 of 1" + kSummary + "; 1 board skipped"}))
       << declined.out;
 
-  AtTerminal confirmed = RunCliAtTerminal(runtime.path(), {"firmware-all", image}, "y");
+  AtTerminal confirmed =
+      RunCliAtTerminal(runtime.path(), {"firmware-all", image, "--no-check"}, "y");
   EXPECT_EQ(confirmed.exitCode, 0) << confirmed.terminal;
   EXPECT_NE(confirmed.terminal.find(question), std::string::npos) << confirmed.terminal;
   EXPECT_EQ(LastLines(confirmed.out, 2),
             (std::vector<std::string>{alpha.link() + " 1Q: " + kBurned, "1 of 1" + kSummary}))
       << confirmed.out;
 
-  AtTerminal assumed = RunCliAtTerminal(runtime.path(), {"firmware-all", image, "--yes"}, "n");
+  AtTerminal assumed =
+      RunCliAtTerminal(runtime.path(), {"firmware-all", image, "--yes", "--no-check"}, "n");
   EXPECT_EQ(assumed.exitCode, 0) << assumed.terminal;
   EXPECT_EQ(assumed.terminal.find("[y/N]"), std::string::npos) << assumed.terminal;
 
@@ -305,6 +310,75 @@ TEST(FirmwareAllEndToEnd, OnATerminalTheOperatorIsAskedOnce) {
   const std::string alone = ReceivedFromFirmwareAlone(runtime.path(), image, {});
   EXPECT_TRUE(test::ReadBytes(dump) ==
               ProbeAndStatus() + ProbeAndStatus() + alone + ProbeAndStatus() + alone);
+}
+
+// With the check each board is waited for in its own worker and asked its status after its
+// burn: each board's line says what it runs, the summary counts the new versions, and the run
+// succeeds only when every board found came back with one.
+TEST(FirmwareAllEndToEnd, TheCheckTellsWhatEachBoardRunsAfterItsRestart) {
+  struct Board {
+    const char* name;
+    std::vector<std::string> options;
+    std::string line;  // after "LINK: Firmware Check: "
+  };
+  struct Case {
+    const char* name;
+    std::vector<Board> boards;
+    int exitCode;
+    std::string summary;
+  };
+  const Board renewed{"alpha", {"--boot-ms", "600"}, "now runs version 2.00 (was 1.04)"};
+  const Case cases[] = {
+      {"every board new",
+       {renewed,
+        {"beta", {"--boot-ms", "900", "--version", "110"}, "now runs version 2.00 (was 1.10)"}},
+       0,
+       "2 of 2 boards now run a new version (2.00 on 2 boards)"},
+      {"one of each",
+       {renewed,
+        {"beta",
+         {"--boot-ms", "600", "--after-burn", "old"},
+         "still runs version 1.04 after restarting: it did not take the new firmware. Update it "
+         "again; if it keeps its old version, the image may not be meant for this board"},
+        {"gamma",
+         {"--after-burn", "never"},
+         "did not come back: no status answer within 3 seconds of the burn command (no board "
+         "answered the status query). Restart it (unplug it and plug it in) and ask its status; "
+         "if it still does not answer, update it again"}},
+       1,
+       "1 of 3 boards now run a new version (2.00 on 1 board; 1 board still runs its old "
+       "version 1.04; 1 board did not come back)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder runtime;
+    const std::string image = runtime.path() + "/new.eeprom";
+    test::WriteBytes(image, MakeImage(600));
+    std::vector<std::unique_ptr<BoardSimProcess>> boards;
+    for (const Board& board : c.boards) {
+      std::vector<std::string> options{"--name", board.name};
+      options.insert(options.end(), board.options.begin(), board.options.end());
+      boards.push_back(std::make_unique<BoardSimProcess>(runtime.path(), options));
+      ASSERT_TRUE(boards.back()->started());
+    }
+
+    Finished run = RunCli(runtime.path(),
+                          {"firmware-all", image, "--check-first", "300", "--check-limit", "2500"},
+                          std::chrono::seconds(60));
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < c.boards.size(); ++i)
+      expected.push_back(boards[i]->link() + ": Firmware Check: " + c.boards[i].line);
+    expected.push_back("Firmware Check: " + c.summary);
+    EXPECT_EQ(LastLines(run.out, expected.size()), expected) << run.out;
+    // The run's own lines come first, as without the check.
+    EXPECT_NE(run.out.find(std::to_string(c.boards.size()) + " of " +
+                           std::to_string(c.boards.size()) + kSummary + "\n"),
+              std::string::npos)
+        << run.out;
+    for (auto& board : boards) EXPECT_EQ(board->terminate(), 0);
+  }
 }
 
 // An empty image is refused in its own words before any port is touched.
@@ -316,7 +390,7 @@ TEST(FirmwareAllEndToEnd, AnEmptyImageTouchesNoPort) {
   BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--dump-received", dump});
   ASSERT_TRUE(alpha.started());
 
-  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--yes"});
+  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--yes", "--no-check"});
 
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
@@ -339,7 +413,8 @@ TEST(FirmwareAllEndToEnd, AnImageReplacedAfterTheQuestionReachesNoBoard) {
   ASSERT_TRUE(alpha.started());
   ASSERT_TRUE(beta.started());
 
-  test::RunningProgram cli({DORAVIZ_CLI, "firmware-all", image, "--yes"}, runtime.path());
+  test::RunningProgram cli({DORAVIZ_CLI, "firmware-all", image, "--yes", "--no-check"},
+                           runtime.path());
   // The question was answered and the boards are being probed: the image is rewritten in place,
   // sound this time, so nothing would ask about it again.
   ASSERT_TRUE(cli.waitUntilItOpens(alpha.pty()));

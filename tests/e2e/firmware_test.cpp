@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_runs.h"
 #include "core/manage/firmware_update.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
@@ -52,10 +53,12 @@ TEST(FirmwareEndToEnd, LargestImageReachesTheBoardAndItBootsTheNewVersion) {
   BoardSimProcess board(runtime.path(), {"--version-after-burn", "215", "--dump-image", dump});
   ASSERT_TRUE(board.started());
 
-  Finished firmware = RunCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace},
+  Finished firmware = RunCli(runtime.path(),
+                             {"firmware", board.link(), image, "--trace", trace, "--check-first",
+                              "100", "--check-limit", "3000"},
                              std::chrono::seconds(60));
   EXPECT_EQ(firmware.exitCode, 0) << firmware.err;
-  EXPECT_EQ(firmware.out, kDone);
+  EXPECT_EQ(firmware.out, kDone + "Firmware Check: now runs version 2.15 (was 1.04)\n");
 
   Finished status = RunCli(runtime.path(), {"status", board.link()});
   EXPECT_EQ(status.out, "1Q:  ver 2.15   0/4000 records\n") << status.err;
@@ -85,7 +88,8 @@ TEST(FirmwareEndToEnd, DamagedImageGoesOnlyWithYes) {
   EXPECT_EQ(refused.out, "");
   EXPECT_NE(refused.err.find("0x42"), std::string::npos) << refused.err;
 
-  Finished confirmed = RunCli(runtime.path(), {"firmware", board.link(), image, "--yes"});
+  Finished confirmed =
+      RunCli(runtime.path(), {"firmware", board.link(), image, "--yes", "--no-check"});
   EXPECT_EQ(confirmed.exitCode, 0) << confirmed.err;
   EXPECT_EQ(confirmed.out, kDone);
   EXPECT_NE(confirmed.err.find(std::string(kFirmwareCaption) + ": " + kChecksumNoteText + "\n"),
@@ -172,7 +176,8 @@ TEST(FirmwareEndToEnd, AnImageRewrittenAfterItsCheckIsNotWhatTheBoardGets) {
   BoardSimProcess board(runtime.path(), {"--dump-image", dump});
   ASSERT_TRUE(board.started());
 
-  test::RunningProgram cli({DORAVIZ_CLI, "firmware", board.link(), image}, runtime.path());
+  test::RunningProgram cli({DORAVIZ_CLI, "firmware", board.link(), image, "--no-check"},
+                           runtime.path());
   // The port is opened once the image was read and checked; the image goes out after the loader
   // has answered, more than a second later.
   ASSERT_TRUE(cli.waitUntilItOpens(board.pty()));
@@ -189,13 +194,91 @@ TEST(FirmwareEndToEnd, AnImageRewrittenAfterItsCheckIsNotWhatTheBoardGets) {
   EXPECT_TRUE(ReadFile(dump) == checked) << "the board took bytes nobody checked";
 }
 
+// After the burn command the board restarts and is asked its status until it answers: the second
+// outcome line says what it runs, and only a new version is a success. The board hears nothing
+// but status queries around the exchange that firmware --no-check sends.
+TEST(FirmwareEndToEnd, TheCheckAfterTheBurnTellsWhatTheBoardRuns) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> board;  // board-sim's options
+    std::vector<std::string> check;  // the command's
+    int exitCode;
+    std::string out;
+    std::string err;  // the start of the line on stderr, when one is expected
+  };
+  const std::vector<std::string> quick{"--check-first", "300", "--check-limit", "2500"};
+  const Case cases[] = {
+      {"new firmware",
+       {"--boot-ms", "600"},
+       quick,
+       0,
+       kDone + "Firmware Check: now runs version 2.00 (was 1.04)\n",
+       ""},
+      {"old firmware",
+       {"--boot-ms", "600", "--after-burn", "old"},
+       quick,
+       1,
+       kDone,
+       "Firmware Check: still runs version 1.04 after restarting: it did not take the new "
+       "firmware"},
+      {"never back",
+       {"--after-burn", "never"},
+       quick,
+       1,
+       kDone,
+       "Firmware Check: did not come back: no status answer within 3 seconds of the burn "
+       "command"},
+      {"left out", {"--boot-ms", "600"}, {"--no-check"}, 0, kDone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder runtime;
+    const std::string image = runtime.path() + "/new.eeprom";
+    WriteFile(image, MakeImage(600));
+    const std::string received = runtime.path() + "/received.bin";
+    std::vector<std::string> options = c.board;
+    options.insert(options.end(), {"--dump-received", received});
+    BoardSimProcess board(runtime.path(), options);
+    ASSERT_TRUE(board.started());
+    std::vector<std::string> args{"firmware", board.link(), image};
+    args.insert(args.end(), c.check.begin(), c.check.end());
+
+    Finished run = RunCli(runtime.path(), args, std::chrono::seconds(60));
+
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    if (!c.err.empty()) {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    ASSERT_EQ(board.terminate(), 0);
+    // The status query before the loader, the exchange as it goes without the check, then status
+    // queries only (none reach a board that never came back).
+    const std::string got = ReadFile(received);
+    const std::string alone = test::ReceivedAlone(runtime.path(), c.board, "firmware",
+                                                  {image, "--no-check"}, std::chrono::seconds(60));
+    if (c.check.front() == "--no-check") {
+      EXPECT_TRUE(got == alone) << "the board heard more than the exchange";
+      continue;
+    }
+    ASSERT_GE(got.size(), 2 + alone.size());
+    EXPECT_EQ(got.substr(0, 2), "b#");
+    EXPECT_TRUE(got.substr(2, alone.size()) == alone) << "the status query changed the exchange";
+    std::string after = got.substr(2 + alone.size());
+    for (size_t at = 0; at < after.size(); at += 2) EXPECT_EQ(after.substr(at, 2), "b#");
+    EXPECT_EQ(after.empty(), c.name == std::string("never back")) << after;
+  }
+}
+
 TEST(FirmwareEndToEnd, UsageErrors) {
   ScratchFolder runtime;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"firmware"},
-                                               {"firmware", "port"},
-                                               {"firmware", "port", "image", "--trace"},
-                                               {"firmware", "port", "image", "extra"},
-                                               {"firmware", "port", "image", "--trace", "image"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"firmware"},
+        {"firmware", "port"},
+        {"firmware", "port", "image", "--trace"},
+        {"firmware", "port", "image", "extra"},
+        {"firmware", "port", "image", "--trace", "image"},
+        {"firmware", "port", "image", "--check-limit", "x"},
+        {"firmware", "port", "image", "--check-first", "5000", "--check-limit", "1000"}}) {
     EXPECT_EQ(RunCli(runtime.path(), args).exitCode, 2);
   }
 }

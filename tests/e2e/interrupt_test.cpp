@@ -325,7 +325,7 @@ TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
   ASSERT_TRUE(board.started());
 
   RunningProgram cli =
-      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace});
+      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace, "--no-check"});
   ASSERT_TRUE(WaitForSize(trace, kTraceWithSomeChunks));
   cli.signal(SIGTERM);
   Finished run = cli.wait();
@@ -391,7 +391,8 @@ TEST(InterruptedFirmwareAll, NoBoardIsSentTheBurnCommandAfterTheStop) {
   ASSERT_TRUE(alpha.started());
   ASSERT_TRUE(beta.started());
 
-  RunningProgram cli = StartCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces});
+  RunningProgram cli =
+      StartCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces, "--no-check"});
   ASSERT_TRUE(WaitForFiles(traces, 2, kTraceWithSomeChunks));
   cli.signal(SIGINT);
   Finished run = cli.wait();
@@ -463,7 +464,8 @@ TEST_P(StopBeforeTheBurnTest, TheBoardsLineIsWhatTheBoardReceived) {
   std::string lastChunk = ">>";
   AppendHexDump(lastChunk, reinterpret_cast<const uint8_t*>(bytes.data()) + 768, 232);
 
-  RunningProgram cli = StartCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces});
+  RunningProgram cli =
+      StartCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces, "--no-check"});
   ASSERT_TRUE(WaitForTraceEntry(traces, lastChunk));
   std::this_thread::sleep_for(std::chrono::milliseconds(c.signalAfterMs));
   cli.signal(SIGINT);
@@ -528,7 +530,7 @@ TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
   ASSERT_TRUE(board.started());
 
   RunningProgram cli =
-      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace});
+      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace, "--no-check"});
   ASSERT_TRUE(WaitForSize(trace, kTraceWithSomeChunks));
   cli.killBetweenSystemCalls();
   cli.wait();
@@ -541,6 +543,55 @@ TEST(KilledFirmware, TraceHoldsTheExchangeUpToTheKill) {
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_NE(log.find(">>23 a5 5a \r\n"), std::string::npos);  // the load command
   ExpectPortOpensAgain(runtime.path(), board.link());
+}
+
+}  // namespace
+}  // namespace doraviz
+
+namespace doraviz {
+namespace {
+
+// True once the trace at `path` holds the burn command; false after 30 s.
+bool WaitForBurn(const std::string& path) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    if (ReadFile(path).find(">>23 aa 55 \r\n") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// A stop while the update waits for the board to restart ends the wait at once: the update's own
+// outcome stands, the check says it was not finished, and the board, which never came back, was
+// sent nothing after the burn command.
+TEST(InterruptedFirmware, AStopDuringTheCheckEndsTheWait) {
+  ScratchFolder runtime;
+  const std::string image = runtime.path() + "/new.eeprom";
+  const std::string trace = runtime.path() + "/trace.txt";
+  const std::string received = runtime.path() + "/received.bin";
+  test::WriteBytes(image, MakeImage(600));
+  BoardSimProcess board(runtime.path(), {"--dump-received", received, "--after-burn", "never"});
+  ASSERT_TRUE(board.started());
+
+  RunningProgram cli =
+      StartCli(runtime.path(), {"firmware", board.link(), image, "--trace", trace, "--check-first",
+                                "200", "--check-limit", "600000"});
+  ASSERT_TRUE(WaitForBurn(trace));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // into the wait
+  cli.signal(SIGINT);
+  // Ten minutes of wait were left: a run that ignored the stop would be killed at the time limit.
+  Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_EQ(run.out, std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText + "\n");
+  EXPECT_EQ(run.err,
+            "Firmware Check: Interrupted by SIGINT; the board was sent the burn command; the check "
+            "was not finished and its version was not read back (ask its status once it has "
+            "restarted)\n");
+  EXPECT_EQ(board.terminate(), 0);
+  const std::string got = ReadFile(received);
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(got.substr(got.size() - 3), "\x23\xaa\x55") << "the board was sent more after the burn";
 }
 
 }  // namespace

@@ -128,7 +128,9 @@ void PrintTo(const TraceCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-const std::string kDone = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText + "\n";
+// The update with its check after the burn, made quick: board-sim boots at once.
+const std::string kDone = std::string(kFirmwareCaption) + ": " + kFirmwareDownloadedText +
+                          "\nFirmware Check: now runs version 2.00 (was 1.04)\n";
 
 void ExpectTraced(const Finished& run, const std::string& file) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -263,7 +265,8 @@ TEST_P(TraceTargetTest, WrittenOnlyIntoARegularFileOfItsOwn) {
   Target target = GetParam().make(runtime.path());
   if (!target.skip.empty()) GTEST_SKIP() << target.skip;
 
-  Finished run = RunCli(runtime.path(), {"firmware", board.link(), image, "--trace", target.path});
+  Finished run = RunCli(runtime.path(), {"firmware", board.link(), image, "--trace", target.path,
+                                         "--check-first", "100", "--check-limit", "3000"});
   target.check(run);
   EXPECT_EQ(board.terminate(), 0);
   if (run.exitCode != 0) {
@@ -303,8 +306,9 @@ TEST(FirmwareAllTraces, NamesTakenInASharedFolderAreLeftAsTheyWere) {
     planted.push_back(name);
   }
 
-  Finished run = RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces},
-                        std::chrono::seconds(60));
+  Finished run =
+      RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces, "--no-check"},
+             std::chrono::seconds(60));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadBytes(victim), kPrevious);
   EXPECT_FALSE(Exists(missing)) << "a file was made where a link points";

@@ -335,8 +335,9 @@ TEST(FirmwareAllCommand, SaysWhatWasSeenAndKeepsTheChecksumNote) {
       << run.out;
   // The loaders refused the damaged image: both boards came back with their old version, and
   // the board gone mid-image was not checked.
-  const std::string kept = "Firmware Check: still runs version 1.04 after restarting: it did not "
-                           "take the new firmware";
+  const std::string kept =
+      "Firmware Check: still runs version 1.04 after restarting: it did not "
+      "take the new firmware";
   EXPECT_NE(run.out.find("ttyS0: " + kept), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ttyS2: " + kept), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("ttyS1: Firmware Check"), std::string::npos) << run.out;
