@@ -1,14 +1,18 @@
 // "Update Firmware..." in the Manage Board dialog offscreen, against the simulated board's loader
 // on the virtual clock: the open dialog, the log box and the progress bar while the worker runs,
 // the messages it shows, the button held off during a transfer and a close that waits for it.
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 #include <fstream>
 
+#include "core/manage/firmware_check.h"
 #include "core/manage/firmware_update.h"
+#include "core/manage/status_line_fields.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "ui/common/controls.h"
@@ -90,13 +94,19 @@ class ManageFirmwareTest : public QObject {
     SimWorld world;
     sim::BoardModel* board;
     Manage dialog;
-    explicit Window(ui::WindowServices services, const sim::BoardConfig& config = {})
+    // The check after the burn is left out unless `check`: the other rows are about the
+    // transfer.
+    explicit Window(ui::WindowServices services, const sim::BoardConfig& config = {},
+                    bool check = false)
         : dialog(world.env, services) {
       board = &world.serial.addBoard(kPort, config);
       dialog.setStatusText("1Q:  ver 1.4   12/4000 records");
       dialog.setPortName(kPort);
       dialog.show();
+      FindControl<QCheckBox>(dialog, res::kCheckAfterUpdate)->setChecked(check);
     }
+    QString checkText() { return FindControl<QLabel>(dialog, res::kFirmwareCheckText)->text(); }
+    QString field(int id) { return FindControl<QLineEdit>(dialog, id)->text(); }
     QPushButton* button() { return FindControl<QPushButton>(dialog, res::kUpdateFirmwareButton); }
     QPlainTextEdit* log() { return FindControl<QPlainTextEdit>(dialog, res::kLinkLog); }
     QProgressBar* bar() { return FindControl<QProgressBar>(dialog, res::kFillBar); }
@@ -238,6 +248,93 @@ class ManageFirmwareTest : public QObject {
     QVERIFY(window.board->state().received.empty());
     QVERIFY(window.log()->toPlainText().isEmpty());
     QVERIFY(window.button()->isEnabled());
+  }
+
+  // With the box checked (as the dialog opens) the worker waits for the board to restart after
+  // the burn and reads its version back: the dialog says what it found, and where the board
+  // answered its fields and the main window's line take the new status. The trace is the
+  // transfer's alone.
+  void checkAfterTheBurn_data() {
+    QTest::addColumn<int>("afterBurn");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("firmwareRev");
+    QTest::newRow("new firmware") << int(sim::BoardConfig::AfterBurn::kNewFirmware)
+                                  << "now runs version 2.00 (was 1.04)"
+                                  << QString::fromStdString(FormatFirmwareText(2, 0));
+    QTest::newRow("old firmware")
+        << int(sim::BoardConfig::AfterBurn::kOldFirmware)
+        << "still runs version 1.04 after restarting: it did not take the new firmware"
+        << QString::fromStdString(FormatFirmwareText(1, 4));
+    QTest::newRow("never back") << int(sim::BoardConfig::AfterBurn::kNeverBack)
+                                << "did not come back"
+                                << QString::fromStdString(FormatFirmwareText(1, 4));
+  }
+  void checkAfterTheBurn() {
+    QFETCH(int, afterBurn);
+    QFETCH(QString, found);
+    QFETCH(QString, firmwareRev);
+    const QString path = writeImage("new.eeprom", MakeImage(300));
+    ScriptedServices scripted;
+    scripted.files.paths = {path};
+    sim::BoardConfig config;
+    config.bootTime = std::chrono::seconds(14);
+    config.afterBurn = static_cast<sim::BoardConfig::AfterBurn>(afterBurn);
+    Window window(scripted.services(), config, /*check=*/true);
+    QVERIFY(FindControl<QCheckBox>(window.dialog, res::kCheckAfterUpdate)->isEnabled());
+
+    window.button()->click();
+    QTRY_VERIFY(window.button()->isEnabled());
+
+    const QStringList texts = Texts(scripted.boxes);
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], kCaption + ": " + kDone);
+    QVERIFY2(texts[1].startsWith(QString(kFirmwareCheckCaption) + ": The board " + found),
+             qPrintable(texts[1]));
+    QVERIFY2(window.checkText().startsWith(QString(kFirmwareCheckCaption) + ": " + found),
+             qPrintable(window.checkText()));
+    QCOMPARE(window.field(res::kFirmwareText), firmwareRev);
+    const bool answered = afterBurn != int(sim::BoardConfig::AfterBurn::kNeverBack);
+    QCOMPARE(window.dialog.statusAfterUpdate().has_value(), answered);
+    if (answered) {
+      // The board's own count now, 0 records, where the line the dialog opened with said 12.
+      QCOMPARE(window.field(res::kRecordsText), QString::fromStdString(FormatRecordsText(0, 4000)));
+      QCOMPARE(window.dialog.statusAfterUpdate()->line,
+               std::string(afterBurn == 0 ? "1Q:  ver 2.0   0/4000 records"
+                                          : "1Q:  ver 1.4   0/4000 records"));
+    }
+    QCOMPARE(window.log()->toPlainText(), ExpectedLog(path.toStdString()));
+    QVERIFY(!window.world.serial.isOpen(kPort));
+  }
+
+  // Closing the dialog while the worker waits for the board ends the wait at once: the check says
+  // it was not finished, and the board heard nothing after the burn command.
+  void closingDuringTheCheckEndsTheWait() {
+    const QString path = writeImage("new.eeprom", MakeImage(300));
+    WatchingBoxes boxes;
+    ScriptedFileDialogs files;
+    files.paths = {path};
+    RecordingEditorLauncher editor;
+    sim::BoardConfig config;
+    config.afterBurn = sim::BoardConfig::AfterBurn::kNeverBack;
+    Window window({boxes, files, editor}, config, /*check=*/true);
+    boxes.watch(window.dialog);
+    // A wait with no end of its own: only the close can end it.
+    window.dialog.setFirmwareCheckTiming(
+        {std::chrono::seconds(10), std::chrono::seconds(1), std::chrono::hours(24 * 365)});
+
+    window.button()->click();
+    QTRY_VERIFY(window.checkText().contains("waiting for the board to restart"));
+    window.dialog.reject();
+
+    QVERIFY(!window.dialog.isVisible());
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(boxes.shown[0], kDone);
+    QVERIFY2(boxes.shown[1].startsWith("The board not finished: stopped while waiting"),
+             qPrintable(boxes.shown[1]));
+    const std::vector<uint8_t>& heard = window.board->state().received;
+    QVERIFY(heard.size() >= 3);
+    QCOMPARE(std::vector<uint8_t>(heard.end() - 3, heard.end()),
+             (std::vector<uint8_t>{0x23, 0xAA, 0x55}));
   }
 
   void closingWaitsForTheTransfer() {

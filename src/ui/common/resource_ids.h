@@ -41,6 +41,8 @@ inline constexpr int kRecordsText = 1027;
 inline constexpr int kFillBar = 1029;
 inline constexpr int kUpdateFirmwareButton = 1030;
 inline constexpr int kLinkLog = 1034;
+inline constexpr int kCheckAfterUpdate = 1035;   // check box: read the version back after a burn
+inline constexpr int kFirmwareCheckText = 1037;  // what that check found
 
 // All Boards.
 inline constexpr int kBoardsTable = 1040;
@@ -52,6 +54,7 @@ inline constexpr int kFirmwareAllButton = 1045;
 inline constexpr int kStopButton = 1046;
 inline constexpr int kTraceCheck = 1047;
 inline constexpr int kAllShortcutList = 1048;
+inline constexpr int kAllCheckAfterUpdate = 1049;
 
 // The About box's own button.
 inline constexpr int kOk = 1;

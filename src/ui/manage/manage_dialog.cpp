@@ -88,6 +88,17 @@ void Manage::createControls() {
       Button(QStringLiteral("Update Firmware..."), res::kUpdateFirmwareButton, this);
   firmwareButton->setGeometry(du.rect(214, 7, 86, 13));
   m_firmwareButton = firmwareButton;
+  m_checkAfterUpdate =
+      Named(new QCheckBox(QStringLiteral("Check version after"), this), res::kCheckAfterUpdate);
+  m_checkAfterUpdate->setChecked(true);
+  m_checkAfterUpdate->setToolTip(
+      QStringLiteral("After the burn, wait for the board to restart and read its firmware version "
+                     "back. A new version shows the board took the new firmware; it does not show "
+                     "which image it burned. Clear it for a board that needs a power cycle."));
+  m_checkAfterUpdate->setGeometry(du.rect(214, 22, 86, 10));
+  m_checkText = Named(new QLabel(this), res::kFirmwareCheckText);
+  m_checkText->setWordWrap(true);
+  m_checkText->setGeometry(du.rect(104, 35, 196, 28));
 
   m_log = Named(new QPlainTextEdit(this), res::kLinkLog);
   m_log->setReadOnly(true);
@@ -103,6 +114,7 @@ void Manage::createControls() {
                                     FindControl<QLineEdit>(*this, res::kFirmwareText),
                                     FindControl<QLineEdit>(*this, res::kRecordsText),
                                     firmwareButton,
+                                    m_checkAfterUpdate,
                                     m_log};
   for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 

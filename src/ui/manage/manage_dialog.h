@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/link/environment.h"
+#include "core/manage/firmware_check.h"
 #include "core/manage/shortcut_file.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
@@ -35,6 +39,12 @@ class Manage final : public QDialog {
   const std::string& bcfPath() const { return m_bcfPath; }
   const ShortcutTable& shortcuts() const { return m_shortcuts; }
   int32_t shortcutCount() const { return m_shortcutCount; }
+
+  // When the check after a firmware update asks the board (tests make it quick).
+  void setFirmwareCheckTiming(const FirmwareCheckTiming& timing) { m_checkTiming = timing; }
+  // The board's status as the check after the last firmware update read it back, for the main
+  // window's status line once the dialog has closed; nothing when no board answered one.
+  const std::optional<StatusAnswer>& statusAfterUpdate() const { return m_statusAfterUpdate; }
 
   // Runs the dialog modally; the result is the close path's.
   int DoModal() { return exec(); }
@@ -71,6 +81,9 @@ class Manage final : public QDialog {
   void createControls();
   void showWaitingNote(bool shown);
   void showUnreadLinesNote(bool shown);
+  // On the user-interface thread: what the check after the burn found, into the dialog and, when
+  // the board answered, into its Firmware Rev and Records fields.
+  void firmwareCheckEnded(const FirmwareCheck& check, const std::string& text);
   // Puts the three texts into their edits (false) or reads them back (true).
   void DoDataExchange(bool saveAndValidate);
 
@@ -106,6 +119,13 @@ class Manage final : public QDialog {
   // The firmware transfer's worker: one at a time, its button held off while it runs.
   QPushButton* m_firmwareButton = nullptr;
   QLabel* m_waitingNote = nullptr;
+  // After the burn the worker waits for the board to restart and reads its version back, unless
+  // the box is cleared; closing the dialog ends that wait at once.
+  QCheckBox* m_checkAfterUpdate = nullptr;
+  QLabel* m_checkText = nullptr;
+  FirmwareCheckTiming m_checkTiming;
+  std::atomic<bool> m_stopCheck{false};
+  std::optional<StatusAnswer> m_statusAfterUpdate;
   WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the controls it uses
 };
 

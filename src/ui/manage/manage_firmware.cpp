@@ -4,9 +4,13 @@
 #include <optional>
 #include <utility>
 
+#include "core/manage/firmware_check.h"
 #include "core/manage/firmware_update.h"
+#include "core/manage/status_line_fields.h"
+#include "core/status/status_query.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/file_dialogs.h"
+#include "ui/common/ui_thread.h"
 #include "ui/common/window_reporter.h"
 #include "ui/manage/link_log_view.h"
 #include "ui/manage/manage_dialog.h"
@@ -41,14 +45,52 @@ void Manage::OnUpdateFirmware() {
   // A worker's function is copied: the transfer it owns is shared with nothing else.
   auto transfer =
       std::make_shared<std::pair<FirmwareImage, PortHandle>>(std::move(*image), std::move(port));
-  m_workers.start([this, transfer] {
+  const bool check = m_checkAfterUpdate->isChecked();
+  m_stopCheck = false;
+  m_checkText->clear();
+  m_workers.start([this, transfer, check, timing = m_checkTiming, portName = m_portName] {
     WindowReporter workerReporter(this, services_.messageBoxes, m_progress, Delivery::Sent);
     LinkLogView log(m_log);
-    FirmwareThreadProc(transfer->first, transfer->second, env_, workerReporter, log);
+    // The version the check compares with, asked on the port the update holds before the loader
+    // hears a byte, and not traced.
+    std::optional<int32_t> before;
+    if (check)
+      if (const std::optional<StatusAnswer> status =
+              AskStatusOnOpenPort(*transfer->second, env_.clock, portName))
+        if (status->status) before = status->status->versionCode;
+    std::chrono::nanoseconds burnSentAt{0};
+    const uint32_t result = FirmwareThreadProc(transfer->first, transfer->second, env_,
+                                               workerReporter, log, &burnSentAt);
+    if (result != 0 || !check) return;
+    CallOnUiThread(this, Delivery::Posted, [this] {
+      m_checkText->setText(QStringLiteral("Firmware Check: waiting for the board to restart..."));
+    });
+    const FirmwareCheck found = CheckFirmwareAfterBurn(env_, portName, before, burnSentAt, timing,
+                                                       [this] { return m_stopCheck.load(); });
+    const std::string text = FirmwareCheckText(found, timing);
+    CallOnUiThread(this, Delivery::Sent, [this, found, text] {
+      firmwareCheckEnded(found, std::string(kFirmwareCheckCaption) + ": " + text);
+    });
+    workerReporter.showMessage(
+        found.tookNewFirmware() ? MessageKind::Success : MessageKind::Failure,
+        "The board " + text + ".", kFirmwareCheckCaption);
   });
 }
 
+void Manage::firmwareCheckEnded(const FirmwareCheck& check, const std::string& text) {
+  m_checkText->setText(QString::fromStdString(text));
+  if (!check.statusAfter) return;
+  // The fields show the board as it answered after its restart.
+  m_statusAfterUpdate = check.statusAfter;
+  m_statusText = check.statusAfter->line;
+  ParseStatusLine();
+  m_firmwareText = FormatFirmwareText(m_firmwareMajor, m_firmwareMinor);
+  m_recordsText = FormatRecordsText(m_recordCount, m_recordCapacity);
+  DoDataExchange(false);
+}
+
 void Manage::done(int result) {
+  m_stopCheck = true;  // a wait for the board to restart ends at once; a transfer runs on
   if (m_workers.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
     QDialog::done(result);
 }
