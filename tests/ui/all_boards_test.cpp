@@ -94,10 +94,12 @@ struct Fixture {
     configs[port] = config;
     boards[port] = &world.serial.addBoard(port, config);
   }
-  // Opens the dialog and lets its first probe end.
-  AllBoardsDialog& open() {
+  // Opens the dialog and lets its first probe end. The check after a firmware update is left
+  // out unless `check`: the other rows are about the update itself.
+  AllBoardsDialog& open(bool check = false) {
     dialog = std::make_unique<AllBoardsDialog>(world.env, scripted.services());
     dialog->show();
+    FindControl<QCheckBox>(*dialog, res::kAllCheckAfterUpdate)->setChecked(check);
     return *dialog;
   }
   BoardsTable& table() { return *dialog->table(); }
@@ -635,6 +637,7 @@ class AllBoardsTest : public QObject {
         ui::WindowServices{boxes, fixture.scripted.files, fixture.scripted.editor});
     AllBoardsDialog& dialog = *fixture.dialog;
     dialog.show();
+    FindControl<QCheckBox>(dialog, res::kAllCheckAfterUpdate)->setChecked(false);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
     fixture.markReceived();
 
@@ -809,6 +812,70 @@ class AllBoardsTest : public QObject {
     QCOMPARE(afterwards, (QList<bool>{true, true, true, true, true}));
     QVERIFY(fixture.boards["ttyS0"]->state().burned);
     QVERIFY(!fixture.world.serial.isOpen("ttyS0"));
+  }
+
+  // With the box checked (as the dialog opens) each board's worker waits for its restart and
+  // reads its version back: each row says what the board runs and its Status column shows it as
+  // it answered, and the summary counts the new versions on a line of its own.
+  void firmwareCheckTellsWhatEachBoardRuns() {
+    using AfterBurn = sim::BoardConfig::AfterBurn;
+    Fixture fixture;
+    sim::BoardConfig renewed, kept, gone;
+    renewed.bootTime = kept.bootTime = std::chrono::seconds(12);
+    kept.afterBurn = AfterBurn::kOldFirmware;
+    gone.afterBurn = AfterBurn::kNeverBack;
+    fixture.addBoard("ttyS0", renewed);
+    fixture.addBoard("ttyS1", kept);
+    fixture.addBoard("ttyS2", gone);
+    AllBoardsDialog& dialog = fixture.open(/*check=*/true);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("new.eeprom", MakeImage(600)))};
+    fixture.scripted.boxes.answers = {true};
+    fixture.button(res::kFirmwareAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.column(BoardsTable::kOutcome),
+             (QStringList{"now runs version 2.00 (was 1.04)",
+                          "still runs version 1.04 after restarting", "did not come back"}));
+    QCOMPARE(fixture.table().text(0, BoardsTable::kStatus),
+             QString("1Q:  ver 2.0   0/4000 records"));
+    QCOMPARE(fixture.summary(),
+             QString("3 of 3 boards took the image and were sent the burn command\n"
+                     "Firmware Check: 1 of 3 boards now run a new version (2.00 on 1 board; 1 "
+                     "board still runs its old version 1.04; 1 board did not come back)"));
+    QCOMPARE(fixture.boards["ttyS0"]->state().commands.back(), std::string("b#"));
+  }
+
+  // Stop while the boards restart ends the wait at once: the row says the check was not
+  // finished, and the board heard nothing after its burn command.
+  void stopDuringTheCheckEndsTheWait() {
+    Fixture fixture;
+    sim::BoardConfig gone;
+    gone.afterBurn = sim::BoardConfig::AfterBurn::kNeverBack;
+    fixture.addBoard("ttyS0", gone);
+    AllBoardsDialog& dialog = fixture.open(/*check=*/true);
+    // A wait with no end of its own: only the stop can end it.
+    dialog.setFirmwareCheckTiming(
+        {std::chrono::seconds(10), std::chrono::seconds(1), std::chrono::hours(24 * 365)});
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    fixture.scripted.files.paths = {
+        QString::fromStdString(fixture.writeFile("new.eeprom", MakeImage(600)))};
+    fixture.scripted.boxes.answers = {true};
+    fixture.button(res::kFirmwareAllButton)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.table().text(0, BoardsTable::kOutcome),
+                              QString("waiting for the board to restart"), kRunLimitMs);
+    fixture.button(res::kStopButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    QCOMPARE(fixture.table().text(0, BoardsTable::kOutcome), QString("not finished"));
+    QVERIFY2(fixture.summary().contains("Firmware Check: 0 of 1 board now runs a new version (1 "
+                                        "board was not checked to the end)"),
+             qPrintable(fixture.summary()));
+    const std::vector<uint8_t>& heard = fixture.boards["ttyS0"]->state().received;
+    QCOMPARE(std::vector<uint8_t>(heard.end() - 3, heard.end()),
+             (std::vector<uint8_t>{0x23, 0xAA, 0x55}));
   }
 };
 

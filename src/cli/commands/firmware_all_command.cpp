@@ -80,16 +80,13 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
 // found came back with a new version.
 int ReportChecks(const std::vector<std::string>& ports, const std::vector<PortFirmware>& boards,
                  const FirmwareCheckTiming& timing, int code) {
-  bool anyFound = false;
   for (size_t i = 0; i < boards.size(); ++i) {
-    if (boards[i].probe.outcome != ProbeOutcome::Found) continue;
-    anyFound = true;
     const std::optional<FirmwareResult>& result = boards[i].result;
     if (!result || !result->check) continue;
     std::printf("%s: %s: %s\n", ports[i].c_str(), kFirmwareCheckCaption,
                 FirmwareCheckText(*result->check, timing).c_str());
   }
-  if (!anyFound) return code;
+  if (!AnyBoardChecked(boards)) return code;
   std::printf("%s: %s\n", kFirmwareCheckCaption, FirmwareCheckSummary(boards).c_str());
   std::fflush(stdout);
   if (code != kSuccess) return code;

@@ -155,6 +155,12 @@ std::string FirmwareCheckSummary(const std::vector<PortFirmware>& boards) {
   return summary + ")";
 }
 
+bool AnyBoardChecked(const std::vector<PortFirmware>& boards) {
+  for (const PortFirmware& board : boards)
+    if (board.result && board.result->check) return true;
+  return false;
+}
+
 bool EveryBoardTookNewFirmware(const std::vector<PortFirmware>& boards) {
   bool any = false;
   for (const PortFirmware& board : boards) {

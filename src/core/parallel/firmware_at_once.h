@@ -86,6 +86,9 @@ std::vector<PortFirmware> UpdateFirmwareAtOnce(
 // version 1.04)".
 std::string FirmwareCheckSummary(const std::vector<PortFirmware>& boards);
 
+// True when the check was made on at least one board (its wait began).
+bool AnyBoardChecked(const std::vector<PortFirmware>& boards);
+
 // True when every board found came back with a new version (and at least one was found).
 bool EveryBoardTookNewFirmware(const std::vector<PortFirmware>& boards);
 

@@ -61,6 +61,13 @@ void AllBoardsDialog::createControls() {
   stopButton_ = Button(QStringLiteral("Stop"), res::kStopButton, this);
   stopButton_->setEnabled(false);
   traceCheck_ = Named(new QCheckBox(QStringLiteral("Trace each update"), this), res::kTraceCheck);
+  checkAfterUpdate_ = Named(new QCheckBox(QStringLiteral("Check versions after an update"), this),
+                            res::kAllCheckAfterUpdate);
+  checkAfterUpdate_->setChecked(true);
+  checkAfterUpdate_->setToolTip(
+      QStringLiteral("After the burn, wait for each board to restart and read its firmware version "
+                     "back. A new version shows the board took the new firmware; it does not show "
+                     "which image it burned. Clear it for boards that need a power cycle."));
 
   shortcutsGroup_ = new QGroupBox(QStringLiteral("Species Shortcuts"), this);
   shortcutsGroup_->setObjectName(QStringLiteral("speciesShortcutsGroup"));
@@ -74,8 +81,9 @@ void AllBoardsDialog::createControls() {
   resize(minimumSize());
   placeControls();
 
-  const QList<QWidget*> tabOrder = {table_,          findButton_, retrieveButton_, shortcutsButton_,
-                                    firmwareButton_, traceCheck_, stopButton_,     shortcutList_};
+  const QList<QWidget*> tabOrder = {
+      table_,      findButton_,       retrieveButton_, shortcutsButton_, firmwareButton_,
+      traceCheck_, checkAfterUpdate_, stopButton_,     shortcutList_};
   for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
   connect(findButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnFind);
@@ -103,6 +111,7 @@ void AllBoardsDialog::placeControls() {
   firmwareButton_->setGeometry(below(229, 176, 72, 14));
   stopButton_->setGeometry(below(305, 176, 48, 14));
   traceCheck_->setGeometry(below(229, 193, 124, 10));
+  checkAfterUpdate_->setGeometry(below(100, 193, 125, 10));
   shortcutsGroup_->setGeometry(below(7, 206, 346, 67, true));
   shortcutList_->setGeometry(below(13, 217, 334, 50, true));
 }
@@ -181,6 +190,7 @@ void AllBoardsDialog::OnUpdateFirmware() {
   AllBoardsRequest request;
   request.action = Action::Firmware;
   request.image = std::move(*image);
+  if (checkAfterUpdate_->isChecked()) request.check = checkTiming_;
   if (traceCheck_->isChecked()) {
     const QString folder =
         services_.fileDialogs.askFolder(this, QStringLiteral("Folder for the trace files"));
@@ -252,7 +262,7 @@ void AllBoardsDialog::updateWorking() {
   for (QWidget* control :
        {static_cast<QWidget*>(findButton_), static_cast<QWidget*>(retrieveButton_),
         static_cast<QWidget*>(shortcutsButton_), static_cast<QWidget*>(firmwareButton_),
-        static_cast<QWidget*>(traceCheck_)})
+        static_cast<QWidget*>(traceCheck_), static_cast<QWidget*>(checkAfterUpdate_)})
     control->setEnabled(!busy);
   stopButton_->setEnabled(busy);
   emit workingChanged(busy);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/link/environment.h"
+#include "core/manage/firmware_check.h"
 #include "ui/all_boards/boards_table.h"
 #include "ui/all_boards/every_board_run.h"
 #include "ui/common/port_changes.h"
@@ -53,6 +54,10 @@ class AllBoardsDialog final : public QDialog {
   void OnUpdateFirmware();
   void OnStop();
 
+ public:
+  // When the check after a firmware update asks the boards (tests make it quick).
+  void setFirmwareCheckTiming(const FirmwareCheckTiming& timing) { checkTiming_ = timing; }
+
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -88,6 +93,8 @@ class AllBoardsDialog final : public QDialog {
   QPushButton* stopButton_ = nullptr;
   QCheckBox* traceCheck_ = nullptr;
   QGroupBox* shortcutsGroup_ = nullptr;
+  QCheckBox* checkAfterUpdate_ = nullptr;  // read each board's version back after its burn
+  FirmwareCheckTiming checkTiming_;
   QTreeWidget* shortcutList_ = nullptr;
   QLabel* waitingNote_ = nullptr;
 

@@ -120,7 +120,8 @@ void EveryBoardRun::work() {
       ends_ = PortEnds(DownloadShortcutsAtOnce(env_, ports_, request_.entries, *this));
       break;
     case Action::Firmware:
-      ends_ = PortEnds(UpdateFirmwareAtOnce(env_, ports_, request_.image, *this));
+      firmware_ = UpdateFirmwareAtOnce(env_, ports_, request_.image, *this, request_.check);
+      ends_ = PortEnds(firmware_);
       break;
   }
 }
@@ -180,8 +181,26 @@ LinkLog* EveryBoardRun::traceLog(size_t index, const StatusAnswer& status) {
   return ledger_.updateStarts(index, status, traces_);
 }
 
+void EveryBoardRun::checkStarted(size_t index) {
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  CallOnUiThread(table, Delivery::Posted, [table, row] {
+    table->setOutcome(row, QStringLiteral("waiting for the board to restart"));
+  });
+}
+
 void EveryBoardRun::updateEnded(size_t index, const FirmwareResult& result) {
   ledger_.updateEnded(index, result, traces_);
+  if (!result.check) return;
+  // The row tells what the restart showed, and its Status column the board as it answered then.
+  const FirmwareCheck& check = *result.check;
+  if (!check.statusAfter) return;
+  BoardsTable* table = &table_;
+  const int row = static_cast<int>(index);
+  const QString type = QString::fromStdString(StatusTypeName(*check.statusAfter));
+  const QString line = QString::fromStdString(check.statusAfter->line);
+  CallOnUiThread(table, Delivery::Posted,
+                 [table, row, type, line] { table->setBoard(row, type, line); });
 }
 
 void EveryBoardRun::probeEnded(size_t index, const PortProbe& probe) {
@@ -263,11 +282,22 @@ QString EveryBoardRun::finish() {
         break;
     }
   }
+  // After an update with the check, a board's row ends with what its restart showed.
+  for (size_t i = 0; i < firmware_.size(); ++i) {
+    const std::optional<FirmwareResult>& update = firmware_[i].result;
+    if (!update || !update->check || !request_.check) continue;
+    const std::string text = FirmwareCheckText(*update->check, *request_.check);
+    table_.setOutcome(static_cast<int>(i), QString::fromStdString(text.substr(0, text.find(':'))),
+                      QString(kFirmwareCheckCaption) + ": " + QString::fromStdString(text));
+  }
   std::string summary = result.summary;
   if (result.failedAfterOutcome != 0)
     summary += "; " + Counted(result.failedAfterOutcome, "trace") + " could not be written";
   if (result.stopped)
     summary = "Stopped: " + summary + (words_.kept.empty() ? "" : "; " + words_.kept);
+  // After an update with the check: what the boards run now, on a line of its own.
+  if (request_.action == Action::Firmware && AnyBoardChecked(firmware_))
+    summary += "\n" + std::string(kFirmwareCheckCaption) + ": " + FirmwareCheckSummary(firmware_);
   return QString::fromStdString(summary);
 }
 

@@ -34,6 +34,8 @@ struct AllBoardsRequest {
   std::vector<ShortcutEntry> entries;  // Shortcuts: the table, read and refused by nothing
   FirmwareImage image;                 // Firmware: the image, read and checked once
   std::string traceFolder;             // Firmware: where each board's trace goes; empty for none
+  // Firmware: each board's restart waited for and its version read back; nothing leaves it out.
+  std::optional<FirmwareCheckTiming> check;
 };
 
 // One run of an operation on every board at once, as the All Boards dialog sees it. The operation
@@ -81,6 +83,7 @@ class EveryBoardRun final : public RetrieveObserver,
   void downloadEnded(size_t index, const ShortcutsResult& result) override;
   bool updateConfirmed(const std::string& question) override;
   LinkLog* traceLog(size_t index, const StatusAnswer& status) override;
+  void checkStarted(size_t index) override;
   void updateEnded(size_t index, const FirmwareResult& result) override;
 
  private:
@@ -110,7 +113,8 @@ class EveryBoardRun final : public RetrieveObserver,
   const Delivery progress_;                   // how each board's progress reaches its bar
   BoardLedger ledger_;
   BoardTraces traces_;
-  std::vector<PortEnd> ends_;  // how far each port's worker got, once work() has returned
+  std::vector<PortEnd> ends_;           // how far each port's worker got, once work() has returned
+  std::vector<PortFirmware> firmware_;  // a firmware update's results, for its check
 };
 
 // `path`, or, where anything stands at that name already (a file, a folder, a link, to nothing
