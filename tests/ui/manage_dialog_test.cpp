@@ -2,6 +2,7 @@
 // are loaded, the editor, the species download against the simulated board, and "Manage..." in the
 // main window.
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,8 +12,12 @@
 #include <fstream>
 
 #include "core/report/port_open_failure.h"
+#include "support/firmware_image.h"
+#include "support/scratch_folder.h"
 #include "support/sim_fixture.h"
+#include "support/upload_files.h"
 #include "ui/app/main_dialog.h"
+#include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
@@ -381,6 +386,37 @@ class ManageDialogTest : public QObject {
     });
     manageButton->click();
     QCOMPARE(typeShown, QStringLiteral("Type: 1Q"));
+  }
+
+  // A firmware update whose check read the board's status back leaves the main window's status
+  // line (and the record count the upload takes) as the board answered after its restart, once
+  // the dialog has closed.
+  void theStatusLineShowsTheBoardAfterItsUpdate() {
+    SimWorld world;
+    world.serial.addBoard("ttyS0");
+    ScriptedServices scripted;
+    test::ScratchFolder folder;
+    const std::string image = folder.file("new.eeprom");
+    test::WriteBytes(image, test::MakeImage(300));
+    scripted.files.paths = {QString::fromStdString(image)};
+    ui::CDoravizDlg main(world.env, scripted.services());
+    main.show();
+    main.addPortEntry(QStringLiteral("ttyS0"));
+    main.portList()->setCurrentIndex(0);
+    main.statusLine()->setText(QStringLiteral("1Q:  ver 1.4   12/4000 records"));
+    ui::g_boardRecordCount = 12;
+    bool checked = false;
+    WhenModalOpens([&](QDialog& dialog) {
+      FindControl<QPushButton>(dialog, res::kUpdateFirmwareButton)->click();
+      checked = QTest::qWaitFor([&] {
+        return FindControl<QLabel>(dialog, res::kFirmwareCheckText)->text().contains("now runs");
+      });
+      dialog.reject();
+    });
+    FindControl<QPushButton>(main, res::kManageButton)->click();
+    QVERIFY(checked);
+    QCOMPARE(main.statusLine()->text(), QStringLiteral("1Q:  ver 2.0   0/4000 records"));
+    QCOMPARE(ui::g_boardRecordCount, 0);
   }
 };
 
