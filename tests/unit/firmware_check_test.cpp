@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,8 @@ TEST_P(FirmwareCheckOutcomeTest, AsksOnlyItsStatusFromTenSecondsOnUntilItAnswers
   const auto burnAt = world.clock.now();
 
   const FirmwareCheck check = CheckFirmwareAfterBurn(
-      world.env, kPort, c.versionKnown ? std::optional<int32_t>(104) : std::nullopt, burnAt, timing,
-      [] { return false; });
+      world.env, kPort, c.versionKnown ? std::optional<int32_t>(104) : std::nullopt, burnAt,
+      timing);
 
   EXPECT_EQ(check.outcome, c.outcome);
   EXPECT_EQ(FirmwareCheckText(check, timing).substr(0, std::string(c.text).size()), c.text);
@@ -118,13 +119,30 @@ TEST(FirmwareCheckTiming, CountsFromTheBurnCommand) {
   sim::BoardModel& board = BurnedBoard(world, {});
   const auto burnAt = world.clock.now();
   world.clock.advanceTo(burnAt + 20s);
-  const FirmwareCheck check =
-      CheckFirmwareAfterBurn(world.env, kPort, 104, burnAt, {}, [] { return false; });
+  const FirmwareCheck check = CheckFirmwareAfterBurn(world.env, kPort, 104, burnAt, {});
   EXPECT_EQ(check.outcome, FirmwareCheckOutcome::kNewVersion);
   EXPECT_EQ(check.queries, 1);
   EXPECT_LT(check.waited, 21s);
   EXPECT_EQ(Heard(board), std::string(board::kStatus));
 }
+
+// The virtual clock, and a stop requested once a sleep on it reaches `at` (the operator's Stop
+// at that moment).
+class StoppingClock final : public Clock {
+ public:
+  StoppingClock(sim::VirtualClock& clock, StopRequest& stop, std::chrono::nanoseconds at)
+      : clock_(clock), stop_(stop), at_(at) {}
+  std::chrono::nanoseconds now() const override { return clock_.now(); }
+  void sleep(std::chrono::nanoseconds duration) override {
+    clock_.sleep(duration);
+    if (clock_.now() >= at_) stop_.request(SIGINT);
+  }
+
+ private:
+  sim::VirtualClock& clock_;
+  StopRequest& stop_;
+  const std::chrono::nanoseconds at_;
+};
 
 // A stop ends the wait at once: within the 50 ms the wait looks at it, or at the end of the query
 // under way; nothing is sent after it.
@@ -142,8 +160,9 @@ TEST(FirmwareCheckStop, EndsTheWaitAtOnceAndSendsNothingAfter) {
     config.afterBurn = BoardConfig::AfterBurn::kNeverBack;
     sim::BoardModel& board = BurnedBoard(world, config);
     const auto burnAt = world.clock.now();
-    const FirmwareCheck check = CheckFirmwareAfterBurn(
-        world.env, kPort, 104, burnAt, {}, [&] { return world.clock.now() >= burnAt + c.stopAt; });
+    StoppingClock clock(world.clock, world.stop, burnAt + c.stopAt);
+    Environment env{world.serial, clock, world.stop};
+    const FirmwareCheck check = CheckFirmwareAfterBurn(env, kPort, 104, burnAt, {});
     EXPECT_EQ(check.outcome, FirmwareCheckOutcome::kStopped);
     EXPECT_EQ(check.queries, c.queries);
     EXPECT_GE(check.waited, c.stopAt);

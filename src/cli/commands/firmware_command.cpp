@@ -24,8 +24,7 @@ namespace {
 int ReportCheck(Environment& env, const std::string& portName, std::optional<int32_t> before,
                 std::chrono::nanoseconds burnSentAt, const FirmwareCheckTiming& timing) {
   TellCheckWaiting(timing);
-  const FirmwareCheck check = CheckFirmwareAfterBurn(env, portName, before, burnSentAt, timing,
-                                                     [] { return Interrupted(); });
+  const FirmwareCheck check = CheckFirmwareAfterBurn(env, portName, before, burnSentAt, timing);
   if (check.outcome == FirmwareCheckOutcome::kStopped || Interrupted()) {
     ReportInterrupted(kFirmwareCheckCaption,
                       "the board was sent the burn command; the check was not finished and its "
@@ -86,7 +85,7 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   // before the loader hears a byte, untraced.
   std::optional<int32_t> versionBefore;
   if (checkTiming)
-    if (const std::optional<StatusAnswer> before = AskStatusOnOpenPort(*port, env.clock, portName))
+    if (const std::optional<StatusAnswer> before = AskStatusOnOpenPort(*port, env, portName))
       if (before->status) versionBefore = before->status->versionCode;
   DiscardedLog noTrace;
   LinkLog& log = traceFile ? static_cast<LinkLog&>(*traceFile) : noTrace;

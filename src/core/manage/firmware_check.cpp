@@ -15,9 +15,9 @@ using std::chrono::nanoseconds;
 constexpr nanoseconds kStopLook = milliseconds(50);
 
 // Sleeps until `until`, looking at the stop every 50 ms. False when a stop came.
-bool WaitUntil(Clock& clock, nanoseconds until, const std::function<bool()>& stopRequested) {
+bool WaitUntil(Clock& clock, nanoseconds until, const StopRequest& stop) {
   for (;;) {
-    if (stopRequested()) return false;
+    if (stop.requested()) return false;
     const nanoseconds now = clock.now();
     if (now >= until) return true;
     clock.sleep(std::min(until - now, kStopLook));
@@ -41,8 +41,7 @@ std::string FirmwareVersionText(int32_t versionCode) {
 
 FirmwareCheck CheckFirmwareAfterBurn(Environment& env, const std::string& portName,
                                      std::optional<int32_t> versionBefore, nanoseconds burnSentAt,
-                                     const FirmwareCheckTiming& timing,
-                                     const std::function<bool()>& stopRequested) {
+                                     const FirmwareCheckTiming& timing) {
   FirmwareCheck check;
   check.versionBefore = versionBefore;
   const nanoseconds limit = burnSentAt + timing.limit;
@@ -53,12 +52,12 @@ FirmwareCheck CheckFirmwareAfterBurn(Environment& env, const std::string& portNa
     return check;
   };
   while (next <= limit) {
-    if (!WaitUntil(env.clock, next, stopRequested)) return end(FirmwareCheckOutcome::kStopped);
+    if (!WaitUntil(env.clock, next, env.stop)) return end(FirmwareCheckOutcome::kStopped);
     const nanoseconds asked = env.clock.now();
     ++check.queries;
     std::string error;
     std::optional<StatusAnswer> answer = AskBoardStatus(env, portName, &error);
-    if (stopRequested()) return end(FirmwareCheckOutcome::kStopped);
+    if (env.stop.requested()) return end(FirmwareCheckOutcome::kStopped);
     if (answer && answer->status) {
       check.versionAfter = answer->status->versionCode;
       check.statusAfter = std::move(answer);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,13 +54,13 @@ std::string FirmwareVersionText(int32_t versionCode);
 // Waits for the board on `portName` to come back after the burn command that went out at
 // `burnSentAt` (the clock's time) and asks its status with the ordinary status exchange
 // (AskBoardStatus) until it answers with a reply that is understood or the limit has passed.
-// Sends nothing but status queries. `stopRequested` is looked at at least every 50 ms of the wait
-// and before every query: a stop ends the check at once (kStopped).
+// Sends nothing but status queries. The environment's stop is looked at at least every 50 ms of
+// the wait and after every query (whose read it cuts short): a stop ends the check at once
+// (kStopped).
 FirmwareCheck CheckFirmwareAfterBurn(Environment& env, const std::string& portName,
                                      std::optional<int32_t> versionBefore,
                                      std::chrono::nanoseconds burnSentAt,
-                                     const FirmwareCheckTiming& timing,
-                                     const std::function<bool()>& stopRequested);
+                                     const FirmwareCheckTiming& timing);
 
 // What the check found, for the operator, after "Firmware Check: " or "the board ": "now runs
 // version 2.00 (was 1.04)", "still runs version 1.04: it did not take the new firmware ...".

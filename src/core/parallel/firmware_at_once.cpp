@@ -26,12 +26,11 @@ FirmwareResult UpdateOne(Environment& env, size_t index, const std::string& boar
     else
       result.traced = false;  // the port closes with `port`
   }
-  if (result.code == 0 && check && !observer.stopRequested()) {
+  if (result.code == 0 && check && !env.stop.requested()) {
     observer.checkStarted(index);
     const std::optional<int32_t> before =
         status.status ? std::optional<int32_t>(status.status->versionCode) : std::nullopt;
-    result.check = CheckFirmwareAfterBurn(env, board, before, burnSentAt, *check,
-                                          [&observer] { return observer.stopRequested(); });
+    result.check = CheckFirmwareAfterBurn(env, board, before, burnSentAt, *check);
   }
   observer.updateEnded(index, result);
   return result;

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -124,7 +124,7 @@ class Manage final : public QDialog {
   QCheckBox* m_checkAfterUpdate = nullptr;
   QLabel* m_checkText = nullptr;
   FirmwareCheckTiming m_checkTiming;
-  std::atomic<bool> m_stopCheck{false};
+  std::shared_ptr<StopRequest> m_checkStop;  // the running check's own; its worker holds it too
   std::optional<StatusAnswer> m_statusAfterUpdate;
   WorkerTracker m_workers;  // last: destroyed first, so no worker outlives the controls it uses
 };

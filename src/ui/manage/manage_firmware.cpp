@@ -1,5 +1,6 @@
 // "Update Firmware...": an EEPROM image to the board's loader on a worker, traced in the link log,
 // and the dialog's close held off until that worker has returned.
+#include <csignal>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,9 +47,12 @@ void Manage::OnUpdateFirmware() {
   auto transfer =
       std::make_shared<std::pair<FirmwareImage, PortHandle>>(std::move(*image), std::move(port));
   const bool check = m_checkAfterUpdate->isChecked();
-  m_stopCheck = false;
+  // The check's own stop: closing the dialog ends the wait for the board, never the transfer.
+  auto checkStop = std::make_shared<StopRequest>();
+  m_checkStop = checkStop;
   m_checkText->clear();
-  m_workers.start([this, transfer, check, timing = m_checkTiming, portName = m_portName] {
+  m_workers.start([this, transfer, check, checkStop, timing = m_checkTiming,
+                   portName = m_portName] {
     WindowReporter workerReporter(this, services_.messageBoxes, m_progress, Delivery::Sent);
     LinkLogView log(m_log);
     // The version the check compares with, asked on the port the update holds before the loader
@@ -56,7 +60,7 @@ void Manage::OnUpdateFirmware() {
     std::optional<int32_t> before;
     if (check)
       if (const std::optional<StatusAnswer> status =
-              AskStatusOnOpenPort(*transfer->second, env_.clock, portName))
+              AskStatusOnOpenPort(*transfer->second, env_, portName))
         if (status->status) before = status->status->versionCode;
     std::chrono::nanoseconds burnSentAt{0};
     const uint32_t result = FirmwareThreadProc(transfer->first, transfer->second, env_,
@@ -65,8 +69,9 @@ void Manage::OnUpdateFirmware() {
     CallOnUiThread(this, Delivery::Posted, [this] {
       m_checkText->setText(QStringLiteral("Firmware Check: waiting for the board to restart..."));
     });
-    const FirmwareCheck found = CheckFirmwareAfterBurn(env_, portName, before, burnSentAt, timing,
-                                                       [this] { return m_stopCheck.load(); });
+    Environment checkEnv{env_.serial, env_.clock, *checkStop};
+    const FirmwareCheck found =
+        CheckFirmwareAfterBurn(checkEnv, portName, before, burnSentAt, timing);
     const std::string text = FirmwareCheckText(found, timing);
     CallOnUiThread(this, Delivery::Sent, [this, found, text] {
       firmwareCheckEnded(found, std::string(kFirmwareCheckCaption) + ": " + text);
@@ -90,7 +95,8 @@ void Manage::firmwareCheckEnded(const FirmwareCheck& check, const std::string& t
 }
 
 void Manage::done(int result) {
-  m_stopCheck = true;  // a wait for the board to restart ends at once; a transfer runs on
+  // A wait for the board to restart ends at once; a transfer runs on.
+  if (m_checkStop) m_checkStop->request(SIGINT);
   if (m_workers.waitBeforeClosing([this](bool shown) { showWaitingNote(shown); }))
     QDialog::done(result);
 }
