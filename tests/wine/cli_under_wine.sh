@@ -201,7 +201,11 @@ printf 'bad sum\001' >"$WORK/bad.eeprom"
 prepare_image() { cp "$WORK/new.eeprom" "$WORK/bad.eeprom" "$1/"; }
 prepare=prepare_image
 check firmware "--version-after-burn 215 --dump-image @DIR@/board-image.bin" "" 0 firmware @PORT@ @DIR@/new.eeprom --yes --trace @DIR@/trace.txt
-check firmware-bad-sum-confirmed "--dump-image @DIR@/board-image.bin" "" 0 firmware @PORT@ @DIR@/bad.eeprom --yes --trace @DIR@/trace.txt
+check firmware-bad-sum-confirmed "--dump-image @DIR@/board-image.bin" "" 0 firmware @PORT@ @DIR@/bad.eeprom --yes --trace @DIR@/trace.txt --check-first 500
+# The version check after the burn: a board that boots its old firmware, and one that never comes
+# back.
+check firmware-boots-old "--after-burn old --boot-ms 300" "" 1 firmware @PORT@ @DIR@/new.eeprom --yes --check-first 500 --check-limit 3000
+check firmware-never-back "--after-burn never" "" 1 firmware @PORT@ @DIR@/new.eeprom --yes --check-first 500 --check-limit 2000
 
 prepare=prepare_none
 check no-such-port "" missing 1 status @PORT@
