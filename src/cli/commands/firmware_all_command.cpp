@@ -56,9 +56,10 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
       SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}, {kOnlyOption, true}});
   if (!split) return kUsage;
   const std::optional<std::string> only = OnlyPattern(*split);
-  if (split->has(kOnlyOption) && !only) return kUsage;
+  if (split->has(kOnlyOption) && !only) return NoteUsageFault("--only needs a pattern");
   const std::string traceFolder = split->value("--trace-dir");
-  if (split->has("--trace-dir") && traceFolder.empty()) return kUsage;
+  if (split->has("--trace-dir") && traceFolder.empty())
+    return NoteUsageFault("--trace-dir needs a folder");
   const bool assumeYes = split->has("--yes");
   const std::string& imagePath = split->positional[0];
 

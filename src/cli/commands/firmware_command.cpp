@@ -22,7 +22,8 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   const std::vector<std::string>& positional = split->positional;
   const std::string tracePath = split->value("--trace");
   const bool assumeYes = split->has("--yes");
-  if (!tracePath.empty() && tracePath == positional[1]) return kUsage;
+  if (!tracePath.empty() && tracePath == positional[1])
+    return NoteUsageFault("the trace FILE cannot be the IMAGE");
 
   std::string portName = positional[0];
   // Messages as the windows word them: the closing success on stdout, everything else (failures,

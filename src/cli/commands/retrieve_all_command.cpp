@@ -58,7 +58,7 @@ int RunRetrieveAll(Environment& env, const CommandArgs& words) {
   const std::optional<SplitArgs> split = SplitCommandArgs(words, 1, {{kOnlyOption, true}});
   if (!split) return kUsage;
   const std::optional<std::string> only = OnlyPattern(*split);
-  if (split->has(kOnlyOption) && !only) return kUsage;
+  if (split->has(kOnlyOption) && !only) return NoteUsageFault("--only needs a pattern");
   const std::string& folder = split->positional[0];
   if (!MakeFolder(folder)) return kFailure;
 

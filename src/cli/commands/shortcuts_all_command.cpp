@@ -33,7 +33,7 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
   const std::optional<SplitArgs> split = SplitCommandArgs(words, 1, {{kOnlyOption, true}});
   if (!split) return kUsage;
   const std::optional<std::string> only = OnlyPattern(*split);
-  if (split->has(kOnlyOption) && !only) return kUsage;
+  if (split->has(kOnlyOption) && !only) return NoteUsageFault("--only needs a pattern");
   const std::string& path = split->positional[0];
 
   ShortcutTable table;
