@@ -21,8 +21,9 @@ std::string StatusFailure(const std::string& portName, ExchangeError error) {
 }  // namespace
 
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
-                                           std::string* error) {
+                                           std::string* error, bool* opened) {
   PortHandle port = OpenBoardPort(env, portName, error);
+  if (opened) *opened = static_cast<bool>(port);
   if (!port) return std::nullopt;
   BoardExchange exchange(*port, env.clock, nullptr, &env.stop);
   std::array<uint8_t, kStatusReplySize> reply;
