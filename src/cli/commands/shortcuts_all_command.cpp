@@ -9,6 +9,7 @@
 #include "cli/all_boards_run.h"
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "cli/listed_ports.h"
 #include "core/manage/shortcut_file.h"
 #include "core/manage/species_download.h"
@@ -46,9 +47,9 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
 
   // The table as shortcuts prints it: position label, code, name.
   for (size_t i = 0; i < entries.size(); ++i)
-    std::printf("%c\t%s\t%s\n", kPositionLabels[i], entries[i].code.c_str(),
+    std::fprintf(TextOut(), "%c\t%s\t%s\n", kPositionLabels[i], entries[i].code.c_str(),
                 entries[i].name.c_str());
-  std::fflush(stdout);
+  std::fflush(TextOut());
   // A table no board can take is refused once, before any port is touched.
   if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {
     fileReporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
