@@ -43,8 +43,12 @@ class AllBoardsRun final : private BoardLedgerView {
   // and no board failed after its outcome.
   template <typename Result>
   int finish(const std::vector<BoardAtOnce<Result>>& boards) {
-    return print(ledger_.finish(PortEnds(boards)));
+    result_ = ledger_.finish(PortEnds(boards));
+    return print(result_);
   }
+
+  // The run's result once finish has run: each port's end and the counts, for its document.
+  const EveryBoardResult& result() const { return result_; }
 
   // The type name of the status line: the board's bytes as text with its control characters
   // written out, or "????" for a rejected reply. Its files take StatusFileTypeName.
@@ -71,6 +75,7 @@ class AllBoardsRun final : private BoardLedgerView {
   LiveTable table_;
   BoardLedger ledger_;
   std::vector<ProbeOutcome> outcomes_;  // set once every probe is in, before the status lines
+  EveryBoardResult result_;             // set by finish
 };
 
 // What every command's observer of an operation on every board at once tells its run's ledger

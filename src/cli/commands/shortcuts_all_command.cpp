@@ -48,7 +48,7 @@ int RunShortcutsAll(Environment& env, const CommandArgs& words) {
   // The table as shortcuts prints it: position label, code, name.
   for (size_t i = 0; i < entries.size(); ++i)
     std::fprintf(TextOut(), "%c\t%s\t%s\n", kPositionLabels[i], entries[i].code.c_str(),
-                entries[i].name.c_str());
+                 entries[i].name.c_str());
   std::fflush(TextOut());
   // A table no board can take is refused once, before any port is touched.
   if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {

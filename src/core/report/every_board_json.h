@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/link/port_identity.h"
+#include "core/parallel/board_ledger.h"
 #include "core/report/batch_report.h"
 #include "core/report/board_json.h"
 #include "core/report/json_writer.h"
@@ -34,6 +35,14 @@ struct EveryBoardCounts {
   size_t unprobed = 0;  // ports whose probe a stop cut short
   std::string summary;  // the summary line
 };
+
+// The outcome word of a port that ended as `end` tells, and its message: the board's own, or what
+// its port's end says ("cannot be opened: CAUSE", "not a board", where a stop found it).
+BoardOutcome OutcomeOf(const BoardEnd& end);
+std::string MessageOf(const BoardEnd& end, const EveryBoardWords& words);
+
+// The counts of the run's result.
+EveryBoardCounts CountsOf(const EveryBoardResult& result);
 
 // The document of a run on every board at once: "command", the command's own members for the
 // whole run (`runMembers`: the folder, the table or the image), "boards" (one object per listed
