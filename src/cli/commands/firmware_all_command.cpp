@@ -9,6 +9,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/every_board_document.h"
 #include "cli/listed_ports.h"
 #include "core/manage/firmware_update.h"
 #include "core/parallel/firmware_at_once.h"
@@ -52,9 +53,11 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
 };
 
 int RunFirmwareAll(Environment& env, const CommandArgs& args) {
-  const std::optional<SplitArgs> split =
-      SplitCommandArgs(args, 1, {{"--yes"}, {"--trace-dir", true}, {kOnlyOption, true}});
+  const std::optional<SplitArgs> split = SplitCommandArgs(
+      args, 1, {{"--yes"}, {"--trace-dir", true}, {kOnlyOption, true}, {kReportOption, true}});
   if (!split) return kUsage;
+  if (split->has(kReportOption) && split->value(kReportOption).empty())
+    return NoteUsageFault("--report needs a file");
   const std::optional<std::string> only = OnlyPattern(*split);
   if (split->has(kOnlyOption) && !only) return NoteUsageFault("--only needs a pattern");
   const std::string traceFolder = split->value("--trace-dir");
@@ -69,24 +72,34 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   CliReporter reporter;
   reporter.assumeYes(assumeYes);
   const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath);
-  if (!image) return kFailure;
-  if (!traceFolder.empty() && !MakeFolder(traceFolder)) return kFailure;
+  RunDocument document("firmware-all", split->value(kReportOption));
+  // The image sent is the run's: every board is sent the same bytes.
+  const auto runMembers = [&](JsonWriter& json) {
+    WriteFirmwareImageMembers(json, imagePath, image ? &*image : nullptr);
+  };
+  if (!image) return document.endEarly(kFailure, reporter.lastLine(), runMembers);
+  if (!traceFolder.empty() && !MakeFolder(traceFolder))
+    return document.endEarly(kFailure, "", runMembers);
 
   const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
-  if (!chosen) return kFailure;
+  if (!chosen) return document.endEarly(kFailure, "", runMembers);
   const std::vector<std::string> ports = PortNames(*chosen);
   AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true,
                    static_cast<int32_t>(image->bytes.size()));
   FirmwareAllObserver observer(run, *chosen, traceFolder, assumeYes);
-  return run.finish(UpdateFirmwareAtOnce(env, ports, *image, observer));
+  const auto boards = UpdateFirmwareAtOnce(env, ports, *image, observer);
+  const int code = run.finish(boards);
+  if (!document.wanted()) return code;
+  return document.end(code, BoardEntries(*chosen, boards, run, {}), CountsOf(run.result()),
+                      runMembers);
 }
 
 }  // namespace
 
 extern const Command kFirmwareAllCommand{
     "firmware-all",
-    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN]  a firmware image to every "
-    "board at once",
+    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN] [--report FILE]  a firmware "
+    "image to every board at once",
     RunFirmwareAll};
 
 }  // namespace doraviz::cli
