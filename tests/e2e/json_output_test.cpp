@@ -5,13 +5,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_files.h"
 #include "core/report/sha256.h"
+#include "doraviz_version.h"
 #include "support/firmware_image.h"
 #include "support/json_value.h"
 #include "support/port_holders.h"
@@ -24,6 +27,7 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
+using test::JsonArray;
 using test::JsonValue;
 using test::ParseJson;
 using test::RunCli;
@@ -256,6 +260,156 @@ TEST(JsonOutput, AStoppedUploadStillPrintsItsDocument) {
   EXPECT_EQ(doc["bytes"].num(), static_cast<double>(file->size()));
   EXPECT_GT(doc["records_received"].num(), 0);
   EXPECT_LT(doc["records_received"].num(), 4000);
+}
+
+}  // namespace
+}  // namespace doraviz
+
+namespace doraviz {
+namespace {
+
+// The report's text less its four stamp lines, which follow "command".
+std::string WithoutStamp(const std::string& report) {
+  std::string rest;
+  size_t at = 0;
+  while (at < report.size()) {
+    const size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end == std::string::npos ? end : end - at + 1);
+    at = end == std::string::npos ? report.size() : end + 1;
+    bool stamp = false;
+    for (const char* key : {"started", "ended", "host", "doraviz_version"})
+      stamp = stamp || line.rfind(std::string("  \"") + key + "\": ", 0) == 0;
+    if (!stamp) rest += line;
+  }
+  return rest;
+}
+
+struct EveryBoardCase {
+  const char* name;
+  std::vector<std::string> args;  // after the command's name: "FOLDER", "TABLE", "IMAGE" replaced
+  const char* runMember;          // a member of the run the document must hold
+  std::function<void(const JsonValue& board, const std::string& folder)> check = {};
+};
+void PrintTo(const EveryBoardCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EveryBoardJsonTest : public ::testing::TestWithParam<EveryBoardCase> {};
+
+// One good board and one whose device another program holds: the document names both, the
+// report is the document with its stamp, and the exit code says that a port could not be opened.
+TEST_P(EveryBoardJsonTest, TheReportIsTheDocumentWithItsStamp) {
+  const EveryBoardCase& c = GetParam();
+  ScratchFolder runtime;
+  BoardSimProcess good(runtime.path(), {"--records", "30", "--name", "good"});
+  BoardSimProcess held(runtime.path(), {"--records", "30", "--name", "held"});
+  ASSERT_TRUE(good.started() && held.started());
+  test::ExclusiveHolder holder(held.pty());
+  ASSERT_TRUE(holder.holds());
+  test::WriteBytes(runtime.path() + "/table.bcf", "RB,Robin\n");
+  test::WriteBytes(runtime.path() + "/new.eeprom", test::MakeImage(300));
+  const std::string report = runtime.path() + "/report.json";
+  std::vector<std::string> args;
+  for (const std::string& word : c.args)
+    args.push_back(word == "FOLDER"  ? runtime.path() + "/records"
+                   : word == "TABLE" ? runtime.path() + "/table.bcf"
+                   : word == "IMAGE" ? runtime.path() + "/new.eeprom"
+                                     : word);
+  args.insert(args.end(),
+              {"--only", runtime.path() + "/doraviz/ports/*", "--json", "--report", report});
+
+  const Finished run = RunCli(runtime.path(), args, std::chrono::seconds(60));
+
+  EXPECT_EQ(run.exitCode, 1) << run.err;  // a port could not be opened
+  JsonValue doc;
+  ASSERT_NO_THROW(doc = ParseJson(run.out)) << run.out;
+  EXPECT_EQ(doc["command"].str(), args[0]);
+  EXPECT_TRUE(doc.has(c.runMember));
+  const JsonArray& boards = doc["boards"].array();
+  ASSERT_EQ(boards.size(), 2u);
+  const JsonValue& first = boards[0]["port"].str() == good.link() ? boards[0] : boards[1];
+  const JsonValue& second = &first == &boards[0] ? boards[1] : boards[0];
+  EXPECT_EQ(first["port"].str(), good.link());
+  EXPECT_EQ(first["outcome"].str(), "ok") << first["message"].str();
+  EXPECT_EQ(first["type"].str(), "1Q");
+  EXPECT_EQ(first["version"].num(), 104);
+  EXPECT_NE(run.out.find(first["message"].str()), std::string::npos);
+  EXPECT_EQ(second["port"].str(), held.link());
+  EXPECT_EQ(second["outcome"].str(), "unopened");
+  EXPECT_TRUE(second["type"].isNull());
+  EXPECT_EQ(doc["summary"]["boards"].num(), 1);
+  EXPECT_EQ(doc["summary"]["complete"].num(), 1);
+  EXPECT_EQ(doc["summary"]["unopened"].num(), 1);
+  if (c.check) c.check(first, runtime.path());
+
+  const std::optional<std::string> written = test::ReadBytes(report);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(WithoutStamp(*written), run.out);
+  const JsonValue stamped = ParseJson(*written);
+  for (const char* time : {"started", "ended"}) {
+    const std::string text = stamped[time].str();
+    ASSERT_EQ(text.size(), 20u) << text;  // 2027-01-03T15:40:12Z
+    EXPECT_EQ(text[4], '-');
+    EXPECT_EQ(text[10], 'T');
+    EXPECT_EQ(text[19], 'Z');
+  }
+  EXPECT_LE(stamped["started"].str(), stamped["ended"].str());
+  EXPECT_FALSE(stamped["host"].str().empty());
+  EXPECT_EQ(stamped["doraviz_version"].str(), DORAVIZ_VERSION);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, EveryBoardJsonTest,
+    ::testing::Values(EveryBoardCase{"RetrieveAll",
+                                     {"retrieve-all", "FOLDER"},
+                                     "folder",
+                                     [](const JsonValue& board, const std::string&) {
+                                       const std::optional<std::string> file =
+                                           test::ReadBytes(board["file"].str());
+                                       ASSERT_TRUE(file);
+                                       EXPECT_EQ(*file, WholeRecordsFile(30));
+                                       EXPECT_EQ(board["sha256"].str(), Sha256Hex(*file));
+                                       EXPECT_EQ(board["records_received"].num(), 30);
+                                     }},
+                      EveryBoardCase{"ShortcutsAll", {"shortcuts-all", "TABLE"}, "table"},
+                      EveryBoardCase{
+                          "FirmwareAll", {"firmware-all", "IMAGE", "--yes"}, "image_sha256"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A stop in the middle of every board's upload: each board's object says it was stopped, and the
+// document and the report are still written.
+TEST(EveryBoardJson, AStoppedRunStillWritesItsDocumentAndReport) {
+  ScratchFolder runtime;
+  BoardSimProcess board(runtime.path(), {"--records", "4000", "--name", "long"});
+  ASSERT_TRUE(board.started());
+  const std::string folder = runtime.path() + "/records";
+  const std::string report = runtime.path() + "/report.json";
+  test::RunningProgram cli({DORAVIZ_CLI, "retrieve-all", folder, "--only",
+                            runtime.path() + "/doraviz/ports/*", "--json", "--report", report},
+                           runtime.path());
+  // The records file's name carries the time: wait for the partial file in the folder.
+  std::string partial;
+  for (int i = 0; i < 400 && partial.empty(); ++i) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      if (entry.path().extension() == ".part") partial = entry.path().string();
+    if (partial.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(partial.empty());
+  ASSERT_TRUE(WaitForSize(partial, 20000));
+  cli.signal(SIGINT);
+  const Finished run = cli.wait();
+
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  JsonValue doc;
+  ASSERT_NO_THROW(doc = ParseJson(run.out)) << run.out;
+  ASSERT_EQ(doc["boards"].array().size(), 1u);
+  EXPECT_EQ(doc["boards"][0]["outcome"].str(), "stopped");
+  EXPECT_GT(doc["boards"][0]["records_received"].num(), 0);
+  EXPECT_LT(doc["boards"][0]["records_received"].num(), 4000);
+  const std::optional<std::string> written = test::ReadBytes(report);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(WithoutStamp(*written), run.out);
 }
 
 }  // namespace
