@@ -15,9 +15,12 @@
 #include "core/discovery/probe_boards.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
+#include "core/report/sha256.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
+#include "doraviz_version.h"
 #include "support/firmware_image.h"
+#include "support/json_value.h"
 #include "support/recording_reporter.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
@@ -305,6 +308,51 @@ class AllBoardsTest : public QObject {
     QCOMPARE(fixture.table().bar(0)->value(), 300);
     QCOMPARE(fixture.summary(), QString("2 of 3 boards uploaded completely"));
     QVERIFY(fixture.scripted.boxes.shown.empty());  // the outcomes are the rows', not boxes
+  }
+
+  // A Retrieve All leaves its report beside the records files: the command line's document, each
+  // board's file with its digest; "Save Report..." writes the same report where the operator says.
+  void retrieveAllLeavesItsReportAndSaveReportWritesIt() {
+    Fixture fixture;
+    sim::BoardConfig board;
+    board.records = sim::MakeRecords(20);
+    fixture.addBoard("ttyS0", board);
+    fixture.world.serial.addSilentPort("ttyS1");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    QVERIFY(fixture.button(res::kSaveReportButton)->isEnabled());  // the first probe's report
+
+    ScratchFolder records;
+    fixture.scripted.files.paths = {QString::fromStdString(records.path())};
+    fixture.button(res::kRetrieveAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    const std::optional<std::string> reportPath = FileStartingWith(records.path(), "report_");
+    QVERIFY(reportPath);
+    QVERIFY(reportPath->ends_with(".json"));
+    const std::optional<std::string> report = ReadBytes(*reportPath);
+    QVERIFY(report);
+    const JsonValue doc = ParseJson(*report);
+    QCOMPARE(doc["command"].str(), std::string("retrieve-all"));
+    QCOMPARE(doc["folder"].str(), records.path());
+    QCOMPARE(doc["doraviz_version"].str(), std::string(DORAVIZ_VERSION));
+    QCOMPARE(doc["boards"].array().size(), size_t{2});
+    const JsonValue& first = doc["boards"][0];
+    QCOMPARE(first["port"].str(), std::string("ttyS0"));
+    QCOMPARE(first["outcome"].str(), std::string("ok"));
+    QCOMPARE(first["version"].num(), 104.0);
+    QCOMPARE(first["records_received"].num(), 20.0);
+    const std::optional<std::string> file = ReadBytes(first["file"].str());
+    QVERIFY(file);
+    QCOMPARE(first["sha256"].str(), Sha256Hex(*file));
+    QCOMPARE(doc["boards"][1]["outcome"].str(), std::string("no-board"));
+    QCOMPARE(doc["summary"]["complete"].num(), 1.0);
+    QCOMPARE(doc["summary"]["text"].str(), fixture.summary().toStdString());
+
+    const std::string saved = fixture.folder.file("saved.json");
+    fixture.scripted.files.paths = {QString::fromStdString(saved)};
+    fixture.button(res::kSaveReportButton)->click();
+    QCOMPARE(ReadBytes(saved), report);
   }
 
   // A board's text shows in the table with its control characters written out; its file keeps a

@@ -52,6 +52,7 @@ class AllBoardsDialog final : public QDialog {
   void OnDownloadShortcuts();
   void OnUpdateFirmware();
   void OnStop();
+  void OnSaveReport();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -86,11 +87,14 @@ class AllBoardsDialog final : public QDialog {
   QPushButton* shortcutsButton_ = nullptr;
   QPushButton* firmwareButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
+  QPushButton* saveReportButton_ = nullptr;
   QCheckBox* traceCheck_ = nullptr;
   QGroupBox* shortcutsGroup_ = nullptr;
   QTreeWidget* shortcutList_ = nullptr;
   QLabel* waitingNote_ = nullptr;
 
+  ReportStamp stamp_;                   // of the run under way, or the last one
+  std::string lastReport_;              // the last run's report, for "Save Report..."
   std::unique_ptr<EveryBoardRun> run_;  // the operation under way, owned until its worker ended
   // The probes of ports that came while the dialog was open, each owned until its worker ended.
   std::vector<std::unique_ptr<EveryBoardRun>> arrivals_;

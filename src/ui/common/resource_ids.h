@@ -52,6 +52,7 @@ inline constexpr int kFirmwareAllButton = 1045;
 inline constexpr int kStopButton = 1046;
 inline constexpr int kTraceCheck = 1047;
 inline constexpr int kAllShortcutList = 1048;
+inline constexpr int kSaveReportButton = 1049;
 
 // The About box's own button.
 inline constexpr int kOk = 1;
