@@ -17,7 +17,9 @@ namespace {
 
 // The usage goes to stdout when asked for, and to stderr after a mistake.
 int Usage(std::FILE* out, int code) {
-  std::fprintf(out, "usage: doraviz-cli COMMAND [ARGS]\n       doraviz-cli --help | --version\n");
+  std::fprintf(out,
+               "usage: doraviz-cli COMMAND [ARGS]\n       doraviz-cli --help | --version\n"
+               "  --json                       with any command: one JSON document on stdout\n");
   for (const Command* command : CommandTable()) std::fprintf(out, "  %s\n", command->usage);
   return code;
 }
