@@ -12,6 +12,7 @@
 #include "core/parallel/board_ledger.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/parallel/every_board_words.h"
+#include "core/receipt/every_board_json.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {

@@ -65,6 +65,7 @@ int RunCommandLine(const std::vector<std::string>& allArgs) {
   bool json = false;
   const std::vector<std::string> args = WithoutJsonOption(allArgs.begin(), allArgs.end(), json);
   if (args.empty()) return UsageError("missing COMMAND");
+  if (AsksForHelp(args[0])) return Usage(stdout, kSuccess);
   for (const Command* command : CommandTable()) {
     if (args[0] != command->name) continue;
     // After "--" every word is a name, "-h" too.

@@ -10,8 +10,8 @@
 #include "cli/json_output.h"
 #include "core/link/port_identity.h"
 #include "core/parallel/each_board_at_once.h"
-#include "core/report/batch_report.h"
-#include "core/report/every_board_json.h"
+#include "core/receipt/batch_report.h"
+#include "core/receipt/every_board_json.h"
 
 namespace doraviz::cli {
 

@@ -6,8 +6,8 @@
 
 #include "core/link/environment.h"
 #include "core/link/port_identity.h"
-#include "core/report/board_json.h"
-#include "core/report/json_writer.h"
+#include "core/receipt/board_json.h"
+#include "core/receipt/json_writer.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board_files.h"
-#include "core/report/sha256.h"
+#include "core/receipt/sha256.h"
 #include "doraviz_version.h"
 #include "support/firmware_image.h"
 #include "support/json_value.h"

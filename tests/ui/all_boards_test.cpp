@@ -15,7 +15,7 @@
 #include "core/discovery/probe_boards.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
-#include "core/report/sha256.h"
+#include "core/receipt/sha256.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 #include "doraviz_version.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/report/json_writer.h"
+#include "core/receipt/json_writer.h"
 #include "support/json_value.h"
 
 namespace doraviz {

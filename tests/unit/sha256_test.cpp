@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/report/sha256.h"
+#include "core/receipt/sha256.h"
 #include "support/scratch_folder.h"
 
 namespace doraviz {

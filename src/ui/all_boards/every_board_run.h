@@ -18,7 +18,7 @@
 #include "core/parallel/firmware_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/shortcuts_at_once.h"
-#include "core/report/batch_report.h"
+#include "core/receipt/batch_report.h"
 #include "core/retrieval/board_file_names.h"
 #include "ui/common/ui_thread.h"
 

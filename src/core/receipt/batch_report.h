@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/report/json_writer.h"
+#include "core/receipt/json_writer.h"
 
 namespace doraviz {
 

@@ -8,9 +8,9 @@
 
 #include "core/link/port_identity.h"
 #include "core/parallel/board_ledger.h"
-#include "core/report/batch_report.h"
-#include "core/report/board_json.h"
-#include "core/report/json_writer.h"
+#include "core/receipt/batch_report.h"
+#include "core/receipt/board_json.h"
+#include "core/receipt/json_writer.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {

@@ -1,4 +1,4 @@
-#include "core/report/sha256.h"
+#include "core/receipt/sha256.h"
 
 #include <algorithm>
 #include <cstring>

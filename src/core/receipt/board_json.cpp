@@ -1,6 +1,6 @@
-#include "core/report/board_json.h"
+#include "core/receipt/board_json.h"
 
-#include "core/report/sha256.h"
+#include "core/receipt/sha256.h"
 
 namespace doraviz {
 

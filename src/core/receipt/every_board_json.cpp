@@ -1,4 +1,4 @@
-#include "core/report/every_board_json.h"
+#include "core/receipt/every_board_json.h"
 
 namespace doraviz {
 

@@ -8,7 +8,7 @@
 #include "core/link/port_identity.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/shortcut_file.h"
-#include "core/report/json_writer.h"
+#include "core/receipt/json_writer.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {

@@ -1,4 +1,4 @@
-#include "core/report/json_writer.h"
+#include "core/receipt/json_writer.h"
 
 #include <cstdio>
 #include <optional>

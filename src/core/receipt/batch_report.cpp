@@ -1,4 +1,4 @@
-#include "core/report/batch_report.h"
+#include "core/receipt/batch_report.h"
 
 #include <cstdio>
 
