@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board_files.h"
+#include "core/platform/output_file.h"
 #include "core/receipt/sha256.h"
 #include "doraviz_version.h"
 #include "support/firmware_image.h"
@@ -123,6 +124,7 @@ void RetrievedWhole(const JsonValue& doc, const std::string& folder) {
   const std::string path = folder + "/records.csv";
   EXPECT_EQ(doc["file"].str(), path);
   EXPECT_EQ(doc["records_received"].num(), 30);
+  EXPECT_TRUE(doc["partial_file"].isNull());
   const std::optional<std::string> file = test::ReadBytes(path);
   ASSERT_TRUE(file);
   EXPECT_EQ(*file, WholeRecordsFile(30));
@@ -134,6 +136,7 @@ void NoRecordsFile(const JsonValue& doc, const std::string& folder) {
   EXPECT_EQ(doc["file"].str(), folder + "/records.csv");
   EXPECT_TRUE(doc["bytes"].isNull());
   EXPECT_TRUE(doc["sha256"].isNull());
+  EXPECT_TRUE(doc["partial_file"].isNull());
   EXPECT_EQ(doc["records_received"].num(), 0);
 }
 
@@ -244,7 +247,7 @@ TEST(JsonOutput, AStoppedUploadStillPrintsItsDocument) {
   ASSERT_TRUE(board.started());
   const std::string path = runtime.path() + "/records.csv";
   test::RunningProgram cli({DORAVIZ_CLI, "retrieve", board.link(), path, "--json"}, runtime.path());
-  ASSERT_TRUE(WaitForSize(path + ".part", 20000));
+  ASSERT_TRUE(WaitForSize(PartialFileName(path), 20000));
   cli.signal(SIGINT);
   const Finished run = cli.wait();
 
@@ -252,9 +255,13 @@ TEST(JsonOutput, AStoppedUploadStillPrintsItsDocument) {
   JsonValue doc;
   ASSERT_NO_THROW(doc = ParseJson(run.out)) << run.out;
   EXPECT_EQ(doc["outcome"].str(), "stopped");
-  EXPECT_EQ(doc["message"].str(),
-            "Upload aborted: the records received so far were written to " + path);
-  const std::optional<std::string> file = test::ReadBytes(path);
+  // The file named is left as it was; what came is in the partial file beside it.
+  EXPECT_EQ(doc["message"].str(), "Upload aborted: " + path +
+                                      " was left as it was; the records received so far are in " +
+                                      PartialFileName(path));
+  EXPECT_EQ(doc["file"].str(), path);
+  EXPECT_EQ(doc["partial_file"].str(), PartialFileName(path));
+  const std::optional<std::string> file = test::ReadBytes(PartialFileName(path));
   ASSERT_TRUE(file);
   EXPECT_EQ(doc["sha256"].str(), Sha256Hex(*file));
   EXPECT_EQ(doc["bytes"].num(), static_cast<double>(file->size()));
@@ -392,7 +399,8 @@ TEST(EveryBoardJson, AStoppedRunStillWritesItsDocumentAndReport) {
   for (int i = 0; i < 400 && partial.empty(); ++i) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-      if (entry.path().extension() == ".part") partial = entry.path().string();
+      if (entry.path().string().find(".partial") != std::string::npos)
+        partial = entry.path().string();
     if (partial.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_FALSE(partial.empty());
@@ -405,6 +413,10 @@ TEST(EveryBoardJson, AStoppedRunStillWritesItsDocumentAndReport) {
   ASSERT_NO_THROW(doc = ParseJson(run.out)) << run.out;
   ASSERT_EQ(doc["boards"].array().size(), 1u);
   EXPECT_EQ(doc["boards"][0]["outcome"].str(), "stopped");
+  EXPECT_EQ(doc["boards"][0]["partial_file"].str(), partial);
+  const std::optional<std::string> kept = test::ReadBytes(partial);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(doc["boards"][0]["sha256"].str(), Sha256Hex(*kept));
   EXPECT_GT(doc["boards"][0]["records_received"].num(), 0);
   EXPECT_LT(doc["boards"][0]["records_received"].num(), 4000);
   const std::optional<std::string> written = test::ReadBytes(report);
