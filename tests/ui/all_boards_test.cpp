@@ -408,10 +408,17 @@ class AllBoardsTest : public QObject {
 
     const QString outcome = fixture.table().text(0, BoardsTable::kOutcome);
     QVERIFY2(outcome.startsWith("stopped at "), qPrintable(outcome));
+    // The records received, and beside them the run's report, which says where they are.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(records.path()))
-      names.push_back(entry.path().filename().string());
+      if (entry.path().filename().string().rfind("report_", 0) != 0)
+        names.push_back(entry.path().filename().string());
     QCOMPARE(names.size(), size_t{1});
+    const std::optional<std::string> reportPath = FileStartingWith(records.path(), "report_");
+    QVERIFY(reportPath);
+    const JsonValue report = ParseJson(ReadBytes(*reportPath).value_or(""));
+    QCOMPARE(report["boards"][0]["outcome"].str(), std::string("stopped"));
+    QCOMPARE(report["boards"][0]["partial_file"].str(), records.file(names[0]));
     QVERIFY2(names[0].rfind("1Q_ttyS0_", 0) == 0 && names[0].ends_with(".partial.csv"),
              names[0].c_str());
     const std::optional<std::string> kept = ReadBytes(records.file(names[0]));
