@@ -340,7 +340,7 @@ TEST_P(EveryBoardJsonTest, TheReportIsTheDocumentWithItsStamp) {
   EXPECT_EQ(first["outcome"].str(), "ok") << first["message"].str();
   EXPECT_EQ(first["type"].str(), "1Q");
   EXPECT_EQ(first["version"].num(), 104);
-  EXPECT_NE(run.out.find(first["message"].str()), std::string::npos);
+  EXPECT_NE(run.err.find(first["message"].str()), std::string::npos) << run.err;
   EXPECT_EQ(second["port"].str(), held.link());
   EXPECT_EQ(second["outcome"].str(), "unopened");
   EXPECT_TRUE(second["type"].isNull());

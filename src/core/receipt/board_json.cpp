@@ -100,10 +100,9 @@ void WriteRecordsFileMembers(JsonWriter& json, const std::string& path, bool wri
   else
     json.string(partialPath);
   uint64_t size = 0;
-  const std::optional<std::string> digest =
-      !partialPath.empty() ? FileSha256Hex(partialPath, &size)
-      : written            ? FileSha256Hex(path, &size)
-                           : std::optional<std::string>();
+  const std::optional<std::string> digest = !partialPath.empty() ? FileSha256Hex(partialPath, &size)
+                                            : written            ? FileSha256Hex(path, &size)
+                                                                 : std::optional<std::string>();
   json.key("bytes");
   if (digest)
     json.number(static_cast<int64_t>(size));

@@ -10,7 +10,7 @@
 #include "core/manage/species_download.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/platform/file_paths.h"
-#include "core/report/every_board_json.h"
+#include "core/receipt/every_board_json.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
