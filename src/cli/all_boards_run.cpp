@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "cli/stop_signals.h"
 #include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
@@ -38,7 +39,7 @@ void AllBoardsRun::allProbed(const std::vector<ProbeOutcome>& outcomes) {
   table_.printAbove([&] {
     for (size_t i = 0; i < ports_.size(); ++i) {
       const std::string line = ProbeLogLine(ports_[i], outcomes_[i]);
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fwrite(line.data(), 1, line.size(), TextOut());
     }
   });
 }
@@ -52,7 +53,7 @@ void AllBoardsRun::allStatusesIn(const std::vector<std::string>& statusLines) {
   table_.printAbove([&] {
     for (size_t i = 0; i < ports_.size(); ++i)
       if (outcomes_[i] == ProbeOutcome::Found)
-        std::printf("%s: %s\n", ports_[i].c_str(), statusLines[i].c_str());
+        std::fprintf(TextOut(), "%s: %s\n", ports_[i].c_str(), statusLines[i].c_str());
   });
 }
 
@@ -111,10 +112,10 @@ int AllBoardsRun::print(const EveryBoardResult& result) {
     }
     if (namesBoards_)
       line = ports_[i] + (port.record.type.empty() ? "" : " " + port.record.type) + ": " + line;
-    std::printf("%s\n", line.c_str());
+    std::fprintf(TextOut(), "%s\n", line.c_str());
   }
   // Ports that could not be opened may hold boards: the operator must know which, and why.
-  std::fflush(stdout);
+  std::fflush(TextOut());
   for (size_t i : unopened)
     std::fprintf(stderr, "%s: %s\n", ports_[i].c_str(), result.ports[i].where.c_str());
   int code = kFailure;
@@ -122,8 +123,8 @@ int AllBoardsRun::print(const EveryBoardResult& result) {
     std::fprintf(stderr, "%s\n", result.summary.c_str());
     code = InterruptedExitCode().value_or(kFailure);
   } else {
-    std::printf("%s\n", result.summary.c_str());
-    std::fflush(stdout);
+    std::fprintf(TextOut(), "%s\n", result.summary.c_str());
+    std::fflush(TextOut());
     if (std::optional<int> interrupted = InterruptedExitCode()) {
       ReportInterrupted(words.failureCaption, words.kept);
       code = *interrupted;

@@ -12,6 +12,7 @@
 #include "core/parallel/board_ledger.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/parallel/every_board_words.h"
+#include "core/receipt/every_board_json.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {
@@ -43,8 +44,12 @@ class AllBoardsRun final : private BoardLedgerView {
   // and no board failed after its outcome.
   template <typename Result>
   int finish(const std::vector<BoardAtOnce<Result>>& boards) {
-    return print(ledger_.finish(PortEnds(boards)));
+    result_ = ledger_.finish(PortEnds(boards));
+    return print(result_);
   }
+
+  // The run's result once finish has run: each port's end and the counts, for its document.
+  const EveryBoardResult& result() const { return result_; }
 
   // The type name of the status line: the board's bytes as text with its control characters
   // written out, or "????" for a rejected reply. Its files take StatusFileTypeName.
@@ -71,6 +76,7 @@ class AllBoardsRun final : private BoardLedgerView {
   LiveTable table_;
   BoardLedger ledger_;
   std::vector<ProbeOutcome> outcomes_;  // set once every probe is in, before the status lines
+  EveryBoardResult result_;             // set by finish
 };
 
 // What every command's observer of an operation on every board at once tells its run's ledger

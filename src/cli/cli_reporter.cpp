@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/console.h"
+#include "cli/json_output.h"
 #include "cli/stop_signals.h"
 
 namespace doraviz::cli {
@@ -23,7 +24,8 @@ void CliReporter::showMessage(MessageKind kind, const std::string& text,
   // Once a stop signal came, the failure it caused is told by the one interrupted line instead;
   // only a success is still shown.
   if (!success && Interrupted()) return;
-  std::fprintf(success ? stdout : stderr, "%s: %s\n", shown.c_str(), text.c_str());
+  lastLine_ = shown + ": " + text;
+  std::fprintf(success ? TextOut() : stderr, "%s\n", lastLine_.c_str());
 }
 
 bool CliReporter::askYesNo(const std::string& text, const std::string& caption) {

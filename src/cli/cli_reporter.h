@@ -7,8 +7,9 @@
 
 namespace doraviz::cli {
 
-// Messages as "Caption: text", by their kind: a success on stdout, a failure or a note on stderr;
-// progress on stderr, only when stderr is a terminal, from a range set until the next message.
+// Messages as "Caption: text", by their kind: a success on stdout (on stderr under --json), a
+// failure or a note on stderr; progress on stderr, only when stderr is a terminal, from a range set
+// until the next message.
 class CliReporter final : public Reporter {
  public:
   void showMessage(MessageKind kind, const std::string& text, const std::string& caption) override;
@@ -20,10 +21,14 @@ class CliReporter final : public Reporter {
   void assumeYes(bool yes) { assumeYes_ = yes; }
   // True once a message reported a failure.
   bool failed() const { return failed_; }
+  // The last message shown, as its line reads ("Upload complete: 3 records uploaded to r.csv");
+  // empty before the first.
+  const std::string& lastLine() const { return lastLine_; }
 
  private:
   bool assumeYes_ = false;
   bool failed_ = false;
+  std::string lastLine_;
   bool progressShown_ = false;
   bool progressEnded_ = false;  // a message came after the last range was set
   int32_t low_ = 0, high_ = 0;

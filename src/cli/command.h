@@ -37,14 +37,43 @@ struct SplitArgs {
   }
 };
 
+// Why a command's words did not fit it, for the line that names the fault before the usage.
+struct UsageFault {
+  enum class Kind {
+    UnknownOption,  // `word` names none of the command's options
+    MissingValue,   // the option `word` takes a value and is the last word
+    MissingWord,    // fewer other words than the command takes; `index` is the first missing one
+    ExtraWord,      // `word` is one more than the command takes
+    Other,          // the command's own rule: `word` says what was wrong
+  };
+  Kind kind = Kind::ExtraWord;
+  std::string word;
+  size_t index = 0;
+  bool operator==(const UsageFault&) const = default;
+};
+
 // Splits `args` into the command's `options` and exactly `positional` other words. A word that
 // begins with a dash is an option wherever it stands, up to "--", after which every word is
 // positional: a file whose name begins with a dash is given as "./-name" or after "--". A lone "-"
 // is positional. The word after an option that takes a value is its value, whatever it is; an
 // option given twice keeps its last value. Nothing (a usage error) for a word that names none of
-// the command's options, an option whose value is missing, or another count of other words.
+// the command's options, an option whose value is missing, or another count of other words; then
+// `fault` (when given) says which, and otherwise the fault is kept for TakeUsageFault.
 std::optional<SplitArgs> SplitCommandArgs(const CommandArgs& args, size_t positional,
-                                          std::initializer_list<CommandOption> options = {});
+                                          std::initializer_list<CommandOption> options = {},
+                                          UsageFault* fault = nullptr);
+
+// The fault of the last split that failed without a `fault` to fill, and forgets it; nothing when
+// none failed since the last call.
+std::optional<UsageFault> TakeUsageFault();
+
+// Keeps the fault of a command's words that no split finds (two options that name one file) for
+// TakeUsageFault: `text` follows "COMMAND: " before the usage. Returns kUsage.
+int NoteUsageFault(std::string text);
+
+// The line that names `fault` for the command whose usage line is `usage`, as "retrieve: missing
+// FILE": the names of the missing words are those of the usage line.
+std::string UsageFaultText(const char* usage, const UsageFault& fault);
 
 // The words of a command that takes no option and exactly `count` words (SplitCommandArgs);
 // nothing, a usage error, otherwise.

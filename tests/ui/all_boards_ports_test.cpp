@@ -149,9 +149,11 @@ class AllBoardsPortsTest : public QObject {
     fixture.button(res::kRetrieveAllButton)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
 
+    // The records files, and beside them the run's report (report_*.json), left out here.
     QStringList names;
     for (const auto& entry : std::filesystem::directory_iterator(records.path()))
-      names << QString::fromStdString(entry.path().filename().string());
+      if (!entry.path().filename().string().starts_with("report_"))
+        names << QString::fromStdString(entry.path().filename().string());
     names.sort();
     QCOMPARE(names.size(), 2);
     QVERIFY2(

@@ -15,9 +15,12 @@
 #include "core/discovery/probe_boards.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
+#include "core/receipt/sha256.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
+#include "doraviz_version.h"
 #include "support/firmware_image.h"
+#include "support/json_value.h"
 #include "support/recording_reporter.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"
@@ -309,6 +312,51 @@ class AllBoardsTest : public QObject {
     QVERIFY(fixture.scripted.boxes.shown.empty());  // the outcomes are the rows', not boxes
   }
 
+  // A Retrieve All leaves its report beside the records files: the command line's document, each
+  // board's file with its digest; "Save Report..." writes the same report where the operator says.
+  void retrieveAllLeavesItsReportAndSaveReportWritesIt() {
+    Fixture fixture;
+    sim::BoardConfig board;
+    board.records = sim::MakeRecords(20);
+    fixture.addBoard("ttyS0", board);
+    fixture.world.serial.addSilentPort("ttyS1");
+    AllBoardsDialog& dialog = fixture.open();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+    QVERIFY(fixture.button(res::kSaveReportButton)->isEnabled());  // the first probe's report
+
+    ScratchFolder records;
+    fixture.scripted.files.paths = {QString::fromStdString(records.path())};
+    fixture.button(res::kRetrieveAllButton)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.working(), kRunLimitMs);
+
+    const std::optional<std::string> reportPath = FileStartingWith(records.path(), "report_");
+    QVERIFY(reportPath);
+    QVERIFY(reportPath->ends_with(".json"));
+    const std::optional<std::string> report = ReadBytes(*reportPath);
+    QVERIFY(report);
+    const JsonValue doc = ParseJson(*report);
+    QCOMPARE(doc["command"].str(), std::string("retrieve-all"));
+    QCOMPARE(doc["folder"].str(), records.path());
+    QCOMPARE(doc["doraviz_version"].str(), std::string(DORAVIZ_VERSION));
+    QCOMPARE(doc["boards"].array().size(), size_t{2});
+    const JsonValue& first = doc["boards"][0];
+    QCOMPARE(first["port"].str(), std::string("ttyS0"));
+    QCOMPARE(first["outcome"].str(), std::string("ok"));
+    QCOMPARE(first["version"].num(), 104.0);
+    QCOMPARE(first["records_received"].num(), 20.0);
+    const std::optional<std::string> file = ReadBytes(first["file"].str());
+    QVERIFY(file);
+    QCOMPARE(first["sha256"].str(), Sha256Hex(*file));
+    QCOMPARE(doc["boards"][1]["outcome"].str(), std::string("no-board"));
+    QCOMPARE(doc["summary"]["complete"].num(), 1.0);
+    QCOMPARE(doc["summary"]["text"].str(), fixture.summary().toStdString());
+
+    const std::string saved = fixture.folder.file("saved.json");
+    fixture.scripted.files.paths = {QString::fromStdString(saved)};
+    fixture.button(res::kSaveReportButton)->click();
+    QCOMPARE(ReadBytes(saved), report);
+  }
+
   // A board's text shows in the table with its control characters written out; its file keeps a
   // readable name, "unknown" for a board whose status was not understood.
   void aBoardsTextIsWrittenOutAndItsFileNamedReadably() {
@@ -362,10 +410,17 @@ class AllBoardsTest : public QObject {
 
     const QString outcome = fixture.table().text(0, BoardsTable::kOutcome);
     QVERIFY2(outcome.startsWith("stopped at "), qPrintable(outcome));
+    // The records received, and beside them the run's report, which says where they are.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(records.path()))
-      names.push_back(entry.path().filename().string());
+      if (entry.path().filename().string().rfind("report_", 0) != 0)
+        names.push_back(entry.path().filename().string());
     QCOMPARE(names.size(), size_t{1});
+    const std::optional<std::string> reportPath = FileStartingWith(records.path(), "report_");
+    QVERIFY(reportPath);
+    const JsonValue report = ParseJson(ReadBytes(*reportPath).value_or(""));
+    QCOMPARE(report["boards"][0]["outcome"].str(), std::string("stopped"));
+    QCOMPARE(report["boards"][0]["partial_file"].str(), records.file(names[0]));
     QVERIFY2(names[0].rfind("1Q_ttyS0_", 0) == 0 && names[0].ends_with(".partial.csv"),
              names[0].c_str());
     const std::optional<std::string> kept = ReadBytes(records.file(names[0]));

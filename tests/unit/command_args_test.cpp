@@ -83,5 +83,76 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"AnOptionsValueIsNoWord", {"--trace", "ttyS0"}, 1, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The line before the usage names what was wrong, in the words of the command's usage line.
+struct FaultCase {
+  const char* name;
+  const char* usage;
+  CommandArgs args;
+  size_t positional;
+  std::string text;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UsageFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(UsageFaultTest, NamesTheFault) {
+  const FaultCase& c = GetParam();
+  UsageFault fault;
+  ASSERT_FALSE(SplitCommandArgs(c.args, c.positional, {{"--yes"}, {"--trace", true}}, &fault));
+  EXPECT_EQ(UsageFaultText(c.usage, fault), c.text);
+}
+
+const char kRetrieveUsage[] = "retrieve PORT FILE           upload the records into FILE";
+const char kFirmwareUsage[] = "firmware PORT IMAGE [--trace FILE] [--yes]  send a firmware image";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageFaultTest,
+    ::testing::Values(
+        FaultCase{"MissingLastWord", kRetrieveUsage, {"ttyS0"}, 2, "retrieve: missing FILE"},
+        FaultCase{"MissingEveryWord", kRetrieveUsage, {}, 2, "retrieve: missing PORT"},
+        // The bracketed options are no words: the image is the second word, not the trace's FILE.
+        FaultCase{"MissingWordAfterOptions",
+                  kFirmwareUsage,
+                  {"--trace", "t", "ttyS0"},
+                  2,
+                  "firmware: missing IMAGE"},
+        FaultCase{"UnknownOption",
+                  kRetrieveUsage,
+                  {"ttyS0", "--verbose", "f.csv"},
+                  2,
+                  "retrieve: unknown option '--verbose'"},
+        FaultCase{"MissingValue",
+                  kFirmwareUsage,
+                  {"ttyS0", "i", "--trace"},
+                  2,
+                  "firmware: option '--trace' needs a value"},
+        FaultCase{"ExtraWord",
+                  kRetrieveUsage,
+                  {"ttyS0", "f.csv", "more"},
+                  2,
+                  "retrieve: unexpected argument 'more'"},
+        // The first fault in the order of the words is the one named.
+        FaultCase{"FirstFaultCounts",
+                  kRetrieveUsage,
+                  {"a", "b", "c", "--bogus"},
+                  2,
+                  "retrieve: unexpected argument 'c'"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A split given no fault of its own keeps it for the command line, once.
+TEST(TakeUsageFault, KeepsTheLastFaultOnce) {
+  TakeUsageFault();
+  EXPECT_TRUE(SplitCommandArgs({"a"}, 1));
+  EXPECT_EQ(TakeUsageFault(), std::nullopt);
+  EXPECT_FALSE(PositionalArgs({"a", "--x"}, 1));
+  EXPECT_EQ(TakeUsageFault(), (UsageFault{UsageFault::Kind::UnknownOption, "--x", 0}));
+  EXPECT_EQ(TakeUsageFault(), std::nullopt);
+  EXPECT_EQ(NoteUsageFault("--only needs a pattern"), kUsage);
+  EXPECT_EQ(UsageFaultText("retrieve-all DIR", *TakeUsageFault()),
+            "retrieve-all: --only needs a pattern");
+}
+
 }  // namespace
 }  // namespace doraviz::cli

@@ -216,6 +216,20 @@ check silent-board-retrieve "--records 5 --silent d#" "" 1 retrieve @PORT@ @DIR@
 prepare=prepare_image
 check silent-board-firmware "--silent %h" "" 1 firmware @PORT@ @DIR@/new.eeprom --yes --trace @DIR@/trace.txt
 
+# --json: the same document on both sides, byte for byte, the port and the folder aside.
+prepare=prepare_none
+check status-json "" "" 0 status @PORT@ --json
+check send-g-json "" "" 0 --json send-g @PORT@
+check retrieve-json "--records 40" "" 0 retrieve @PORT@ @DIR@/records.csv --json
+check no-such-port-json "" missing 1 status @PORT@ --json
+check silent-board-status-json "--silent b#" "" 1 status @PORT@ --json
+prepare=prepare_shortcuts
+check shortcuts-json "--species-file @DIR@/species-received.txt" "" 0 shortcuts @PORT@ @DIR@/table.bcf --json
+prepare=prepare_cp1252_shortcuts
+check shortcuts-cp1252-json "--species-file @DIR@/species-received.txt" "" 0 shortcuts @PORT@ @DIR@/cp1252.bcf --json
+prepare=prepare_image
+check firmware-json "--version-after-burn 215" "" 0 firmware @PORT@ @DIR@/new.eeprom --yes --json
+
 # The port list is the system's own, so ports and find are held to what Wine must show rather
 # than to the Linux list: the two mapped ports, and the board found on COM5 alone, having been
 # sent the same probe as the Linux tool sends.

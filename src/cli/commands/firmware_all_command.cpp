@@ -9,6 +9,7 @@
 #include "cli/cli_reporter.h"
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/every_board_document.h"
 #include "cli/firmware_check_options.h"
 #include "cli/listed_ports.h"
 #include "core/manage/firmware_update.h"
@@ -76,19 +77,19 @@ class FirmwareAllObserver final : public AllBoardsObserver<FirmwareObserver> {
 };
 
 // After the run's own lines: each checked board's line ("PORT: Firmware Check: now runs version
-// 2.00 (was 1.04)") and the check's summary, on stdout. The run succeeds only when every board
-// found came back with a new version.
+// 2.00 (was 1.04)") and the check's summary, on stdout (stderr under --json). The run succeeds only
+// when every board found came back with a new version.
 int ReportChecks(const std::vector<std::string>& ports, const std::vector<PortFirmware>& boards,
                  const FirmwareCheckTiming& timing, int code) {
   for (size_t i = 0; i < boards.size(); ++i) {
     const std::optional<FirmwareResult>& result = boards[i].result;
     if (!result || !result->check) continue;
-    std::printf("%s: %s: %s\n", ports[i].c_str(), kFirmwareCheckCaption,
-                FirmwareCheckText(*result->check, timing).c_str());
+    std::fprintf(TextOut(), "%s: %s: %s\n", ports[i].c_str(), kFirmwareCheckCaption,
+                 FirmwareCheckText(*result->check, timing).c_str());
   }
   if (!AnyBoardChecked(boards)) return code;
-  std::printf("%s: %s\n", kFirmwareCheckCaption, FirmwareCheckSummary(boards).c_str());
-  std::fflush(stdout);
+  std::fprintf(TextOut(), "%s: %s\n", kFirmwareCheckCaption, FirmwareCheckSummary(boards).c_str());
+  std::fflush(TextOut());
   if (code != kSuccess) return code;
   return EveryBoardTookNewFirmware(boards) ? kSuccess : kFailure;
 }
@@ -98,16 +99,20 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
                                                           {{"--yes"},
                                                            {"--trace-dir", true},
                                                            {kOnlyOption, true},
+                                                           {kReportOption, true},
                                                            kNoCheckOption,
                                                            kCheckFirstOption,
                                                            kCheckLimitOption});
   if (!split) return kUsage;
+  if (split->has(kReportOption) && split->value(kReportOption).empty())
+    return NoteUsageFault("--report needs a file");
   std::optional<FirmwareCheckTiming> checkTiming;
   if (!FirmwareCheckFromArgs(*split, checkTiming)) return kUsage;
   const std::optional<std::string> only = OnlyPattern(*split);
-  if (split->has(kOnlyOption) && !only) return kUsage;
+  if (split->has(kOnlyOption) && !only) return NoteUsageFault("--only needs a pattern");
   const std::string traceFolder = split->value("--trace-dir");
-  if (split->has("--trace-dir") && traceFolder.empty()) return kUsage;
+  if (split->has("--trace-dir") && traceFolder.empty())
+    return NoteUsageFault("--trace-dir needs a folder");
   const bool assumeYes = split->has("--yes");
   const std::string& imagePath = split->positional[0];
 
@@ -117,29 +122,42 @@ int RunFirmwareAll(Environment& env, const CommandArgs& args) {
   CliReporter reporter;
   reporter.assumeYes(assumeYes);
   const std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, imagePath);
-  if (!image) return kFailure;
-  if (!traceFolder.empty() && !MakeFolder(traceFolder)) return kFailure;
+  RunDocument document("firmware-all", split->value(kReportOption));
+  // The image sent is the run's: every board is sent the same bytes.
+  const auto runMembers = [&](JsonWriter& json) {
+    WriteFirmwareImageMembers(json, imagePath, image ? &*image : nullptr);
+  };
+  if (!image) return document.endEarly(kFailure, reporter.lastLine(), runMembers);
+  if (!traceFolder.empty() && !MakeFolder(traceFolder))
+    return document.endEarly(kFailure, "", runMembers);
 
   const std::optional<std::vector<PortIdentity>> chosen = BoardPorts(env, only);
-  if (!chosen) return kFailure;
+  if (!chosen) return document.endEarly(kFailure, "", runMembers);
   const std::vector<std::string> ports = PortNames(*chosen);
   AllBoardsRun run(ports, FirmwareAllWords(), /*namesBoards=*/true,
                    static_cast<int32_t>(image->bytes.size()));
   FirmwareAllObserver observer(run, *chosen, traceFolder, assumeYes);
   const std::vector<PortFirmware> boards =
       UpdateFirmwareAtOnce(env, ports, *image, observer, checkTiming);
-  const int code = run.finish(boards);
-  if (!checkTiming) return code;
-  return ReportChecks(ports, boards, *checkTiming, code);
+  int code = run.finish(boards);
+  if (checkTiming) code = ReportChecks(ports, boards, *checkTiming, code);
+  if (!document.wanted()) return code;
+  // Each board's version check, when one was made.
+  const auto checkMembers = [&](size_t i, JsonWriter& json) {
+    const std::optional<FirmwareResult>& result = boards[i].result;
+    WriteFirmwareCheckMembers(json, result && result->check ? &*result->check : nullptr);
+  };
+  return document.end(code, BoardEntries(*chosen, boards, run, checkMembers),
+                      CountsOf(run.result()), runMembers);
 }
 
 }  // namespace
 
 extern const Command kFirmwareAllCommand{
     "firmware-all",
-    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN] [--no-check] [--check-first "
-    "MS] [--check-limit MS]  a firmware image to every board at once, then each board's version "
-    "read back once it has restarted",
+    "firmware-all IMAGE [--trace-dir DIR] [--yes] [--only PATTERN] [--report FILE] [--no-check] "
+    "[--check-first MS] [--check-limit MS]  a firmware image to every board at once, then each "
+    "board's version read back once it has restarted",
     RunFirmwareAll};
 
 }  // namespace doraviz::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "cli/listed_ports.h"
 #include "core/text/byte_text.h"
 
@@ -52,7 +53,25 @@ int RunPorts(Environment& env, const CommandArgs& words) {
   const std::optional<SplitArgs> split = SplitCommandArgs(words, 0, {{"--long"}});
   if (!split) return kUsage;
   const std::optional<std::vector<std::string>> ports = ListedPorts(env);
-  if (!ports) return kFailure;
+  if (!ports) {
+    if (JsonWanted())
+      PrintJson(
+          JsonWriter().beginObject().member("command", "ports").key("ports").null().endObject());
+    return kFailure;
+  }
+  // Under --json the list is the document's alone, with what is known of each port's adapter
+  // (--long changes nothing there).
+  if (JsonWanted()) {
+    JsonWriter json;
+    json.beginObject().member("command", "ports").key("ports").beginArray();
+    for (const PortIdentity& port : env.serial.identifyPorts(*ports)) {
+      json.beginObject().member("port", port.port);
+      WriteAdapterMember(json, &port);
+      json.endObject();
+    }
+    PrintJson(json.endArray().endObject());
+    return kSuccess;
+  }
   if (!split->has("--long")) {
     for (const std::string& port : *ports) std::printf("%s\n", port.c_str());
     return kSuccess;

@@ -20,6 +20,7 @@ UploadResult UploadBoard(Environment& env, const std::string& port, const std::s
     result.failure = failure.empty() ? "" : port + ": " + failure;
     result.fileWritten = outcome.fileWritten;
     result.partialPath = outcome.partialPath;
+    result.recordsReceived = outcome.recordsReceived;
   }
   return result;
 }

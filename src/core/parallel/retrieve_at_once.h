@@ -23,6 +23,7 @@ struct UploadResult {
   // The records were not all there: the file was left as it was and what came is here (the
   // partial file beside it); empty when nothing was kept.
   std::string partialPath;
+  int32_t recordsReceived = 0;
 };
 
 using PortRetrieval = BoardAtOnce<UploadResult>;

@@ -60,6 +60,7 @@ struct UploadOutcome {
   // partial file beside it); empty when nothing was kept.
   std::string partialPath;
   bool stopped = false;  // the caller's stop ended the upload
+  int32_t recordsReceived = 0;  // the records counted as their numbers came, as the message says
 };
 
 // The upload worker: "c#" and the header line, the file created, "d#" and its acknowledgement

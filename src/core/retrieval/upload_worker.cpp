@@ -262,6 +262,7 @@ int UploadThreadProc(UploadJob job, Reporter& reporter, Clock& clock, std::strin
   }
 
   const RecordsEnd end = ReceiveRecords(exchange, reply, file, reporter, RecordBound(job));
+  if (outcome) outcome->recordsReceived = RecordsReceived(end);
   job.port.reset();
   const std::optional<std::string> why = WhyNotComplete(job, end, stopped());
   if (why) {

@@ -45,8 +45,9 @@ std::optional<StatusAnswer> AskStatusOnOpenPort(Port& port, Environment& env,
 }
 
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
-                                           std::string* error) {
+                                           std::string* error, bool* opened) {
   PortHandle port = OpenBoardPort(env, portName, error);
+  if (opened) *opened = static_cast<bool>(port);
   if (!port) return std::nullopt;
   std::optional<StatusAnswer> answer = AskStatusOnOpenPort(*port, env, portName, error);
   port.reset();

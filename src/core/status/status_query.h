@@ -35,9 +35,10 @@ std::string RejectedReplyText(const StatusAnswer& answer);
 
 // Asks the board on `portName` for its status ("b#", a 500 ms pause, a read of up to 64 bytes)
 // and touches nothing but that port, so several boards can be asked at the same time. Nothing
-// when the port cannot be opened or the write or the read fails; `error` then says why.
+// when the port cannot be opened or the write or the read fails; `error` then says why, and
+// `opened` tells the first from the others.
 std::optional<StatusAnswer> AskBoardStatus(Environment& env, std::string portName,
-                                           std::string* error = nullptr);
+                                           std::string* error = nullptr, bool* opened = nullptr);
 
 // The same exchange on a port that is open already (OpenBoardPort), so that nothing comes between
 // it and what follows on that port: the firmware update asks the version it is to replace this

@@ -12,6 +12,8 @@
 #include "core/link/serial_link.h"
 #include "core/manage/firmware_update.h"
 #include "core/manage/species_download.h"
+#include "core/retrieval/records_file_name.h"
+#include "doraviz_version.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/dialog_units.h"
@@ -60,6 +62,8 @@ void AllBoardsDialog::createControls() {
   firmwareButton_ = Button(QStringLiteral("Update Firmware..."), res::kFirmwareAllButton, this);
   stopButton_ = Button(QStringLiteral("Stop"), res::kStopButton, this);
   stopButton_->setEnabled(false);
+  saveReportButton_ = Button(QStringLiteral("Save Report..."), res::kSaveReportButton, this);
+  saveReportButton_->setEnabled(false);  // until a run has ended
   traceCheck_ = Named(new QCheckBox(QStringLiteral("Trace each update"), this), res::kTraceCheck);
   checkAfterUpdate_ = Named(new QCheckBox(QStringLiteral("Check versions after an update"), this),
                             res::kAllCheckAfterUpdate);
@@ -82,8 +86,8 @@ void AllBoardsDialog::createControls() {
   placeControls();
 
   const QList<QWidget*> tabOrder = {
-      table_,      findButton_,       retrieveButton_, shortcutsButton_, firmwareButton_,
-      traceCheck_, checkAfterUpdate_, stopButton_,     shortcutList_};
+      table_,      findButton_,       retrieveButton_, shortcutsButton_,  firmwareButton_,
+      traceCheck_, checkAfterUpdate_, stopButton_,     saveReportButton_, shortcutList_};
   for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
   connect(findButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnFind);
@@ -91,6 +95,7 @@ void AllBoardsDialog::createControls() {
   connect(shortcutsButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnDownloadShortcuts);
   connect(firmwareButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnUpdateFirmware);
   connect(stopButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnStop);
+  connect(saveReportButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnSaveReport);
 }
 
 // The layout in dialog units at the smallest size; the table takes all the dialog grows by, and
@@ -110,6 +115,7 @@ void AllBoardsDialog::placeControls() {
   shortcutsButton_->setGeometry(below(137, 176, 88, 14));
   firmwareButton_->setGeometry(below(229, 176, 72, 14));
   stopButton_->setGeometry(below(305, 176, 48, 14));
+  saveReportButton_->setGeometry(below(7, 191, 72, 14));
   traceCheck_->setGeometry(below(229, 193, 124, 10));
   checkAfterUpdate_->setGeometry(below(100, 193, 125, 10));
   shortcutsGroup_->setGeometry(below(7, 206, 346, 67, true));
@@ -225,6 +231,7 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
   const std::vector<PortIdentity> boards = OneNamePerDevice(env_.serial.identifyPorts(ports));
   table_->setPorts(boards);
   summary_->clear();
+  stamp_ = StartReportStamp(DORAVIZ_VERSION);
   run_ = std::make_unique<EveryBoardRun>(env_, boards, std::move(request), *table_, questions_);
   launch(run_.get());
   updateWorking();
@@ -242,7 +249,21 @@ void AllBoardsDialog::launch(EveryBoardRun* run) {
 void AllBoardsDialog::runEnded(EveryBoardRun* run) {
   // Every port's worker has ended and every row update it posted has been shown.
   if (run == run_.get()) {
-    summary_->setText(run_->finish());
+    QString summary = run_->finish();
+    stamp_.ended = std::time(nullptr);
+    lastReport_ = run_->report(stamp_);
+    // A Retrieve All leaves its report beside the records files, named as they are for the run.
+    if (run_->request().action == Action::Retrieve) {
+      char stamp[32];
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &run_->started());
+      const std::string path =
+          UnusedPath(InFolder(run_->request().folder, std::string("report_") + stamp + ".json"));
+      std::string why;
+      if (!WriteReportFile(path, lastReport_, &why))
+        summary +=
+            QStringLiteral("; the report could not be written: ") + QString::fromStdString(why);
+    }
+    summary_->setText(summary);
     run_.reset();
   } else {
     for (auto arrival = arrivals_.begin(); arrival != arrivals_.end(); ++arrival) {
@@ -255,6 +276,22 @@ void AllBoardsDialog::runEnded(EveryBoardRun* run) {
   updateWorking();
 }
 
+void AllBoardsDialog::OnSaveReport() {
+  if (run_ || lastReport_.empty()) return;
+  FileDialogRequest dialog;
+  dialog.caption = QStringLiteral("Save Report");
+  dialog.filter = QStringLiteral("JSON Files (*.json)|*.json||");
+  dialog.defaultSuffix = QStringLiteral("json");
+  const QString path = services_.fileDialogs.askSaveFileName(this, dialog);
+  if (path.isEmpty()) return;
+  std::string why;
+  if (!WriteReportFile(path.toStdString(), lastReport_, &why)) {
+    WindowReporter reporter(this, services_.messageBoxes);
+    reporter.showMessage(MessageKind::Failure, "The report could not be written: " + why,
+                         "Save Report");
+  }
+}
+
 void AllBoardsDialog::updateWorking() {
   const bool busy = working();
   if (busy == shownWorking_) return;
@@ -265,6 +302,7 @@ void AllBoardsDialog::updateWorking() {
         static_cast<QWidget*>(traceCheck_), static_cast<QWidget*>(checkAfterUpdate_)})
     control->setEnabled(!busy);
   stopButton_->setEnabled(busy);
+  saveReportButton_->setEnabled(!busy && !lastReport_.empty());
   emit workingChanged(busy);
 }
 

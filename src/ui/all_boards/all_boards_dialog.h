@@ -53,6 +53,7 @@ class AllBoardsDialog final : public QDialog {
   void OnDownloadShortcuts();
   void OnUpdateFirmware();
   void OnStop();
+  void OnSaveReport();
 
  public:
   // When the check after a firmware update asks the boards (tests make it quick).
@@ -91,6 +92,7 @@ class AllBoardsDialog final : public QDialog {
   QPushButton* shortcutsButton_ = nullptr;
   QPushButton* firmwareButton_ = nullptr;
   QPushButton* stopButton_ = nullptr;
+  QPushButton* saveReportButton_ = nullptr;
   QCheckBox* traceCheck_ = nullptr;
   QGroupBox* shortcutsGroup_ = nullptr;
   QCheckBox* checkAfterUpdate_ = nullptr;  // read each board's version back after its burn
@@ -98,6 +100,8 @@ class AllBoardsDialog final : public QDialog {
   QTreeWidget* shortcutList_ = nullptr;
   QLabel* waitingNote_ = nullptr;
 
+  ReportStamp stamp_;                   // of the run under way, or the last one
+  std::string lastReport_;              // the last run's report, for "Save Report..."
   std::unique_ptr<EveryBoardRun> run_;  // the operation under way, owned until its worker ended
   // The probes of ports that came while the dialog was open, each owned until its worker ended.
   std::vector<std::unique_ptr<EveryBoardRun>> arrivals_;

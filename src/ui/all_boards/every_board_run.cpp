@@ -10,6 +10,7 @@
 #include "core/manage/species_download.h"
 #include "core/parallel/each_board_at_once.h"
 #include "core/platform/file_paths.h"
+#include "core/receipt/every_board_json.h"
 #include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
@@ -101,7 +102,8 @@ EveryBoardRun::EveryBoardRun(Environment& env, const std::vector<PortIdentity>& 
       // on once its bar shows where it is, so a stop is never behind what the operator saw.
       progress_(request_.action == Action::Firmware ? Delivery::Sent : Delivery::Posted),
       ledger_(ports_.size(), words_, stop_, *this, RowTotal(request_)),
-      traces_(request_.traceFolder, ports, started_) {}
+      traces_(request_.traceFolder, ports, started_),
+      reports_(ports_.size()) {}
 
 EveryBoardRun::~EveryBoardRun() = default;
 
@@ -145,6 +147,7 @@ void EveryBoardRun::probed(size_t index, const PortProbe& probe) {
 
 void EveryBoardRun::statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
                                 const std::string& error) {
+  reports_[index].status = answer;
   ledger_.statusEnded(index, answer, error);
 }
 
@@ -161,11 +164,13 @@ Reporter& EveryBoardRun::reporter(size_t index) {
 }
 
 std::string EveryBoardRun::recordsPath(size_t index, const StatusAnswer& answer) {
-  return UnusedRecordsPath(InFolder(
+  reports_[index].recordsPath = UnusedRecordsPath(InFolder(
       request_.folder, BoardFileName(labels_[index], StatusFileTypeName(answer), started_)));
+  return reports_[index].recordsPath;
 }
 
 void EveryBoardRun::uploadEnded(size_t index, const UploadResult& result) {
+  reports_[index].upload = result;
   if (result.code != 0) ledger_.failWithCause(index, result.failure);
 }
 
@@ -255,7 +260,8 @@ void EveryBoardRun::outcomeGrew(size_t index, const BoardRecord& record) {
 }
 
 QString EveryBoardRun::finish() {
-  const EveryBoardResult result = ledger_.finish(ends_);
+  result_ = ledger_.finish(ends_);
+  const EveryBoardResult& result = result_;
   for (size_t i = 0; i < result.ports.size(); ++i) {
     const BoardEnd& port = result.ports[i];
     const int row = firstRow_ + static_cast<int>(i);
@@ -298,7 +304,72 @@ QString EveryBoardRun::finish() {
   // After an update with the check: what the boards run now, on a line of its own.
   if (request_.action == Action::Firmware && AnyBoardChecked(firmware_))
     summary += "\n" + std::string(kFirmwareCheckCaption) + ": " + FirmwareCheckSummary(firmware_);
+  summary_ = summary;
   return QString::fromStdString(summary);
+}
+
+namespace {
+
+// The command line's name of each operation.
+const char* CommandOf(Action action) {
+  switch (action) {
+    case Action::Find:
+      return "find";
+    case Action::Retrieve:
+      return "retrieve-all";
+    case Action::Shortcuts:
+      return "shortcuts-all";
+    case Action::Firmware:
+      break;
+  }
+  return "firmware-all";
+}
+
+}  // namespace
+
+std::string EveryBoardRun::report(const ReportStamp& stamp) const {
+  const std::vector<PortIdentity> identities = env_.serial.identifyPorts(ports_);
+  std::vector<BoardEntry> boards;
+  for (size_t i = 0; i < ports_.size(); ++i) {
+    BoardEntry entry;
+    entry.identity = i < identities.size() ? identities[i] : NameOnlyIdentity(ports_[i]);
+    entry.status = reports_[i].status;
+    if (i < result_.ports.size()) {
+      entry.outcome = OutcomeOf(result_.ports[i]);
+      entry.message = MessageOf(result_.ports[i], words_);
+    }
+    if (request_.action == Action::Retrieve && reports_[i].upload) {
+      const std::string path = reports_[i].recordsPath;
+      const UploadResult upload = *reports_[i].upload;
+      entry.members = [path, upload](JsonWriter& json) {
+        WriteRecordsFileMembers(json, path, upload.fileWritten, upload.partialPath,
+                                upload.recordsReceived);
+      };
+    }
+    boards.push_back(std::move(entry));
+  }
+  EveryBoardCounts counts = CountsOf(result_);
+  counts.summary = summary_;
+  const AllBoardsRequest& request = request_;
+  return EveryBoardDocument(
+      CommandOf(request.action), boards, counts,
+      [&request](JsonWriter& json) {
+        switch (request.action) {
+          case Action::Find:
+            break;
+          case Action::Retrieve:
+            json.member("folder", request.folder);
+            break;
+          case Action::Shortcuts:
+            WriteShortcutTableMember(json, request.entries);
+            break;
+          case Action::Firmware:
+            // The image's path is not kept: its name, as the dialog read it.
+            WriteFirmwareImageMembers(json, request.image.name, &request.image);
+            break;
+        }
+      },
+      &stamp);
 }
 
 }  // namespace doraviz::ui

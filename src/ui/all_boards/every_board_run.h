@@ -18,6 +18,7 @@
 #include "core/parallel/firmware_at_once.h"
 #include "core/parallel/retrieve_at_once.h"
 #include "core/parallel/shortcuts_at_once.h"
+#include "core/receipt/batch_report.h"
 #include "core/retrieval/board_file_names.h"
 #include "ui/common/ui_thread.h"
 
@@ -71,6 +72,13 @@ class EveryBoardRun final : public RetrieveObserver,
   // (where a stop found it, for a board it cut short), and the summary line.
   QString finish();
 
+  // Once finish() has run: the run's JSON document, as the command line's every-board commands
+  // print it, with the batch report's `stamp`.
+  std::string report(const ReportStamp& stamp) const;
+  // The one time stamp of every file of the run, for the report's name.
+  const std::tm& started() const { return started_; }
+  const AllBoardsRequest& request() const { return request_; }
+
   // What the ports' workers report, each about its own port.
   void probed(size_t index, const PortProbe& probe) override;
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
@@ -115,6 +123,16 @@ class EveryBoardRun final : public RetrieveObserver,
   BoardTraces traces_;
   std::vector<PortEnd> ends_;           // how far each port's worker got, once work() has returned
   std::vector<PortFirmware> firmware_;  // a firmware update's results, for its check
+  // For the run's report, each port's own (written by its worker alone, read once work() has
+  // returned): its board's status answer, its records file and its upload.
+  struct PortReport {
+    std::optional<StatusAnswer> status;
+    std::string recordsPath;
+    std::optional<UploadResult> upload;
+  };
+  std::vector<PortReport> reports_;
+  EveryBoardResult result_;  // set by finish()
+  std::string summary_;      // the summary line finish() returned
 };
 
 // `path`, or, where anything stands at that name already (a file, a folder, a link, to nothing

@@ -55,6 +55,7 @@ inline constexpr int kStopButton = 1046;
 inline constexpr int kTraceCheck = 1047;
 inline constexpr int kAllShortcutList = 1048;
 inline constexpr int kAllCheckAfterUpdate = 1049;
+inline constexpr int kSaveReportButton = 1050;
 
 // The About box's own button.
 inline constexpr int kOk = 1;
