@@ -155,9 +155,10 @@ if ! cmp "$windows_csv" "$linux_csv"; then
   exit 1
 fi
 linux_received=$(cat "$e2e/board-received-linux")
-# The probe of Find Boards, the status query of the chosen port, then the upload, byte for byte
-# what the Linux command line sent, then All Boards' probe and status query.
-if [ "$windows_received" != "a#b#${linux_received}a#b#" ]; then
+# The probe of Find Boards, then the status query of the chosen port and the upload, byte for byte
+# what the Linux command line sent (it asks the status before an upload too), then All Boards'
+# probe and status query.
+if [ "$windows_received" != "a#${linux_received}a#b#" ]; then
   echo "the board received: $(od -c <<<"$windows_received"), Linux sent $(od -c <<<"$linux_received")"
   exit 1
 fi

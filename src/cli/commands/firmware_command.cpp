@@ -125,8 +125,8 @@ int RunFirmware(Environment& env, const CommandArgs& args) {
   // before the loader hears a byte, untraced.
   std::optional<int32_t> versionBefore;
   if (checkTiming)
-    if (const std::optional<StatusAnswer> before = AskStatusOnOpenPort(*port, env, portName))
-      if (before->status) versionBefore = before->status->versionCode;
+    if (const std::optional<StatusAnswer> status = AskStatusOnOpenPort(*port, env, portName))
+      if (status->status) versionBefore = status->status->versionCode;
   DiscardedLog noTrace;
   LinkLog& log = traceFile ? static_cast<LinkLog&>(*traceFile) : noTrace;
   std::chrono::nanoseconds burnSentAt{0};
