@@ -53,9 +53,11 @@ stop_board() {
 trap stop_board EXIT
 
 # The printed text with the port's name and the case folder's path replaced.
+# Paths and times differ by side: the folder, the port and the milliseconds a wait took.
 normalize() {  # file, port, folder
   port=$2 folder=$3 perl -0777 -pe \
-    's/\Q$ENV{folder}\E/FOLDER/g; s/\Q$ENV{port}\E/PORT/g if length $ENV{port}' "$1"
+    's/\Q$ENV{folder}\E/FOLDER/g; s/\Q$ENV{port}\E/PORT/g if length $ENV{port};
+     s/"waited_ms": [0-9]+/"waited_ms": T/g' "$1"
 }
 
 # One side of a case: board-sim with OPTIONS, then the program with ARGS, where @PORT@ stands for
@@ -201,7 +203,9 @@ printf 'bad sum\001' >"$WORK/bad.eeprom"
 prepare_image() { cp "$WORK/new.eeprom" "$WORK/bad.eeprom" "$1/"; }
 prepare=prepare_image
 check firmware "--version-after-burn 215 --dump-image @DIR@/board-image.bin" "" 0 firmware @PORT@ @DIR@/new.eeprom --yes --trace @DIR@/trace.txt
-check firmware-bad-sum-confirmed "--dump-image @DIR@/board-image.bin" "" 0 firmware @PORT@ @DIR@/bad.eeprom --yes --trace @DIR@/trace.txt --check-first 500
+# The board refuses to burn an image whose sum is not 0 and keeps its firmware, which the check
+# after the burn finds on both sides.
+check firmware-bad-sum-confirmed "--dump-image @DIR@/board-image.bin" "" 1 firmware @PORT@ @DIR@/bad.eeprom --yes --trace @DIR@/trace.txt --check-first 500
 # The version check after the burn: a board that boots its old firmware, and one that never comes
 # back.
 check firmware-boots-old "--after-burn old --boot-ms 300" "" 1 firmware @PORT@ @DIR@/new.eeprom --yes --check-first 500 --check-limit 3000
