@@ -220,9 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "unopened",
                  TableSent},
+        // The version check asks as soon as the simulated board is back (it restarts at once).
         JsonCase{"FirmwareGood",
                  Board::Good,
-                 {"firmware", "PORT", "IMAGE", "--json"},
+                 {"firmware", "PORT", "IMAGE", "--json", "--check-first", "300"},
                  0,
                  "ok",
                  ImageRead},
@@ -379,8 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        EXPECT_EQ(board["records_received"].num(), 30);
                                      }},
                       EveryBoardCase{"ShortcutsAll", {"shortcuts-all", "TABLE"}, "table"},
-                      EveryBoardCase{
-                          "FirmwareAll", {"firmware-all", "IMAGE", "--yes"}, "image_sha256"}),
+                      EveryBoardCase{"FirmwareAll",
+                                     {"firmware-all", "IMAGE", "--yes", "--check-first", "300"},
+                                     "image_sha256"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A stop in the middle of every board's upload: each board's object says it was stopped, and the
