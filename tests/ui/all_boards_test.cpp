@@ -420,7 +420,9 @@ class AllBoardsTest : public QObject {
     QVERIFY(reportPath);
     const JsonValue report = ParseJson(ReadBytes(*reportPath).value_or(""));
     QCOMPARE(report["boards"][0]["outcome"].str(), std::string("stopped"));
-    QCOMPARE(report["boards"][0]["partial_file"].str(), records.file(names[0]));
+    // The same file, whichever separator the platform's path takes.
+    const std::string partialFile = report["boards"][0]["partial_file"].str();
+    QVERIFY2(Utf8Path(partialFile) == Utf8Path(records.file(names[0])), partialFile.c_str());
     QVERIFY2(names[0].rfind("1Q_ttyS0_", 0) == 0 && names[0].ends_with(".partial.csv"),
              names[0].c_str());
     const std::optional<std::string> kept = ReadBytes(records.file(names[0]));
