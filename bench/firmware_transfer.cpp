@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/manage/firmware_update.h"
+#include "core/firmware/firmware_update.h"
 #include "core/platform/system_serial.h"
 #include "support/firmware_image.h"
 #include "support/process.h"

@@ -29,10 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
 #include "core/link/serial_link.h"
-#include "core/parallel/probe_at_once.h"
 #include "core/platform/system_serial.h"
+#include "core/probe/probe_at_once.h"
+#include "core/probe/probe_boards.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
 

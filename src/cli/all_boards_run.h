@@ -8,10 +8,10 @@
 
 #include "cli/live_table.h"
 #include "cli/stop_signals.h"
-#include "core/discovery/probe_boards.h"
-#include "core/parallel/board_ledger.h"
-#include "core/parallel/each_board_at_once.h"
-#include "core/parallel/every_board_words.h"
+#include "core/every_board/board_ledger.h"
+#include "core/every_board/each_board_at_once.h"
+#include "core/every_board/every_board_words.h"
+#include "core/probe/probe_boards.h"
 #include "core/receipt/every_board_json.h"
 #include "core/status/status_query.h"
 

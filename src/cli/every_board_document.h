@@ -8,8 +8,8 @@
 #include "cli/all_boards_run.h"
 #include "cli/command.h"
 #include "cli/json_output.h"
+#include "core/every_board/each_board_at_once.h"
 #include "core/link/port_identity.h"
-#include "core/parallel/each_board_at_once.h"
 #include "core/receipt/batch_report.h"
 #include "core/receipt/every_board_json.h"
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cli/command.h"
-#include "core/manage/firmware_check.h"
+#include "core/firmware/firmware_check.h"
 
 namespace doraviz::cli {
 

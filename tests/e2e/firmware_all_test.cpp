@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "cli_runs.h"
+#include "core/firmware/firmware_all.h"
+#include "core/firmware/firmware_update.h"
 #include "core/link/board_commands.h"
-#include "core/manage/firmware_update.h"
-#include "core/parallel/firmware_at_once.h"
 #include "core/platform/posix_port.h"
 #include "support/firmware_image.h"
 #include "support/process.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli_runs.h"
-#include "core/manage/firmware_update.h"
+#include "core/firmware/firmware_update.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "board_files.h"
+#include "core/firmware/firmware_update.h"
 #include "core/link/board_commands.h"
 #include "core/link/link_trace.h"
-#include "core/manage/firmware_update.h"
 #include "core/platform/output_file.h"
 #include "sim/board_config.h"
 #include "support/firmware_image.h"

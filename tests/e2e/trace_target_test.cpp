@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/manage/firmware_update.h"
+#include "core/firmware/firmware_update.h"
 #include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
 #include "support/firmware_image.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/species_download.h"
-#include "core/manage/status_line_fields.h"
+#include "core/firmware/firmware_update.h"
+#include "core/probe/probe_boards.h"
 #include "core/retrieval/upload.h"
+#include "core/species/species_download.h"
+#include "core/status/status_line_fields.h"
 #include "core/status/status_query.h"
 #include "fuzz_input.h"
 #include "scratch_folder.h"

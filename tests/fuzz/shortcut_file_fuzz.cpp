@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/manage/shortcut_file.h"
+#include "core/species/shortcut_file.h"
 #include "core/text/byte_text.h"
 #include "scratch_folder.h"
 

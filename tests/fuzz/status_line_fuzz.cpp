@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/manage/status_line_fields.h"
+#include "core/status/status_line_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace doraviz;

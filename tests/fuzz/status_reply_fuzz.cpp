@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/manage/status_line_fields.h"
+#include "core/status/status_line_fields.h"
 #include "core/status/status_reply.h"
 #include "core/text/byte_text.h"
 #include "core/text/shown_text.h"

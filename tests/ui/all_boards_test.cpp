@@ -12,11 +12,11 @@
 #include <fstream>
 #include <map>
 
-#include "core/discovery/probe_boards.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/species_download.h"
+#include "core/firmware/firmware_update.h"
+#include "core/probe/probe_boards.h"
 #include "core/receipt/sha256.h"
 #include "core/retrieval/upload.h"
+#include "core/species/species_download.h"
 #include "core/status/status_query.h"
 #include "doraviz_version.h"
 #include "support/firmware_image.h"

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <future>
 
-#include "core/discovery/probe_boards.h"
 #include "core/platform/output_file.h"
+#include "core/probe/probe_boards.h"
 #include "core/report/port_open_failure.h"
 #include "core/status/status_query.h"
 #include "support/sim_fixture.h"

@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <fstream>
 
-#include "core/manage/firmware_check.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/status_line_fields.h"
+#include "core/firmware/firmware_check.h"
+#include "core/firmware/firmware_update.h"
+#include "core/status/status_line_fields.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "ui/common/controls.h"

@@ -1,14 +1,14 @@
 // The ledger of a run on every board at once: the rules both faces print and show, and the result
 // of a run whose boards ended every way a board can.
-#include "core/parallel/board_ledger.h"
+#include "core/every_board/board_ledger.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/manage/firmware_update.h"
-#include "core/parallel/every_board_words.h"
+#include "core/every_board/every_board_words.h"
+#include "core/firmware/firmware_update.h"
 
 namespace doraviz {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "cli/all_boards_run.h"
 #include "cli/cli_reporter.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/species_download.h"
-#include "core/parallel/every_board_words.h"
+#include "core/every_board/every_board_words.h"
+#include "core/firmware/firmware_update.h"
 #include "core/retrieval/upload.h"
+#include "core/species/species_download.h"
 
 namespace doraviz::cli {
 namespace {

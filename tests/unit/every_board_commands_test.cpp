@@ -14,7 +14,7 @@
 
 #include "cli/command.h"
 #include "cli/command_table.h"
-#include "core/manage/firmware_update.h"
+#include "core/firmware/firmware_update.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "support/upload_files.h"

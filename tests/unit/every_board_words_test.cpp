@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/parallel/every_board_words.h"
+#include "core/every_board/every_board_words.h"
 
 namespace doraviz {
 namespace {

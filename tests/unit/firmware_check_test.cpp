@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/firmware/firmware_check.h"
 #include "core/link/board_commands.h"
-#include "core/manage/firmware_check.h"
 #include "support/sim_fixture.h"
 
 namespace doraviz {

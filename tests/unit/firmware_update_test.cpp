@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/firmware/firmware_update.h"
 #include "core/link/board_commands.h"
-#include "core/manage/firmware_update.h"
 #include "failing_write_port.h"
 #include "special_paths.h"
 #include "support/firmware_image.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/port_list_changes.h"
+#include "core/link/port_list_changes.h"
 
 namespace doraviz {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "core/discovery/probe_boards.h"
+#include "core/probe/probe_boards.h"
 #include "support/sim_fixture.h"
 
 namespace doraviz {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/manage/shortcut_file.h"
+#include "core/species/shortcut_file.h"
 #include "special_paths.h"
 #include "support/recording_reporter.h"
 

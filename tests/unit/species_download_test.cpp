@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manage/species_download.h"
+#include "core/species/species_download.h"
 #include "failing_write_port.h"
 #include "support/recording_reporter.h"
 #include "support/sim_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/manage/shortcut_file.h"
-#include "core/manage/species_download.h"
+#include "core/species/shortcut_file.h"
+#include "core/species/species_download.h"
 #include "support/recording_reporter.h"
 #include "support/scratch_folder.h"
 #include "support/sim_fixture.h"

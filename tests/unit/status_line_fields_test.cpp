@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/manage/status_line_fields.h"
+#include "core/status/status_line_fields.h"
 
 namespace doraviz {
 namespace {

@@ -8,11 +8,11 @@
 #include <functional>
 #include <thread>
 
+#include "core/firmware/firmware_update.h"
 #include "core/link/board_commands.h"
 #include "core/link/board_exchange.h"
 #include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
-#include "core/manage/firmware_update.h"
 #include "core/platform/output_file.h"
 #include "core/retrieval/upload.h"
 #include "support/firmware_image.h"

@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "cli/json_output.h"
 #include "cli/listed_ports.h"
-#include "core/discovery/probe_boards.h"
+#include "core/probe/probe_boards.h"
 
 namespace doraviz::cli {
 

@@ -12,8 +12,8 @@
 #include "cli/every_board_document.h"
 #include "cli/firmware_check_options.h"
 #include "cli/listed_ports.h"
-#include "core/manage/firmware_update.h"
-#include "core/parallel/firmware_at_once.h"
+#include "core/firmware/firmware_all.h"
+#include "core/firmware/firmware_update.h"
 
 namespace doraviz::cli {
 

@@ -10,9 +10,9 @@
 #include "cli/firmware_check_options.h"
 #include "cli/json_output.h"
 #include "cli/stop_signals.h"
+#include "core/firmware/firmware_check.h"
+#include "core/firmware/firmware_update.h"
 #include "core/link/trace_file.h"
-#include "core/manage/firmware_check.h"
-#include "core/manage/firmware_update.h"
 #include "core/platform/file_paths.h"
 #include "core/status/status_query.h"
 

@@ -9,9 +9,9 @@
 #include "cli/console.h"
 #include "cli/every_board_document.h"
 #include "cli/listed_ports.h"
-#include "core/parallel/retrieve_at_once.h"
 #include "core/retrieval/board_file_names.h"
 #include "core/retrieval/records_file_name.h"
+#include "core/retrieval/retrieve_all.h"
 #include "core/retrieval/upload.h"
 
 namespace doraviz::cli {

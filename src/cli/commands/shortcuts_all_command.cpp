@@ -12,9 +12,9 @@
 #include "cli/every_board_document.h"
 #include "cli/json_output.h"
 #include "cli/listed_ports.h"
-#include "core/manage/shortcut_file.h"
-#include "core/manage/species_download.h"
-#include "core/parallel/shortcuts_at_once.h"
+#include "core/species/shortcut_file.h"
+#include "core/species/species_all.h"
+#include "core/species/species_download.h"
 
 namespace doraviz::cli {
 

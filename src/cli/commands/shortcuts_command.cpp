@@ -6,8 +6,8 @@
 #include "cli/command.h"
 #include "cli/json_output.h"
 #include "cli/stop_signals.h"
-#include "core/manage/shortcut_file.h"
-#include "core/manage/species_download.h"
+#include "core/species/shortcut_file.h"
+#include "core/species/species_download.h"
 
 namespace doraviz::cli {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/firmware/firmware_check.h"
+#include "core/firmware/firmware_update.h"
 #include "core/link/port_identity.h"
-#include "core/manage/firmware_check.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/shortcut_file.h"
 #include "core/receipt/json_writer.h"
+#include "core/species/shortcut_file.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/every_board/board_ledger.h"
 #include "core/link/port_identity.h"
-#include "core/parallel/board_ledger.h"
 #include "core/receipt/batch_report.h"
 #include "core/receipt/board_json.h"
 #include "core/receipt/json_writer.h"

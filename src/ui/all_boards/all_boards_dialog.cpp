@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/discovery/port_list_changes.h"
+#include "core/firmware/firmware_update.h"
+#include "core/link/port_list_changes.h"
 #include "core/link/serial_link.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/species_download.h"
 #include "core/retrieval/records_file_name.h"
+#include "core/species/species_download.h"
 #include "doraviz_version.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"

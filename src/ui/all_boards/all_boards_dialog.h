@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/firmware/firmware_check.h"
 #include "core/link/environment.h"
-#include "core/manage/firmware_check.h"
 #include "ui/all_boards/boards_table.h"
 #include "ui/all_boards/every_board_run.h"
 #include "ui/common/port_changes.h"

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "core/every_board/board_ledger.h"
+#include "core/every_board/every_board_words.h"
+#include "core/firmware/board_traces.h"
+#include "core/firmware/firmware_all.h"
+#include "core/firmware/firmware_update.h"
 #include "core/link/environment.h"
 #include "core/link/port_identity.h"
 #include "core/link/stop_request.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/shortcut_file.h"
-#include "core/parallel/board_ledger.h"
-#include "core/parallel/board_traces.h"
-#include "core/parallel/every_board_words.h"
-#include "core/parallel/firmware_at_once.h"
-#include "core/parallel/retrieve_at_once.h"
-#include "core/parallel/shortcuts_at_once.h"
 #include "core/receipt/batch_report.h"
 #include "core/retrieval/board_file_names.h"
+#include "core/retrieval/retrieve_all.h"
+#include "core/species/shortcut_file.h"
+#include "core/species/species_all.h"
 #include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "core/link/serial_link.h"
-#include "core/parallel/probe_at_once.h"
+#include "core/probe/probe_at_once.h"
 #include "ui/common/board_globals.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_units.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
 #include "core/link/environment.h"
 #include "core/link/stop_request.h"
+#include "core/probe/probe_boards.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/common/worker_tracker.h"
 

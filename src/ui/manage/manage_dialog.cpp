@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/manage/status_line_fields.h"
+#include "core/status/status_line_fields.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"
 #include "ui/common/dialog_units.h"

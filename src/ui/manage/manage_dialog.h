@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "core/firmware/firmware_check.h"
 #include "core/link/environment.h"
-#include "core/manage/firmware_check.h"
-#include "core/manage/shortcut_file.h"
+#include "core/species/shortcut_file.h"
 #include "ui/common/window_services.h"
 #include "ui/common/worker_tracker.h"
 

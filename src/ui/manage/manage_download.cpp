@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/manage/species_download.h"
+#include "core/species/species_download.h"
 #include "ui/common/resource_ids.h"
 #include "ui/common/resources.h"
 #include "ui/common/window_reporter.h"

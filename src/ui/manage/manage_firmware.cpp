@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "core/manage/firmware_check.h"
-#include "core/manage/firmware_update.h"
-#include "core/manage/status_line_fields.h"
+#include "core/firmware/firmware_check.h"
+#include "core/firmware/firmware_update.h"
+#include "core/status/status_line_fields.h"
 #include "core/status/status_query.h"
 #include "ui/common/dialog_units.h"
 #include "ui/common/file_dialogs.h"

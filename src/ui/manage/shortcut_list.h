@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/manage/shortcut_file.h"
+#include "core/species/shortcut_file.h"
 
 namespace doraviz::ui {
 

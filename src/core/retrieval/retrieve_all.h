@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
+#include "core/every_board/each_board_at_once.h"
 #include "core/link/environment.h"
 #include "core/link/stop_request.h"
-#include "core/parallel/each_board_at_once.h"
+#include "core/probe/probe_boards.h"
 #include "core/report/reporter.h"
 #include "core/status/status_query.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/link/environment.h"
-#include "core/manage/shortcut_file.h"
 #include "core/report/reporter.h"
+#include "core/species/shortcut_file.h"
 
 namespace doraviz {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
+#include "core/probe/probe_boards.h"
 
 namespace doraviz {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/discovery/probe_boards.h"
+#include "core/probe/probe_boards.h"
 
 namespace doraviz {
 

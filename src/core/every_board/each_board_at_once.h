@@ -5,10 +5,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
+#include "core/every_board/every_board_words.h"
+#include "core/every_board/run_at_once.h"
 #include "core/link/environment.h"
-#include "core/parallel/every_board_words.h"
-#include "core/parallel/run_at_once.h"
+#include "core/probe/probe_boards.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {

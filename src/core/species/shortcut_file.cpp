@@ -1,4 +1,4 @@
-#include "core/manage/shortcut_file.h"
+#include "core/species/shortcut_file.h"
 
 #include <filesystem>
 #include <fstream>

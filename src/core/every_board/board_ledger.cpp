@@ -1,4 +1,4 @@
-#include "core/parallel/board_ledger.h"
+#include "core/every_board/board_ledger.h"
 
 #include <utility>
 

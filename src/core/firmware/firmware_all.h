@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/every_board/each_board_at_once.h"
+#include "core/firmware/firmware_check.h"
+#include "core/firmware/firmware_update.h"
 #include "core/link/environment.h"
 #include "core/link/link_trace.h"
-#include "core/manage/firmware_check.h"
-#include "core/manage/firmware_update.h"
-#include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
 
 namespace doraviz {

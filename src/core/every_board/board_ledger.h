@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/probe_boards.h"
+#include "core/every_board/every_board_words.h"
+#include "core/firmware/board_traces.h"
+#include "core/firmware/firmware_all.h"
 #include "core/link/link_trace.h"
 #include "core/link/stop_request.h"
-#include "core/parallel/board_traces.h"
-#include "core/parallel/every_board_words.h"
-#include "core/parallel/firmware_at_once.h"
-#include "core/parallel/shortcuts_at_once.h"
+#include "core/probe/probe_boards.h"
 #include "core/report/reporter.h"
+#include "core/species/species_all.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {

@@ -1,4 +1,4 @@
-#include "core/discovery/probe_boards.h"
+#include "core/probe/probe_boards.h"
 
 #include <array>
 

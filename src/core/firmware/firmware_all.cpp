@@ -1,10 +1,10 @@
-#include "core/parallel/firmware_at_once.h"
+#include "core/firmware/firmware_all.h"
 
 #include <cstdio>
 #include <map>
 
-#include "core/manage/firmware_update.h"
-#include "core/parallel/run_at_once.h"
+#include "core/every_board/run_at_once.h"
+#include "core/firmware/firmware_update.h"
 
 namespace doraviz {
 

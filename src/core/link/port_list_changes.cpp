@@ -1,4 +1,4 @@
-#include "core/discovery/port_list_changes.h"
+#include "core/link/port_list_changes.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/manage/firmware_check.h"
+#include "core/firmware/firmware_check.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/manage/firmware_update.h"
+#include "core/firmware/firmware_update.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "core/parallel/board_traces.h"
+#include "core/firmware/board_traces.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "core/parallel/every_board_words.h"
+#include "core/every_board/every_board_words.h"
 
-#include "core/manage/firmware_update.h"
-#include "core/manage/species_download.h"
+#include "core/firmware/firmware_update.h"
 #include "core/report/reporter.h"
 #include "core/retrieval/upload.h"
+#include "core/species/species_download.h"
 
 namespace doraviz {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/every_board/each_board_at_once.h"
 #include "core/link/environment.h"
-#include "core/manage/shortcut_file.h"
-#include "core/parallel/each_board_at_once.h"
 #include "core/report/reporter.h"
+#include "core/species/shortcut_file.h"
 
 namespace doraviz {
 

@@ -1,6 +1,6 @@
-#include "core/parallel/shortcuts_at_once.h"
+#include "core/species/species_all.h"
 
-#include "core/manage/species_download.h"
+#include "core/species/species_download.h"
 
 namespace doraviz {
 

@@ -1,4 +1,4 @@
-#include "core/manage/status_line_fields.h"
+#include "core/status/status_line_fields.h"
 
 #include "core/text/byte_text.h"
 #include "core/text/char_classes.h"

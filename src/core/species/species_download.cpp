@@ -1,4 +1,4 @@
-#include "core/manage/species_download.h"
+#include "core/species/species_download.h"
 
 #include <cstdio>
 #include <optional>

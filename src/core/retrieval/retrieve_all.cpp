@@ -1,4 +1,4 @@
-#include "core/parallel/retrieve_at_once.h"
+#include "core/retrieval/retrieve_all.h"
 
 #include "core/retrieval/upload.h"
 
