@@ -12,7 +12,7 @@
 #include "core/every_board/each_board_at_once.h"
 #include "core/every_board/every_board_words.h"
 #include "core/probe/probe_boards.h"
-#include "core/receipt/every_board_json.h"
+#include "core/every_board/every_board_json.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {

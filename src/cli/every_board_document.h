@@ -11,7 +11,7 @@
 #include "core/every_board/each_board_at_once.h"
 #include "core/link/port_identity.h"
 #include "core/receipt/batch_report.h"
-#include "core/receipt/every_board_json.h"
+#include "core/every_board/every_board_json.h"
 
 namespace doraviz::cli {
 

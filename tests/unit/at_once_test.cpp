@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "core/every_board/run_at_once.h"
+#include "core/link/run_at_once.h"
 #include "core/firmware/firmware_all.h"
 #include "core/firmware/firmware_update.h"
 #include "core/platform/output_file.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/receipt/board_json.h"
-#include "core/receipt/every_board_json.h"
+#include "core/every_board/every_board_json.h"
 #include "core/status/status_reply.h"
 #include "support/json_value.h"
 

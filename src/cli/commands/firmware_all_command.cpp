@@ -13,6 +13,7 @@
 #include "cli/firmware_check_options.h"
 #include "cli/listed_ports.h"
 #include "core/firmware/firmware_all.h"
+#include "core/firmware/firmware_json.h"
 #include "core/firmware/firmware_update.h"
 
 namespace doraviz::cli {

@@ -11,6 +11,7 @@
 #include "cli/json_output.h"
 #include "cli/stop_signals.h"
 #include "core/firmware/firmware_check.h"
+#include "core/firmware/firmware_json.h"
 #include "core/firmware/firmware_update.h"
 #include "core/link/trace_file.h"
 #include "core/platform/file_paths.h"

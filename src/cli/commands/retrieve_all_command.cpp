@@ -11,6 +11,7 @@
 #include "cli/listed_ports.h"
 #include "core/retrieval/board_file_names.h"
 #include "core/retrieval/records_file_name.h"
+#include "core/retrieval/records_json.h"
 #include "core/retrieval/retrieve_all.h"
 #include "core/retrieval/upload.h"
 

@@ -7,6 +7,7 @@
 #include "cli/json_output.h"
 #include "cli/stop_signals.h"
 #include "core/platform/output_file.h"
+#include "core/retrieval/records_json.h"
 #include "core/retrieval/upload.h"
 #include "core/status/status_query.h"
 

@@ -15,6 +15,7 @@
 #include "core/species/shortcut_file.h"
 #include "core/species/species_all.h"
 #include "core/species/species_download.h"
+#include "core/species/species_json.h"
 
 namespace doraviz::cli {
 

@@ -8,6 +8,7 @@
 #include "cli/stop_signals.h"
 #include "core/species/shortcut_file.h"
 #include "core/species/species_download.h"
+#include "core/species/species_json.h"
 
 namespace doraviz::cli {
 

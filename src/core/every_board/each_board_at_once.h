@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/every_board/every_board_words.h"
-#include "core/every_board/run_at_once.h"
 #include "core/link/environment.h"
+#include "core/link/run_at_once.h"
 #include "core/probe/probe_boards.h"
 #include "core/status/status_query.h"
 

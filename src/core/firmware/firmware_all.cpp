@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "core/every_board/run_at_once.h"
 #include "core/firmware/firmware_update.h"
+#include "core/link/run_at_once.h"
 
 namespace doraviz {
 

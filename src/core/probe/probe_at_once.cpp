@@ -1,6 +1,6 @@
 #include "core/probe/probe_at_once.h"
 
-#include "core/every_board/run_at_once.h"
+#include "core/link/run_at_once.h"
 
 namespace doraviz {
 

@@ -1,7 +1,5 @@
 #include "core/receipt/board_json.h"
 
-#include "core/receipt/sha256.h"
-
 namespace doraviz {
 
 const char* BoardOutcomeWord(BoardOutcome outcome) {
@@ -89,99 +87,6 @@ void WriteBoardMembers(JsonWriter& json, const std::string& port, const PortIden
 
 void WriteOutcomeMembers(JsonWriter& json, BoardOutcome outcome, const std::string& message) {
   json.member("outcome", BoardOutcomeWord(outcome)).member("message", message);
-}
-
-void WriteRecordsFileMembers(JsonWriter& json, const std::string& path, bool written,
-                             const std::string& partialPath, int32_t recordsReceived) {
-  json.member("file", path);
-  json.key("partial_file");
-  if (partialPath.empty())
-    json.null();
-  else
-    json.string(partialPath);
-  uint64_t size = 0;
-  const std::optional<std::string> digest = !partialPath.empty() ? FileSha256Hex(partialPath, &size)
-                                            : written            ? FileSha256Hex(path, &size)
-                                                                 : std::optional<std::string>();
-  json.key("bytes");
-  if (digest)
-    json.number(static_cast<int64_t>(size));
-  else
-    json.null();
-  json.key("sha256");
-  if (digest)
-    json.string(*digest);
-  else
-    json.null();
-  json.member("records_received", recordsReceived);
-}
-
-void WriteShortcutTableMember(JsonWriter& json, std::span<const ShortcutEntry> entries) {
-  json.key("table").beginArray();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    json.beginObject()
-        .member("position", std::string(1, kPositionLabels[i]))
-        .member("code", entries[i].code)
-        .member("name", entries[i].name)
-        .endObject();
-  }
-  json.endArray();
-}
-
-void WriteFirmwareImageMembers(JsonWriter& json, const std::string& path,
-                               const FirmwareImage* image) {
-  json.member("image", path);
-  if (!image) {
-    json.key("image_bytes").null().key("image_sha256").null().key("checksum_ok").null();
-    return;
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(image->bytes.data()),
-                               image->bytes.size());
-  json.member("image_bytes", static_cast<int64_t>(bytes.size()))
-      .member("image_sha256", Sha256Hex(bytes))
-      .member("checksum_ok", image->checksum == 0);
-}
-
-namespace {
-
-const char* CheckOutcomeWord(FirmwareCheckOutcome outcome) {
-  switch (outcome) {
-    case FirmwareCheckOutcome::kNewVersion:
-      return "new-version";
-    case FirmwareCheckOutcome::kSameVersion:
-      return "same-version";
-    case FirmwareCheckOutcome::kNoAnswer:
-      return "no-answer";
-    case FirmwareCheckOutcome::kUnknownBefore:
-      return "unknown-before";
-    case FirmwareCheckOutcome::kStopped:
-      break;
-  }
-  return "stopped";
-}
-
-void NumberOrNull(JsonWriter& json, std::string_view name, const std::optional<int32_t>& value) {
-  json.key(name);
-  if (value)
-    json.number(*value);
-  else
-    json.null();
-}
-
-}  // namespace
-
-void WriteFirmwareCheckMembers(JsonWriter& json, const FirmwareCheck* check) {
-  json.key("version_check");
-  if (!check) {
-    json.null();
-    return;
-  }
-  json.beginObject().member("outcome", CheckOutcomeWord(check->outcome));
-  NumberOrNull(json, "version_before", check->versionBefore);
-  NumberOrNull(json, "version_after", check->versionAfter);
-  json.member("queries", static_cast<int64_t>(check->queries))
-      .member("waited_ms", static_cast<int64_t>(check->waited.count()))
-      .endObject();
 }
 
 }  // namespace doraviz

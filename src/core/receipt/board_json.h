@@ -1,15 +1,11 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "core/firmware/firmware_check.h"
-#include "core/firmware/firmware_update.h"
 #include "core/link/port_identity.h"
 #include "core/receipt/json_writer.h"
-#include "core/species/shortcut_file.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {
@@ -37,27 +33,5 @@ void WriteAdapterMember(JsonWriter& json, const PortIdentity* identity);
 
 // "outcome" and "message" (the text the board's line shows).
 void WriteOutcomeMembers(JsonWriter& json, BoardOutcome outcome, const std::string& message);
-
-// The members of an upload's records file: "file" (the path given), "partial_file" (where the
-// records received are kept when they are not all there and the file was left as it was; null
-// otherwise), "bytes" and "sha256" (of the file that holds the records, as it is now; null when the
-// upload kept none), "records_received".
-void WriteRecordsFileMembers(JsonWriter& json, const std::string& path, bool written,
-                             const std::string& partialPath, int32_t recordsReceived);
-
-// The "table" member: the species table sent, one object per entry with its "position" label
-// ("A"), "code" and "name".
-void WriteShortcutTableMember(JsonWriter& json, std::span<const ShortcutEntry> entries);
-
-// The members of a firmware image: "image" (its path as given), then "image_bytes",
-// "image_sha256" and "checksum_ok" (its 8-bit sum is 0), each null when it was not read.
-void WriteFirmwareImageMembers(JsonWriter& json, const std::string& path,
-                               const FirmwareImage* image);
-
-// The version check after a firmware update: "version_check", null when none was made (left out,
-// or the update did not get as far as the burn command), else an object with its "outcome"
-// ("new-version", "same-version", "no-answer", "unknown-before", "stopped"), "version_before" and
-// "version_after" (the numbers the board sends, null when not known), "queries" and "waited_ms".
-void WriteFirmwareCheckMembers(JsonWriter& json, const FirmwareCheck* check);
 
 }  // namespace doraviz

@@ -59,7 +59,7 @@ struct UploadOutcome {
   // The records are not all there: the file was left as it was, and what came is kept here (the
   // partial file beside it); empty when nothing was kept.
   std::string partialPath;
-  bool stopped = false;  // the caller's stop ended the upload
+  bool stopped = false;         // the caller's stop ended the upload
   int32_t recordsReceived = 0;  // the records counted as their numbers came, as the message says
 };
 

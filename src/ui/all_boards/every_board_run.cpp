@@ -7,12 +7,15 @@
 #include <utility>
 
 #include "core/every_board/each_board_at_once.h"
+#include "core/every_board/every_board_json.h"
+#include "core/firmware/firmware_json.h"
 #include "core/firmware/firmware_update.h"
 #include "core/platform/file_paths.h"
-#include "core/receipt/every_board_json.h"
 #include "core/retrieval/records_file_name.h"
+#include "core/retrieval/records_json.h"
 #include "core/retrieval/upload.h"
 #include "core/species/species_download.h"
+#include "core/species/species_json.h"
 #include "core/status/status_query.h"
 #include "ui/all_boards/boards_table.h"
 #include "ui/common/progress_bar.h"

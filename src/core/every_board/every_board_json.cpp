@@ -1,4 +1,4 @@
-#include "core/receipt/every_board_json.h"
+#include "core/every_board/every_board_json.h"
 
 namespace doraviz {
 
