@@ -3,9 +3,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "cli/cli_reporter.h"
 #include "cli/command.h"
+#include "cli/console.h"
+#include "cli/every_board_document.h"
 #include "cli/json_output.h"
+#include "cli/listed_ports.h"
 #include "cli/stop_signals.h"
 #include "core/platform/file_paths.h"
 #include "core/retrieval/records_file_name.h"
@@ -23,12 +28,71 @@ bool MakeFolder(const std::string& folder) {
   return false;
 }
 
-AllBoardsRun::AllBoardsRun(const std::vector<std::string>& ports, const EveryBoardWords& words,
+std::optional<EveryBoardOptions> TakeEveryBoardOptions(const SplitArgs& split) {
+  EveryBoardOptions options;
+  options.only = OnlyPattern(split);
+  if (split.has(kOnlyOption) && !options.only) {
+    NoteUsageFault("--only needs a pattern");
+    return std::nullopt;
+  }
+  options.reportPath = split.value(kReportOption);
+  if (split.has(kReportOption) && options.reportPath.empty()) {
+    NoteUsageFault("--report needs a file");
+    return std::nullopt;
+  }
+  return options;
+}
+
+AllBoardsRun::AllBoardsRun(std::vector<std::string> ports, const EveryBoardWords& words,
                            bool namesBoards, int32_t total)
-    : ports_(ports),
+    : ports_(std::move(ports)),
       namesBoards_(namesBoards),
-      table_(ProbingRows(ports), LiveTable::CanRedraw()),
-      ledger_(ports.size(), words, CommandStop(), *this, total) {}
+      table_(ProbingRows(ports_), LiveTable::CanRedraw()),
+      ledger_(ports_.size(), words, CommandStop(), *this, total) {}
+
+void AllBoardsRun::assumeYes(bool yes) {
+  assumeYes_ = yes;
+  // Whatever was to be asked was asked before any board was touched; a question a board's
+  // operation asks after that gets the safe answer, unless the operator gave --yes.
+  ledger_.answerEveryQuestion(yes);
+}
+
+int AllBoardsRun::run(Environment& env, const std::vector<PortIdentity>& ports,
+                      EveryBoardOperation& operation) {
+  result_ = ledger_.finish(operation.run(env, ports, ledger_));
+  const int code = print(result_);
+  const std::optional<RunAfterword> afterword = operation.afterword();
+  return afterword ? printAfterword(*afterword, code) : code;
+}
+
+int AllBoardsRun::printAfterword(const RunAfterword& afterword, int code) {
+  for (const auto& [index, line] : afterword.boards)
+    std::fprintf(TextOut(), "%s: %s: %s\n", ports_[index].c_str(), afterword.caption.c_str(),
+                 line.c_str());
+  std::fprintf(TextOut(), "%s: %s\n", afterword.caption.c_str(), afterword.summary.c_str());
+  std::fflush(TextOut());
+  if (code != kSuccess) return code;
+  return afterword.succeeded ? kSuccess : kFailure;
+}
+
+void AllBoardsRun::restarting(size_t index, const BoardRecord& /*record*/) {
+  const BoardRow row = table_.row(index);
+  table_.setStatus(index, row.type, row.count, "restarting");
+}
+
+void AllBoardsRun::answeredAgain(size_t index, const std::optional<StatusAnswer>& /*after*/,
+                                 const std::string& state) {
+  table_.finish(index, state);
+}
+
+bool AllBoardsRun::confirmed(const std::string& question, const std::string& caption) {
+  // On a terminal the operator is asked, unless --yes answered already; elsewhere (a script) the
+  // run goes on, as a damaged image does only with --yes.
+  if (assumeYes_ || !StdinIsTerminal() || !StderrIsTerminal()) return true;
+  bool yes = false;
+  table_.printAbove([&] { yes = AskOnTerminal(question, caption); });
+  return yes;
+}
 
 void AllBoardsRun::probeEnded(size_t index, const PortProbe& probe) {
   if (probe.outcome != ProbeOutcome::Found) table_.hide(index);

@@ -30,6 +30,19 @@ int RunDocument::end(int code, const std::vector<BoardEntry>& boards,
   return code == kSuccess ? kFailure : code;
 }
 
+int RunDocument::end(int code, const std::vector<PortIdentity>& ports,
+                     const EveryBoardResult& result, const EveryBoardOperation& operation) {
+  if (!wanted()) return code;
+  return end(code, EveryBoardEntries(ports, result, operation), CountsOf(result),
+             [&operation](JsonWriter& json) { operation.writeRunMembers(json); });
+}
+
+int RunDocument::endEarly(int code, const std::string& message,
+                          const EveryBoardOperation& operation) {
+  return endEarly(code, message,
+                  [&operation](JsonWriter& json) { operation.writeRunMembers(json); });
+}
+
 int RunDocument::endEarly(int code, const std::string& message,
                           const std::function<void(JsonWriter&)>& runMembers) {
   EveryBoardCounts counts;

@@ -15,6 +15,7 @@
 #include "core/firmware/firmware_update.h"
 #include "core/probe/probe_boards.h"
 #include "core/receipt/sha256.h"
+#include "core/retrieval/records_file_name.h"
 #include "core/retrieval/upload.h"
 #include "core/species/species_download.h"
 #include "core/status/status_query.h"
@@ -438,16 +439,16 @@ class AllBoardsTest : public QObject {
     ScratchFolder folder;
     WriteBytes(folder.file("1Q_ttyS0_20240102-030405.csv"), "old");
     WriteBytes(folder.file("1Q_ttyS0_20240102-030405-2.csv"), "old");
-    QCOMPARE(ui::UnusedPath(folder.file("1Q_ttyS0_20240102-030405.csv")),
+    QCOMPARE(UnusedPath(folder.file("1Q_ttyS0_20240102-030405.csv")),
              folder.file("1Q_ttyS0_20240102-030405-3.csv"));
-    QCOMPARE(ui::UnusedPath(folder.file("new.trace")), folder.file("new.trace"));
+    QCOMPARE(UnusedPath(folder.file("new.trace")), folder.file("new.trace"));
     std::filesystem::create_directory(folder.file("a.d"));
     WriteBytes(folder.file("a.d/name"), "old");
-    QCOMPARE(ui::UnusedPath(folder.file("a.d/name")), folder.file("a.d/name-2"));
+    QCOMPARE(UnusedPath(folder.file("a.d/name")), folder.file("a.d/name-2"));
 #ifndef _WIN32
     // A link to nothing takes its name too: a file made there would appear where it points.
     std::filesystem::create_symlink(folder.file("elsewhere.csv"), folder.file("link.csv"));
-    QCOMPARE(ui::UnusedPath(folder.file("link.csv")), folder.file("link-2.csv"));
+    QCOMPARE(UnusedPath(folder.file("link.csv")), folder.file("link-2.csv"));
     QVERIFY(!std::filesystem::exists(folder.file("elsewhere.csv")));
 #endif
   }

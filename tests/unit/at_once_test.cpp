@@ -8,9 +8,9 @@
 #include <mutex>
 #include <set>
 
-#include "core/link/run_at_once.h"
 #include "core/firmware/firmware_all.h"
 #include "core/firmware/firmware_update.h"
+#include "core/link/run_at_once.h"
 #include "core/platform/output_file.h"
 #include "core/probe/probe_at_once.h"
 #include "core/probe/probe_boards.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/receipt/board_json.h"
 #include "core/every_board/every_board_json.h"
+#include "core/receipt/board_json.h"
 #include "core/status/status_reply.h"
 #include "support/json_value.h"
 

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/every_board/every_board_words.h"
+#include "core/firmware/firmware_all.h"
 #include "core/firmware/firmware_update.h"
+#include "core/retrieval/retrieve_all.h"
+#include "core/species/species_all.h"
 
 namespace doraviz {
 namespace {

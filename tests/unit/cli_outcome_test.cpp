@@ -11,6 +11,7 @@
 #include "cli/cli_reporter.h"
 #include "core/every_board/every_board_words.h"
 #include "core/firmware/firmware_update.h"
+#include "core/retrieval/retrieve_all.h"
 #include "core/retrieval/upload.h"
 #include "core/species/species_download.h"
 

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "core/every_board/every_board_words.h"
+#include "core/firmware/firmware_all.h"
+#include "core/retrieval/retrieve_all.h"
+#include "core/species/species_all.h"
 
 namespace doraviz {
 namespace {

@@ -74,6 +74,7 @@ void BoardLedger::statusEnded(size_t index, const std::optional<StatusAnswer>& a
   if (answer) {
     std::lock_guard lock(mutex_);
     BoardRecord& board = records_[index];
+    board.status = answer;
     board.type = StatusTypeName(*answer);
     // A count the board's status was to give is unknown when the status was not understood.
     if (!words_.countFromStatus)
@@ -127,26 +128,6 @@ void BoardLedger::progressed(size_t index, int32_t sent) {
   view_.progressMoved(index, sent);
 }
 
-void BoardLedger::downloadEnded(size_t index, const ShortcutsResult& result) {
-  if (!result.complete)
-    failSilently(index, result.openError.empty() ? "the download failed" : result.openError);
-}
-
-LinkLog* BoardLedger::updateStarts(size_t index, const StatusAnswer& status, BoardTraces& traces) {
-  working(index);
-  std::string failure;
-  LinkLog* log = traces.open(index, status, &failure);
-  if (!log) failSilently(index, failure);
-  return log;
-}
-
-void BoardLedger::updateEnded(size_t index, const FirmwareResult& result, BoardTraces& traces) {
-  if (std::optional<std::string> failed = traces.close(index))
-    failAfterOutcome(index, std::move(*failed));
-  if (result.code != 0)
-    failSilently(index, result.portError.empty() ? "the update failed" : result.portError);
-}
-
 Reporter& BoardLedger::reporter(size_t index) {
   return *reporters_[index];
 }
@@ -178,6 +159,19 @@ void BoardLedger::keepAfterStop(size_t index, std::string kept) {
 void BoardLedger::failAfterOutcome(size_t index, std::string line) {
   std::lock_guard lock(mutex_);
   records_[index].failedAfterOutcome = std::move(line);
+}
+
+bool BoardLedger::confirm(const std::string& question, const std::string& caption) {
+  return view_.confirmed(question, caption);
+}
+
+void BoardLedger::restarting(size_t index) {
+  view_.restarting(index, record(index));
+}
+
+void BoardLedger::answeredAgain(size_t index, const std::optional<StatusAnswer>& after,
+                                const std::string& state) {
+  view_.answeredAgain(index, after, state);
 }
 
 BoardRecord BoardLedger::record(size_t index) const {
@@ -228,6 +222,7 @@ EveryBoardResult BoardLedger::finish(const std::vector<PortEnd>& ends) {
     BoardRecord record = this->record(i);
     BoardEnd port;
     port.endedBeforeFinish = record.ended;
+    port.worked = end.started;
     if (!record.failedAfterOutcome.empty()) ++result.failedAfterOutcome;
     if (!end.skipped.empty()) {
       port.kind = BoardEnd::Kind::Skipped;

@@ -8,21 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "core/every_board/each_board_at_once.h"
 #include "core/every_board/every_board_words.h"
-#include "core/firmware/board_traces.h"
-#include "core/firmware/firmware_all.h"
-#include "core/link/link_trace.h"
 #include "core/link/stop_request.h"
 #include "core/probe/probe_boards.h"
 #include "core/report/reporter.h"
-#include "core/species/species_all.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {
 
 // What is known of one listed port during a run on every board at once, as it stands.
 struct BoardRecord {
-  std::string type;              // the status line's type name, once the board answered
+  std::optional<StatusAnswer> status;  // once the board answered its status query
+  std::string type;                    // the status line's type name, once the board answered
   std::optional<int32_t> count;  // the row's total (records, entries, image bytes), where known
   int32_t received = 0;          // how far the operation got; kept once the outcome is in
   bool probeStopped = false;     // a stop had come when the port's probe ended
@@ -68,6 +66,18 @@ class BoardLedgerView {
   virtual void outcome(size_t /*index*/, const BoardRecord& /*record*/) {}
   // A failure's message grew by the cause it did not tell.
   virtual void outcomeGrew(size_t /*index*/, const BoardRecord& /*record*/) {}
+  // After its outcome the board was sent a command that restarts it, and is waited for (the
+  // firmware update's burn, before its version check).
+  virtual void restarting(size_t /*index*/, const BoardRecord& /*record*/) {}
+  // The wait has ended: the board answered its status again (`after`; nothing when it did not
+  // come back), and its row's last state is `state` ("runs 2.00", "failed: did not come back").
+  virtual void answeredAgain(size_t /*index*/, const std::optional<StatusAnswer>& /*after*/,
+                             const std::string& /*state*/) {}
+  // The operation's one question before it touches any board (`caption` its box's), asked on the
+  // thread that runs the operation: true goes on. No, the safe answer, unless a face asks.
+  virtual bool confirmed(const std::string& /*question*/, const std::string& /*caption*/) {
+    return false;
+  }
 };
 
 // How one listed port ended, as the run's result tells it.
@@ -89,6 +99,7 @@ struct BoardEnd {
   std::string kept;    // Stopped: what the board kept ("; the records received so far ...")
   BoardRecord record;  // as it stood at the run's end
   bool endedBeforeFinish = false;  // its outcome had come before the run's end
+  bool worked = false;             // the operation was run on the board
 };
 
 // The result of a run on every board at once: each port's end in the order of the list, the
@@ -115,9 +126,11 @@ struct EveryBoardResult {
 // The rules: a board's first word on its operation's end is its outcome, and a later one changes
 // nothing; a note stays with the outcome and decides nothing; a question a board's operation asks
 // gets the one answer given for every board (the safe No unless told otherwise); the count received
-// is kept once the outcome is in; a board that a stop cut short says where the stop found it. Every
-// member may be called from any port's worker; a port's record is changed by its worker alone.
-class BoardLedger {
+// is kept once the outcome is in; a board that a stop cut short says where the stop found it. It is
+// the one observer of the run's work (BoardsObserver): the operation hands it each port's news.
+// Every member may be called from any port's worker; a port's record is changed by its worker
+// alone.
+class BoardLedger final : public BoardsObserver {
  public:
   // `stop` is the run's stop, the one its work obeys; `view` hears every change. `total` is what
   // each board's row counts up to where its status does not say (`words.countFromStatus`): the
@@ -133,27 +146,16 @@ class BoardLedger {
   // The answer every board's questions get (false unless told otherwise); given before the run.
   void answerEveryQuestion(bool yes) { yes_ = yes; }
 
-  void probed(size_t index, const PortProbe& probe);
+  void probed(size_t index, const PortProbe& probe) override;
   // The board's status exchange has ended: `answer`, or nothing with the reason in `error`.
   void statusEnded(size_t index, const std::optional<StatusAnswer>& answer,
-                   const std::string& error);
+                   const std::string& error) override;
   // The operation leaves the board on port `index` alone: `why`.
-  void skipped(size_t index, const std::string& why);
+  void skipped(size_t index, const std::string& why) override;
   // The board is about to hear its operation: its row says `words().working`.
   void working(size_t index);
   // The board's operation moved on: `sent` of its count.
   void progressed(size_t index, int32_t sent);
-
-  // The species download of the board on port `index` has ended: a download that failed without
-  // a message fails for the cause its port gave, or as "the download failed".
-  void downloadEnded(size_t index, const ShortcutsResult& result);
-  // The board is about to hear its firmware update: its row says so, and its exchange goes to its
-  // trace of `traces`. Nothing, and the board fails for it, when its trace cannot be made.
-  LinkLog* updateStarts(size_t index, const StatusAnswer& status, BoardTraces& traces);
-  // The firmware update of the board has ended: its trace closes (a trace that could not be written
-  // fails the run after the outcome), and an update that failed without a message fails for the
-  // cause its port gave, or as "the update failed".
-  void updateEnded(size_t index, const FirmwareResult& result, BoardTraces& traces);
 
   // The reporter of the board on port `index`: its messages become its outcome, its progress the
   // record's count received.
@@ -169,6 +171,13 @@ class BoardLedger {
   void keepAfterStop(size_t index, std::string kept);
   // A failure of the board that its outcome does not tell; the run does not succeed.
   void failAfterOutcome(size_t index, std::string line);
+  // The operation's one question for every board, put to the face (BoardLedgerView::confirmed).
+  bool confirm(const std::string& question, const std::string& caption);
+  // The board was sent a command that restarts it, and is waited for (BoardLedgerView).
+  void restarting(size_t index);
+  // The wait has ended: what the board answered, and its row's last state.
+  void answeredAgain(size_t index, const std::optional<StatusAnswer>& after,
+                     const std::string& state);
 
   // The record of port `index` as it stands.
   BoardRecord record(size_t index) const;

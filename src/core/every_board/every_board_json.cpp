@@ -41,6 +41,24 @@ EveryBoardCounts CountsOf(const EveryBoardResult& result) {
           result.skipped, result.unprobed, result.summary};
 }
 
+std::vector<BoardEntry> EveryBoardEntries(const std::vector<PortIdentity>& ports,
+                                          const EveryBoardResult& result,
+                                          const EveryBoardOperation& operation) {
+  std::vector<BoardEntry> entries;
+  for (size_t i = 0; i < ports.size() && i < result.ports.size(); ++i) {
+    const BoardEnd& end = result.ports[i];
+    BoardEntry entry;
+    entry.identity = ports[i];
+    entry.status = end.record.status;
+    entry.outcome = OutcomeOf(end);
+    entry.message = MessageOf(end, operation.words());
+    if (end.worked)
+      entry.members = [&operation, i](JsonWriter& json) { operation.writeBoardMembers(i, json); };
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 std::string EveryBoardDocument(const char* command, const std::vector<BoardEntry>& boards,
                                const EveryBoardCounts& counts,
                                const std::function<void(JsonWriter&)>& runMembers,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/every_board/board_ledger.h"
+#include "core/every_board/every_board_operation.h"
 #include "core/link/port_identity.h"
 #include "core/receipt/batch_report.h"
 #include "core/receipt/board_json.h"
@@ -43,6 +44,13 @@ std::string MessageOf(const BoardEnd& end, const EveryBoardWords& words);
 
 // The counts of the run's result.
 EveryBoardCounts CountsOf(const EveryBoardResult& result);
+
+// Each listed port's object once `operation` has run and its ledger finished with `result`: the
+// port's identity (`ports`, in the order of the run's list), its board's status, the outcome the
+// run gave it, and the operation's own members for a board it was run on.
+std::vector<BoardEntry> EveryBoardEntries(const std::vector<PortIdentity>& ports,
+                                          const EveryBoardResult& result,
+                                          const EveryBoardOperation& operation);
 
 // The document of a run on every board at once: "command", the command's own members for the
 // whole run (`runMembers`: the folder, the table or the image), "boards" (one object per listed

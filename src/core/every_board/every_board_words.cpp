@@ -1,49 +1,8 @@
 #include "core/every_board/every_board_words.h"
 
-#include "core/firmware/firmware_update.h"
 #include "core/report/reporter.h"
-#include "core/retrieval/upload.h"
-#include "core/species/species_download.h"
 
 namespace doraviz {
-
-const EveryBoardWords& RetrieveAllWords() {
-  static const EveryBoardWords words{.failureCaption = kUploadAbortedCaption,
-                                     .unended = "the upload did not end",
-                                     .notStarted = "stopped before the upload",
-                                     .working = "uploading",
-                                     .unit = "records",
-                                     .summary = "boards uploaded completely",
-                                     .kept = "each board's file holds the records it received",
-                                     .countFromStatus = true};
-  return words;
-}
-
-const EveryBoardWords& ShortcutsAllWords() {
-  static const EveryBoardWords words{.failureCaption = kSpeciesDownloadCaption,
-                                     .unended = "the download did not end",
-                                     .notStarted = "stopped before the download",
-                                     .working = "sending",
-                                     .unit = "entries",
-                                     .summary = "boards took the species table",
-                                     .kept = "a board not done may hold part of the species table"};
-  return words;
-}
-
-const EveryBoardWords& FirmwareAllWords() {
-  static const EveryBoardWords words{
-      .failureCaption = kFirmwareCaption,
-      .unended = "the update did not end",
-      .notStarted = "stopped before the update",
-      .working = "sending",
-      .beforeWork = "found",
-      .unit = "image bytes",
-      .summary = "boards took the image and were sent the burn command",
-      .kept = std::string("no board was sent the burn command after it; a board not updated ") +
-              kNotBurnedText,
-      .stoppedWhenAllSent = "stopped after the image, before the burn command"};
-  return words;
-}
 
 const EveryBoardWords& FindAllWords() {
   static const EveryBoardWords words{.failureCaption = kProgramName,

@@ -34,11 +34,9 @@ struct EveryBoardWords {
   bool endsWithStatus = false;
 };
 
-// The words of each operation: the records upload, the species download, the firmware update.
-const EveryBoardWords& RetrieveAllWords();
-const EveryBoardWords& ShortcutsAllWords();
-const EveryBoardWords& FirmwareAllWords();
-// The probe and the status query alone, as the All Boards dialog's Find runs them.
+// The words of each operation are beside it (RetrieveAllWords, ShortcutsAllWords,
+// FirmwareAllWords); these are of the probe and the status query alone, as the All Boards dialog's
+// Find runs them.
 const EveryBoardWords& FindAllWords();
 
 // How the work on one listed port ended, as the operation's results tell it (PortEnds).

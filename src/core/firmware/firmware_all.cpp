@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/firmware/firmware_json.h"
 #include "core/firmware/firmware_update.h"
 #include "core/link/run_at_once.h"
 
@@ -169,6 +170,106 @@ bool EveryBoardTookNewFirmware(const std::vector<PortFirmware>& boards) {
       return false;
   }
   return any;
+}
+
+std::string FirmwareCheckRowState(const FirmwareCheck& check) {
+  switch (check.outcome) {
+    case FirmwareCheckOutcome::kNewVersion:
+      return "runs " + FirmwareVersionText(*check.versionAfter);
+    case FirmwareCheckOutcome::kSameVersion:
+      return "failed: still runs " + FirmwareVersionText(*check.versionAfter);
+    case FirmwareCheckOutcome::kUnknownBefore:
+      return "runs " + FirmwareVersionText(*check.versionAfter) + ", before unknown";
+    case FirmwareCheckOutcome::kStopped:
+      return "stopped";
+    case FirmwareCheckOutcome::kNoAnswer:
+      break;
+  }
+  return "failed: did not come back";
+}
+
+const EveryBoardWords& FirmwareAllWords() {
+  static const EveryBoardWords words{
+      .failureCaption = kFirmwareCaption,
+      .unended = "the update did not end",
+      .notStarted = "stopped before the update",
+      .working = "sending",
+      .beforeWork = "found",
+      .unit = "image bytes",
+      .summary = "boards took the image and were sent the burn command",
+      .kept = std::string("no board was sent the burn command after it; a board not updated ") +
+              kNotBurnedText,
+      .stoppedWhenAllSent = "stopped after the image, before the burn command"};
+  return words;
+}
+
+FirmwareAll::FirmwareAll(FirmwareImage image, std::string imageName, std::string traceFolder,
+                         const std::tm& started, std::optional<FirmwareCheckTiming> check)
+    : image_(std::move(image)),
+      imageName_(std::move(imageName)),
+      check_(check),
+      traceFolder_(std::move(traceFolder)),
+      started_(started) {}
+
+std::vector<PortEnd> FirmwareAll::run(Environment& env, const std::vector<PortIdentity>& ports,
+                                      BoardLedger& ledger) {
+  ledger_ = &ledger;
+  traces_.emplace(traceFolder_, ports, started_);
+  boards_ = UpdateFirmwareAtOnce(env, PortNames(ports), image_, *this, check_);
+  return PortEnds(boards_);
+}
+
+bool FirmwareAll::updateConfirmed(const std::string& question) {
+  return ledger().confirm(question, kFirmwareCaption);
+}
+
+LinkLog* FirmwareAll::traceLog(size_t index, const StatusAnswer& status) {
+  ledger().working(index);
+  std::string failure;
+  LinkLog* log = traces_->open(index, status, &failure);
+  if (!log) ledger().failSilently(index, failure);
+  return log;
+}
+
+void FirmwareAll::checkStarted(size_t index) {
+  ledger().restarting(index);
+}
+
+void FirmwareAll::updateEnded(size_t index, const FirmwareResult& result) {
+  // A trace that could not be written fails the run after the board's outcome.
+  if (std::optional<std::string> failed = traces_->close(index))
+    ledger().failAfterOutcome(index, std::move(*failed));
+  // An update that failed without a message fails for the cause its port gave.
+  if (result.code != 0)
+    ledger().failSilently(index, result.portError.empty() ? "the update failed" : result.portError);
+  if (result.check)
+    ledger().answeredAgain(index, result.check->statusAfter, FirmwareCheckRowState(*result.check));
+}
+
+std::optional<RunAfterword> FirmwareAll::afterword() const {
+  if (!check_ || !AnyBoardChecked(boards_)) return std::nullopt;
+  RunAfterword afterword;
+  afterword.caption = kFirmwareCheckCaption;
+  for (size_t i = 0; i < boards_.size(); ++i) {
+    const std::optional<FirmwareResult>& result = boards_[i].result;
+    if (result && result->check)
+      afterword.boards.emplace_back(i, FirmwareCheckText(*result->check, *check_));
+  }
+  afterword.summary = FirmwareCheckSummary(boards_);
+  afterword.succeeded = EveryBoardTookNewFirmware(boards_);
+  return afterword;
+}
+
+void FirmwareAll::writeRunMembers(JsonWriter& json) const {
+  // The image sent is the run's: every board is sent the same bytes.
+  WriteFirmwareImageMembers(json, imageName_, &image_);
+}
+
+void FirmwareAll::writeBoardMembers(size_t index, JsonWriter& json) const {
+  // Each board's version check, when one was made.
+  if (index >= boards_.size()) return;
+  const std::optional<FirmwareResult>& result = boards_[index].result;
+  WriteFirmwareCheckMembers(json, result && result->check ? &*result->check : nullptr);
 }
 
 }  // namespace doraviz

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/every_board/each_board_at_once.h"
+#include "core/every_board/every_board_operation.h"
+#include "core/firmware/board_traces.h"
 #include "core/firmware/firmware_check.h"
 #include "core/firmware/firmware_update.h"
 #include "core/link/environment.h"
 #include "core/link/link_trace.h"
+#include "core/link/port_identity.h"
 #include "core/report/reporter.h"
 
 namespace doraviz {
@@ -91,5 +94,50 @@ bool AnyBoardChecked(const std::vector<PortFirmware>& boards);
 
 // True when every board found came back with a new version (and at least one was found).
 bool EveryBoardTookNewFirmware(const std::vector<PortFirmware>& boards);
+
+// The row's last state of a board once the check has ended: "runs 2.00", "failed: still runs 1.04",
+// "failed: did not come back".
+std::string FirmwareCheckRowState(const FirmwareCheck& check);
+
+// The words of firmware-all and All Boards' Update Firmware.
+const EveryBoardWords& FirmwareAllWords();
+
+// The image, read and checked once, to every board at once (UpdateFirmwareAtOnce): one question
+// for all of them, asked of the face through the ledger once every status is in; each board's
+// exchange traced into a file of its own in `traceFolder` on request; with `check`, each board's
+// version read back after its restart. Each board's row counts the image bytes sent.
+class FirmwareAll final : public EveryBoardOperation, private LedgerObserver<FirmwareObserver> {
+ public:
+  // `imageName`: the image as the run's document names it (its path, or its name); `traceFolder`
+  // empty: no trace; `started` stamps each board's trace (BoardTraces).
+  FirmwareAll(FirmwareImage image, std::string imageName, std::string traceFolder,
+              const std::tm& started, std::optional<FirmwareCheckTiming> check);
+
+  const char* command() const override { return "firmware-all"; }
+  const EveryBoardWords& words() const override { return FirmwareAllWords(); }
+  int32_t rowTotal() const override { return static_cast<int32_t>(image_.bytes.size()); }
+  bool progressPacesTheBoards() const override { return true; }
+  std::vector<PortEnd> run(Environment& env, const std::vector<PortIdentity>& ports,
+                           BoardLedger& ledger) override;
+  // Each checked board's word and the check's summary; the run succeeds only when every board
+  // found came back with a new version. Nothing when no board was checked.
+  std::optional<RunAfterword> afterword() const override;
+  void writeRunMembers(JsonWriter& json) const override;
+  void writeBoardMembers(size_t index, JsonWriter& json) const override;
+
+ private:
+  bool updateConfirmed(const std::string& question) override;
+  LinkLog* traceLog(size_t index, const StatusAnswer& status) override;
+  void checkStarted(size_t index) override;
+  void updateEnded(size_t index, const FirmwareResult& result) override;
+
+  const FirmwareImage image_;
+  const std::string imageName_;
+  const std::optional<FirmwareCheckTiming> check_;
+  const std::string traceFolder_;
+  const std::tm started_;
+  std::optional<BoardTraces> traces_;  // the run's, once it has begun
+  std::vector<PortFirmware> boards_;   // once run() has returned
+};
 
 }  // namespace doraviz

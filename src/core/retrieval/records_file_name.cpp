@@ -88,24 +88,42 @@ std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
   return labels;
 }
 
-std::string UnusedRecordsPath(const std::string& path) {
+namespace {
+
+// Whatever stands at a name takes it, a link to nothing too (a file would be made where the link
+// points), and so does a name that cannot be looked at.
+bool NameTaken(const std::string& candidate) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(PathFromUtf8(candidate), error);
+  return std::filesystem::exists(status) ||
+         (error && error != std::errc::no_such_file_or_directory);
+}
+
+// `path`, or the first of "NAME-2.EXT", "NAME-3.EXT", ... that `taken` leaves free.
+template <typename Taken>
+std::string FirstFreeName(const std::string& path, const Taken& taken) {
   const size_t slash = path.find_last_of("/\\");
   const size_t dot = path.rfind('.');
   const size_t split = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)
                            ? dot
                            : path.size();
-  auto taken = [](const std::string& candidate) {
-    std::error_code error;
-    const std::filesystem::file_status status =
-        std::filesystem::symlink_status(PathFromUtf8(candidate), error);
-    // A name that cannot be looked at is taken as taken.
-    return std::filesystem::exists(status) ||
-           (error && error != std::errc::no_such_file_or_directory);
-  };
   std::string candidate = path;
-  for (int n = 2; taken(candidate) || taken(PartialFileName(candidate)); ++n)
+  for (int n = 2; taken(candidate); ++n)
     candidate = path.substr(0, split) + "-" + std::to_string(n) + path.substr(split);
   return candidate;
+}
+
+}  // namespace
+
+std::string UnusedRecordsPath(const std::string& path) {
+  return FirstFreeName(path, [](const std::string& candidate) {
+    return NameTaken(candidate) || NameTaken(PartialFileName(candidate));
+  });
+}
+
+std::string UnusedPath(const std::string& path) {
+  return FirstFreeName(path, NameTaken);
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {

@@ -35,6 +35,11 @@ std::vector<std::string> PortLabels(const std::vector<std::string>& ports);
 // board never replaces a file, and a board's records never meet another run's.
 std::string UnusedRecordsPath(const std::string& path);
 
+// `path`, or, where anything stands at that name already (a file, a folder, a link, to nothing
+// too), the first free one of "NAME-2.EXT", "NAME-3.EXT", ...: a run never replaces a file nor
+// makes one where a link points.
+std::string UnusedPath(const std::string& path);
+
 // The UTF-8 path of the file `name` in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name);
 

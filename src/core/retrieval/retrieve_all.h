@@ -1,13 +1,18 @@
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/every_board/each_board_at_once.h"
+#include "core/every_board/every_board_operation.h"
 #include "core/link/environment.h"
+#include "core/link/port_identity.h"
 #include "core/link/stop_request.h"
 #include "core/probe/probe_boards.h"
 #include "core/report/reporter.h"
+#include "core/retrieval/board_file_names.h"
 #include "core/status/status_query.h"
 
 namespace doraviz {
@@ -49,5 +54,36 @@ class RetrieveObserver : public BoardsObserver {
 // Returns when every worker has ended, with what became of each port in the order of `ports`.
 std::vector<PortRetrieval> RetrieveAtOnce(Environment& env, const std::vector<std::string>& ports,
                                           RetrieveObserver& observer);
+
+// The words of retrieve-all and All Boards' Retrieve All.
+const EveryBoardWords& RetrieveAllWords();
+
+// Every board's records uploaded at once (RetrieveAtOnce), each into a file of its own in `folder`,
+// named for its board and the run's start (BoardFileName) at a name where neither it nor its
+// partial file stands yet (UnusedRecordsPath): a run never replaces a file.
+class RetrieveAll final : public EveryBoardOperation, private LedgerObserver<RetrieveObserver> {
+ public:
+  // `started`: the one time stamp of every file of the run.
+  RetrieveAll(std::string folder, const std::tm& started);
+
+  const char* command() const override { return "retrieve-all"; }
+  const EveryBoardWords& words() const override { return RetrieveAllWords(); }
+  std::vector<PortEnd> run(Environment& env, const std::vector<PortIdentity>& ports,
+                           BoardLedger& ledger) override;
+  void writeRunMembers(JsonWriter& json) const override;
+  void writeBoardMembers(size_t index, JsonWriter& json) const override;
+
+  const std::string& folder() const { return folder_; }
+
+ private:
+  std::string recordsPath(size_t index, const StatusAnswer& answer) override;
+  void uploadEnded(size_t index, const UploadResult& result) override;
+
+  const std::string folder_;
+  const std::tm started_;
+  std::vector<BoardFileLabel> labels_;                // what names each port's file
+  std::vector<std::string> paths_;                    // each board's file, set by its worker alone
+  std::vector<std::optional<UploadResult>> uploads_;  // each board's upload, likewise
+};
 
 }  // namespace doraviz

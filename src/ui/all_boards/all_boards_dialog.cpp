@@ -8,11 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/firmware/firmware_update.h"
 #include "core/link/port_list_changes.h"
 #include "core/link/serial_link.h"
 #include "core/retrieval/records_file_name.h"
-#include "core/species/species_download.h"
 #include "doraviz_version.h"
 #include "ui/common/controls.h"
 #include "ui/common/dialog_keys.h"
@@ -23,8 +21,6 @@
 #include "ui/manage/shortcut_list.h"
 
 namespace doraviz::ui {
-
-using Action = AllBoardsRequest::Action;
 
 AllBoardsDialog::AllBoardsDialog(Environment& env, WindowServices services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -55,11 +51,11 @@ void AllBoardsDialog::createControls() {
   summary_->setWordWrap(true);
   summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-  findButton_ = Button(QStringLiteral("Find"), res::kFindAllButton, this);
-  retrieveButton_ = Button(QStringLiteral("Retrieve All..."), res::kRetrieveAllButton, this);
-  shortcutsButton_ =
-      Button(QStringLiteral("Download Shortcuts..."), res::kShortcutsAllButton, this);
-  firmwareButton_ = Button(QStringLiteral("Update Firmware..."), res::kFirmwareAllButton, this);
+  for (const AllBoardsOperation& operation : AllBoardsOperations()) {
+    QPushButton* button = Button(QString::fromUtf8(operation.caption), operation.controlId, this);
+    connect(button, &QPushButton::clicked, this, [this, &operation] { runOperation(operation); });
+    operationButtons_.push_back(button);
+  }
   stopButton_ = Button(QStringLiteral("Stop"), res::kStopButton, this);
   stopButton_->setEnabled(false);
   saveReportButton_ = Button(QStringLiteral("Save Report..."), res::kSaveReportButton, this);
@@ -85,15 +81,11 @@ void AllBoardsDialog::createControls() {
   resize(minimumSize());
   placeControls();
 
-  const QList<QWidget*> tabOrder = {
-      table_,      findButton_,       retrieveButton_, shortcutsButton_,  firmwareButton_,
-      traceCheck_, checkAfterUpdate_, stopButton_,     saveReportButton_, shortcutList_};
+  QList<QWidget*> tabOrder = {table_};
+  for (QPushButton* button : operationButtons_) tabOrder.push_back(button);
+  tabOrder += {traceCheck_, checkAfterUpdate_, stopButton_, saveReportButton_, shortcutList_};
   for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-  connect(findButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnFind);
-  connect(retrieveButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnRetrieveAll);
-  connect(shortcutsButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnDownloadShortcuts);
-  connect(firmwareButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnUpdateFirmware);
   connect(stopButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnStop);
   connect(saveReportButton_, &QPushButton::clicked, this, &AllBoardsDialog::OnSaveReport);
 }
@@ -110,10 +102,9 @@ void AllBoardsDialog::placeControls() {
   };
   table_->setGeometry(du.rect(7, 7, 346, 140).adjusted(0, 0, wider, taller));
   summary_->setGeometry(below(7, 151, 346, 20, true));
-  findButton_->setGeometry(below(7, 176, 50, 14));
-  retrieveButton_->setGeometry(below(61, 176, 72, 14));
-  shortcutsButton_->setGeometry(below(137, 176, 88, 14));
-  firmwareButton_->setGeometry(below(229, 176, 72, 14));
+  const std::span<const AllBoardsOperation> operations = AllBoardsOperations();
+  for (size_t i = 0; i < operations.size(); ++i)
+    operationButtons_[i]->setGeometry(below(operations[i].left, 176, operations[i].width, 14));
   stopButton_->setGeometry(below(305, 176, 48, 14));
   saveReportButton_->setGeometry(below(7, 191, 72, 14));
   traceCheck_->setGeometry(below(229, 193, 124, 10));
@@ -134,76 +125,17 @@ void AllBoardsDialog::showEvent(QShowEvent* event) {
     initialised_ = true;
     portChanges_ = std::make_unique<PortChanges>(env_.serial);
     connect(portChanges_.get(), &PortChanges::changed, this, &AllBoardsDialog::followPorts);
-    OnFind();
+    runOperation(AllBoardsOperations().front());
   }
 }
 
-void AllBoardsDialog::OnFind() {
-  start({});
-}
-
-void AllBoardsDialog::OnRetrieveAll() {
-  const QString folder =
-      services_.fileDialogs.askFolder(this, QStringLiteral("Folder for the records files"));
-  if (folder.isEmpty()) return;
-  AllBoardsRequest request;
-  request.action = Action::Retrieve;
-  request.folder = folder.toStdString();
-  start(std::move(request));
-}
-
-void AllBoardsDialog::OnDownloadShortcuts() {
-  FileDialogRequest dialog;
-  dialog.filter = QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||");
-  dialog.defaultSuffix = QStringLiteral("bcf");
-  const QString path = services_.fileDialogs.askOpenFileName(this, dialog);
-  if (path.isEmpty()) return;
-
-  // The file is read and judged once, with the words of Manage Board, before any port is touched.
-  WindowReporter reporter(this, services_.messageBoxes);
-  ShortcutTable table;
-  int32_t count = 0;
-  bool linesLeftUnread = false;
-  if (ReadShortcutFile(path.toStdString(), table, count, reporter, &linesLeftUnread) != 0) return;
-  std::vector<ShortcutEntry> entries(table.begin(), table.begin() + count);
-  ShowShortcuts(*shortcutList_, kPositionLabels, entries);
-  if (linesLeftUnread) reporter.showMessage(MessageKind::Note, kShortcutLinesNotReadText, "");
-  if (std::optional<std::string> refusal = SpeciesTableRefusal(entries)) {
-    reporter.showMessage(MessageKind::Failure, *refusal, kSpeciesDownloadCaption);
-    return;
-  }
-  AllBoardsRequest request;
-  request.action = Action::Shortcuts;
-  request.entries = std::move(entries);
-  start(std::move(request));
-}
-
-void AllBoardsDialog::OnUpdateFirmware() {
-  FileDialogRequest dialog;
-  dialog.filter = QStringLiteral("EEPROM files|*.eeprom||");
-  dialog.defaultSuffix = QStringLiteral("eeprom");
-  dialog.initialName = QStringLiteral("*.eeprom");
-  const QString path = services_.fileDialogs.askOpenFileName(this, dialog);
-  if (path.isEmpty()) return;
-
-  // The image is read and checked once, and a bad checksum asked about once, before any board is
-  // touched; every board is sent the bytes that were checked. Once every board's status is in,
-  // the run names the boards and the image in one question before any board is updated.
-  WindowReporter reporter(this, services_.messageBoxes);
-  std::optional<FirmwareImage> image = ReadFirmwareImage(reporter, path.toStdString());
-  if (!image) return;
-
-  AllBoardsRequest request;
-  request.action = Action::Firmware;
-  request.image = std::move(*image);
-  if (checkAfterUpdate_->isChecked()) request.check = checkTiming_;
-  if (traceCheck_->isChecked()) {
-    const QString folder =
-        services_.fileDialogs.askFolder(this, QStringLiteral("Folder for the trace files"));
-    if (folder.isEmpty()) return;
-    request.traceFolder = folder.toStdString();
-  }
-  start(std::move(request));
+void AllBoardsDialog::runOperation(const AllBoardsOperation& operation) {
+  if (working()) return;
+  OperationChoice choice{
+      *this, services_, *shortcutList_, traceCheck_->isChecked(),
+      checkAfterUpdate_->isChecked() ? std::optional(checkTiming_) : std::nullopt};
+  if (std::unique_ptr<EveryBoardOperation> chosen = operation.gather(choice))
+    start(std::move(chosen), std::move(choice.reportPlace));
 }
 
 void AllBoardsDialog::OnStop() {
@@ -216,7 +148,8 @@ void AllBoardsDialog::OnStop() {
   for (const std::unique_ptr<EveryBoardRun>& arrival : arrivals_) arrival->stop();
 }
 
-void AllBoardsDialog::start(AllBoardsRequest request) {
+void AllBoardsDialog::start(std::unique_ptr<EveryBoardOperation> operation,
+                            ReportPlace reportPlace) {
   // One operation at a time, and none while a port that came is probed (its rows stay); the
   // buttons are off meanwhile anyway.
   if (working()) return;
@@ -232,7 +165,8 @@ void AllBoardsDialog::start(AllBoardsRequest request) {
   table_->setPorts(boards);
   summary_->clear();
   stamp_ = StartReportStamp(DORAVIZ_VERSION);
-  run_ = std::make_unique<EveryBoardRun>(env_, boards, std::move(request), *table_, questions_);
+  reportPlace_ = std::move(reportPlace);
+  run_ = std::make_unique<EveryBoardRun>(env_, boards, std::move(operation), *table_, questions_);
   launch(run_.get());
   updateWorking();
 }
@@ -253,11 +187,11 @@ void AllBoardsDialog::runEnded(EveryBoardRun* run) {
     stamp_.ended = std::time(nullptr);
     lastReport_ = run_->report(stamp_);
     // A Retrieve All leaves its report beside the records files, named as they are for the run.
-    if (run_->request().action == Action::Retrieve) {
+    if (!reportPlace_.folder.empty()) {
       char stamp[32];
-      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &run_->started());
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &reportPlace_.started);
       const std::string path =
-          UnusedPath(InFolder(run_->request().folder, std::string("report_") + stamp + ".json"));
+          UnusedPath(InFolder(reportPlace_.folder, std::string("report_") + stamp + ".json"));
       std::string why;
       if (!WriteReportFile(path, lastReport_, &why))
         summary +=
@@ -276,31 +210,13 @@ void AllBoardsDialog::runEnded(EveryBoardRun* run) {
   updateWorking();
 }
 
-void AllBoardsDialog::OnSaveReport() {
-  if (run_ || lastReport_.empty()) return;
-  FileDialogRequest dialog;
-  dialog.caption = QStringLiteral("Save Report");
-  dialog.filter = QStringLiteral("JSON Files (*.json)|*.json||");
-  dialog.defaultSuffix = QStringLiteral("json");
-  const QString path = services_.fileDialogs.askSaveFileName(this, dialog);
-  if (path.isEmpty()) return;
-  std::string why;
-  if (!WriteReportFile(path.toStdString(), lastReport_, &why)) {
-    WindowReporter reporter(this, services_.messageBoxes);
-    reporter.showMessage(MessageKind::Failure, "The report could not be written: " + why,
-                         "Save Report");
-  }
-}
-
 void AllBoardsDialog::updateWorking() {
   const bool busy = working();
   if (busy == shownWorking_) return;
   shownWorking_ = busy;
-  for (QWidget* control :
-       {static_cast<QWidget*>(findButton_), static_cast<QWidget*>(retrieveButton_),
-        static_cast<QWidget*>(shortcutsButton_), static_cast<QWidget*>(firmwareButton_),
-        static_cast<QWidget*>(traceCheck_), static_cast<QWidget*>(checkAfterUpdate_)})
-    control->setEnabled(!busy);
+  for (QPushButton* button : operationButtons_) button->setEnabled(!busy);
+  traceCheck_->setEnabled(!busy);
+  checkAfterUpdate_->setEnabled(!busy);
   stopButton_->setEnabled(busy);
   saveReportButton_->setEnabled(!busy && !lastReport_.empty());
   emit workingChanged(busy);
@@ -321,8 +237,8 @@ void AllBoardsDialog::followPorts() {
   for (size_t gone : changes.gone) table_->setUnplugged(rows[gone]);
   if (changes.arrived.empty()) return;
   const int first = table_->addPorts(changes.arrived);
-  arrivals_.push_back(std::make_unique<EveryBoardRun>(env_, changes.arrived, AllBoardsRequest{},
-                                                      *table_, questions_, first));
+  arrivals_.push_back(std::make_unique<EveryBoardRun>(
+      env_, changes.arrived, std::make_unique<FindAll>(), *table_, questions_, first));
   launch(arrivals_.back().get());
   updateWorking();
 }

@@ -6,11 +6,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/every_board/every_board_operation.h"
 #include "core/firmware/firmware_check.h"
 #include "core/link/environment.h"
+#include "ui/all_boards/all_boards_operations.h"
 #include "ui/all_boards/boards_table.h"
 #include "ui/all_boards/every_board_run.h"
 #include "ui/common/port_changes.h"
@@ -48,10 +52,6 @@ class AllBoardsDialog final : public QDialog {
   void workingChanged(bool working);
 
  public slots:
-  void OnFind();
-  void OnRetrieveAll();
-  void OnDownloadShortcuts();
-  void OnUpdateFirmware();
   void OnStop();
   void OnSaveReport();
 
@@ -66,10 +66,12 @@ class AllBoardsDialog final : public QDialog {
 
  private:
   void createControls();
+  // The operation's button was pressed: what it gathers, run on every board.
+  void runOperation(const AllBoardsOperation& operation);
   void placeControls();
-  // The one place an operation starts: lists the ports, gives each a row and runs `request` on
+  // The one place an operation starts: lists the ports, gives each a row and runs `operation` on
   // every one of them on a worker.
-  void start(AllBoardsRequest request);
+  void start(std::unique_ptr<EveryBoardOperation> operation, ReportPlace reportPlace = {});
   // Runs `run` on a worker; runEnded(run) follows once it has ended.
   void launch(EveryBoardRun* run);
   void runEnded(EveryBoardRun* run);
@@ -87,10 +89,7 @@ class AllBoardsDialog final : public QDialog {
 
   BoardsTable* table_ = nullptr;
   QLabel* summary_ = nullptr;
-  QPushButton* findButton_ = nullptr;
-  QPushButton* retrieveButton_ = nullptr;
-  QPushButton* shortcutsButton_ = nullptr;
-  QPushButton* firmwareButton_ = nullptr;
+  std::vector<QPushButton*> operationButtons_;  // one per AllBoardsOperations(), in their order
   QPushButton* stopButton_ = nullptr;
   QPushButton* saveReportButton_ = nullptr;
   QCheckBox* traceCheck_ = nullptr;
@@ -101,6 +100,7 @@ class AllBoardsDialog final : public QDialog {
   QLabel* waitingNote_ = nullptr;
 
   ReportStamp stamp_;                   // of the run under way, or the last one
+  ReportPlace reportPlace_;             // of the run under way
   std::string lastReport_;              // the last run's report, for "Save Report..."
   std::unique_ptr<EveryBoardRun> run_;  // the operation under way, owned until its worker ended
   // The probes of ports that came while the dialog was open, each owned until its worker ended.
