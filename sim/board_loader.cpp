@@ -1,7 +1,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "core/link/board_commands.h"
+#include "core/protocol/board_commands.h"
 #include "sim/board_model.h"
 
 namespace doraviz::sim {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/link/board_commands.h"
+#include "core/protocol/board_commands.h"
 
 namespace doraviz::sim {
 

@@ -1,4 +1,4 @@
-#include "core/link/board_commands.h"
+#include "core/protocol/board_commands.h"
 #include "sim/board_model.h"
 
 namespace doraviz::sim {

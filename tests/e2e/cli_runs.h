@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/link/board_commands.h"
+#include "core/protocol/board_commands.h"
 #include "support/process.h"
 #include "support/upload_files.h"
 

@@ -20,9 +20,9 @@
 
 #include "board_files.h"
 #include "core/firmware/firmware_update.h"
-#include "core/link/board_commands.h"
-#include "core/link/link_trace.h"
 #include "core/platform/output_file.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/link_trace.h"
 #include "sim/board_config.h"
 #include "support/firmware_image.h"
 #include "support/process.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli_runs.h"
-#include "core/link/board_commands.h"
 #include "core/platform/posix_port.h"
+#include "core/protocol/board_commands.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/upload_files.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "core/link/board_commands.h"
 #include "core/link/clock.h"
 #include "core/platform/system_serial.h"
+#include "core/protocol/board_commands.h"
 #include "support/firmware_image.h"
 #include "support/process.h"
 #include "support/scratch_folder.h"

@@ -4,10 +4,10 @@
 #include <array>
 #include <functional>
 
-#include "core/link/board_commands.h"
-#include "core/link/board_exchange.h"
-#include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/board_exchange.h"
+#include "core/protocol/link_trace.h"
 #include "failing_write_port.h"
 #include "support/sim_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/firmware/firmware_check.h"
-#include "core/link/board_commands.h"
+#include "core/protocol/board_commands.h"
 #include "support/sim_fixture.h"
 
 namespace doraviz {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/firmware/firmware_update.h"
-#include "core/link/board_commands.h"
+#include "core/protocol/board_commands.h"
 #include "failing_write_port.h"
 #include "special_paths.h"
 #include "support/firmware_image.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
+#include "core/protocol/link_trace.h"
 #include "support/sim_fixture.h"
 
 namespace doraviz {

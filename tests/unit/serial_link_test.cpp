@@ -1,8 +1,8 @@
 // Opening a board's port, the device-path rule and the wait for a handshake.
 #include <gtest/gtest.h>
 
-#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
+#include "core/protocol/board_exchange.h"
 #include "support/sim_fixture.h"
 
 namespace doraviz {

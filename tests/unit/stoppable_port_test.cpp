@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "core/firmware/firmware_update.h"
-#include "core/link/board_commands.h"
-#include "core/link/board_exchange.h"
-#include "core/link/link_trace.h"
 #include "core/link/serial_link.h"
 #include "core/platform/output_file.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/board_exchange.h"
+#include "core/protocol/link_trace.h"
 #include "core/retrieval/upload.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"

@@ -13,8 +13,8 @@
 #include "core/firmware/firmware_check.h"
 #include "core/firmware/firmware_json.h"
 #include "core/firmware/firmware_update.h"
-#include "core/link/trace_file.h"
 #include "core/platform/file_paths.h"
+#include "core/protocol/trace_file.h"
 #include "core/status/status_query.h"
 
 namespace doraviz::cli {

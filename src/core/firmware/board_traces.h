@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/link/link_trace.h"
 #include "core/link/port_identity.h"
-#include "core/link/trace_file.h"
+#include "core/protocol/link_trace.h"
+#include "core/protocol/trace_file.h"
 #include "core/retrieval/board_file_names.h"
 #include "core/status/status_query.h"
 

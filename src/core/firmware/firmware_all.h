@@ -11,8 +11,8 @@
 #include "core/firmware/firmware_check.h"
 #include "core/firmware/firmware_update.h"
 #include "core/link/environment.h"
-#include "core/link/link_trace.h"
 #include "core/link/port_identity.h"
+#include "core/protocol/link_trace.h"
 #include "core/report/reporter.h"
 
 namespace doraviz {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <span>
 
-#include "core/link/board_commands.h"
-#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
 #include "core/platform/file_paths.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/board_exchange.h"
 
 namespace doraviz {
 

@@ -8,7 +8,7 @@
 
 #include "core/link/environment.h"
 #include "core/link/link_settings.h"
-#include "core/link/link_trace.h"
+#include "core/protocol/link_trace.h"
 #include "core/report/reporter.h"
 
 namespace doraviz {

@@ -1,9 +1,9 @@
 #include "core/retrieval/upload.h"
 
-#include "core/link/board_commands.h"
 #include "core/link/serial_link.h"
 #include "core/platform/file_paths.h"
 #include "core/platform/output_file.h"
+#include "core/protocol/board_commands.h"
 
 namespace doraviz {
 

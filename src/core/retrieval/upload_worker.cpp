@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/link/board_commands.h"
-#include "core/link/board_exchange.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/board_exchange.h"
 #include "core/retrieval/csv_file.h"
 #include "core/retrieval/record_text.h"
 #include "core/retrieval/upload.h"

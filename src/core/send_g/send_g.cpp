@@ -1,7 +1,7 @@
 #include "core/send_g/send_g.h"
 
-#include "core/link/board_commands.h"
-#include "core/link/board_exchange.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/board_exchange.h"
 
 namespace doraviz {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "core/link/board_commands.h"
-#include "core/link/board_exchange.h"
 #include "core/link/serial_link.h"
+#include "core/protocol/board_commands.h"
+#include "core/protocol/board_exchange.h"
 #include "core/text/byte_text.h"
 #include "core/text/shown_text.h"
 

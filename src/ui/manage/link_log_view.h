@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "core/link/link_trace.h"
+#include "core/protocol/link_trace.h"
 
 namespace doraviz::ui {
 

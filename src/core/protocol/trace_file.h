@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/link/link_trace.h"
+#include "core/protocol/link_trace.h"
 
 namespace doraviz {
 

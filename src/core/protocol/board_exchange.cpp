@@ -1,9 +1,9 @@
-#include "core/link/board_exchange.h"
+#include "core/protocol/board_exchange.h"
 
 #include <algorithm>
 #include <array>
 
-#include "core/link/link_trace.h"
+#include "core/protocol/link_trace.h"
 
 namespace doraviz {
 

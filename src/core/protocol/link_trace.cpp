@@ -1,4 +1,4 @@
-#include "core/link/link_trace.h"
+#include "core/protocol/link_trace.h"
 
 #include <cstdio>
 #include <cstring>
