@@ -41,10 +41,8 @@ std::unique_ptr<EveryBoardOperation> GatherRetrieve(OperationChoice& choice) {
 }
 
 std::unique_ptr<EveryBoardOperation> GatherShortcuts(OperationChoice& choice) {
-  FileDialogRequest dialog;
-  dialog.filter = QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||");
-  dialog.defaultSuffix = QStringLiteral("bcf");
-  const QString path = choice.services.fileDialogs.askOpenFileName(&choice.dialog, dialog);
+  const QString path =
+      choice.services.fileDialogs.askOpenFileName(&choice.dialog, ShortcutFileRequest());
   if (path.isEmpty()) return nullptr;
 
   // The file is read and judged once, with the words of Manage Board, before any port is touched.
@@ -65,11 +63,8 @@ std::unique_ptr<EveryBoardOperation> GatherShortcuts(OperationChoice& choice) {
 }
 
 std::unique_ptr<EveryBoardOperation> GatherFirmware(OperationChoice& choice) {
-  FileDialogRequest dialog;
-  dialog.filter = QStringLiteral("EEPROM files|*.eeprom||");
-  dialog.defaultSuffix = QStringLiteral("eeprom");
-  dialog.initialName = QStringLiteral("*.eeprom");
-  const QString path = choice.services.fileDialogs.askOpenFileName(&choice.dialog, dialog);
+  const QString path =
+      choice.services.fileDialogs.askOpenFileName(&choice.dialog, FirmwareImageRequest());
   if (path.isEmpty()) return nullptr;
 
   // The image is read and checked once, and a bad checksum asked about once, before any board is

@@ -140,4 +140,19 @@ QString QtFileFilter(const QString& pairs) {
   return lines.join(QStringLiteral(";;"));
 }
 
+FileDialogRequest ShortcutFileRequest() {
+  FileDialogRequest request;
+  request.filter = QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||");
+  request.defaultSuffix = QStringLiteral("bcf");
+  return request;
+}
+
+FileDialogRequest FirmwareImageRequest() {
+  FileDialogRequest request;
+  request.filter = QStringLiteral("EEPROM files|*.eeprom||");
+  request.defaultSuffix = QStringLiteral("eeprom");
+  request.initialName = QStringLiteral("*.eeprom");
+  return request;
+}
+
 }  // namespace doraviz::ui

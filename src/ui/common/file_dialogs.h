@@ -17,6 +17,10 @@ struct FileDialogRequest {
   bool refuseReadOnly = false;  // saving: a read-only file is not accepted
 };
 
+// The open dialog of a species shortcut file, and of a firmware image, as every window asks it.
+FileDialogRequest ShortcutFileRequest();
+FileDialogRequest FirmwareImageRequest();
+
 // The open and save dialogs the windows show. The program hands the windows the desktop's; a test
 // hands them its own to answer them. Used on the user-interface thread only.
 class FileDialogs {

@@ -21,11 +21,7 @@ namespace doraviz::ui {
 void Manage::OnUpdateFirmware() {
   if (m_workers.busy()) return;  // one transfer at a time; the button is off meanwhile anyway
 
-  FileDialogRequest request;
-  request.filter = QStringLiteral("EEPROM files|*.eeprom||");
-  request.defaultSuffix = QStringLiteral("eeprom");
-  request.initialName = QStringLiteral("*.eeprom");
-  const QString path = services_.fileDialogs.askOpenFileName(this, request);
+  const QString path = services_.fileDialogs.askOpenFileName(this, FirmwareImageRequest());
   if (path.isEmpty()) return;
 
   // The image is read and checked once, before the port is opened; the worker sends the bytes

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "ui/common/dialog_units.h"
+#include "ui/common/file_dialogs.h"
 #include "ui/common/window_reporter.h"
 #include "ui/manage/manage_dialog.h"
 #include "ui/manage/shortcut_list.h"
@@ -10,10 +11,7 @@
 namespace doraviz::ui {
 
 void Manage::OnLoadShortcuts() {
-  FileDialogRequest request;
-  request.filter = QStringLiteral("Board Configuration Files (*.bcf)|*.bcf||");
-  request.defaultSuffix = QStringLiteral("bcf");
-  const QString path = services_.fileDialogs.askOpenFileName(this, request);
+  const QString path = services_.fileDialogs.askOpenFileName(this, ShortcutFileRequest());
   if (path.isEmpty()) return;  // cancelled: nothing changes
 
   // Kept whatever the read gives, so "Editor..." opens the file last chosen.
