@@ -9,7 +9,9 @@ namespace doraviz::sim {
 
 // A clock that moves only when someone waits on it: sleeps and port reads jump straight to the
 // moment they end, so every time-out runs exactly and at once. Safe to share between threads:
-// time only ever moves forward.
+// time only ever moves forward. Threads on one clock do not wait for one another: each one's
+// sleeps and reads move the time of all, so a thread may find that far more time passed between
+// two of its steps than it waited itself, as on a computer that stalls.
 class VirtualClock final : public Clock {
  public:
   explicit VirtualClock(std::chrono::nanoseconds start = std::chrono::hours(1)) : now_(start) {}

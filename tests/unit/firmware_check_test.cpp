@@ -126,6 +126,60 @@ TEST(FirmwareCheckTiming, CountsFromTheBurnCommand) {
   EXPECT_EQ(Heard(board), std::string(board::kStatus));
 }
 
+// The virtual clock of a computer that stalls once: the first sleep that reaches `at` ends at
+// `until` instead (the computer was suspended, or too busy to run the check, meanwhile).
+class StallingClock final : public Clock {
+ public:
+  StallingClock(sim::VirtualClock& clock, std::chrono::nanoseconds at,
+                std::chrono::nanoseconds until)
+      : clock_(clock), at_(at), until_(until) {}
+  std::chrono::nanoseconds now() const override { return clock_.now(); }
+  void sleep(std::chrono::nanoseconds duration) override {
+    clock_.sleep(duration);
+    if (!stalled_ && clock_.now() >= at_) {
+      stalled_ = true;
+      clock_.advanceTo(until_);
+    }
+  }
+
+ private:
+  sim::VirtualClock& clock_;
+  const std::chrono::nanoseconds at_, until_;
+  bool stalled_ = false;
+};
+
+// A stall past the limit during the first query, which the board still booting did not hear,
+// does not end the check with the board unasked: the query due next is made once the computer
+// runs again, and it is the last one.
+TEST(FirmwareCheckTiming, AsksOnceMoreAfterAStallPastTheLimit) {
+  struct Case {
+    const char* name;
+    BoardConfig::AfterBurn afterBurn;
+    FirmwareCheckOutcome outcome;
+    std::string_view heard;
+  };
+  for (const Case& c : {Case{"back", BoardConfig::AfterBurn::kNewFirmware,
+                             FirmwareCheckOutcome::kNewVersion, board::kStatus},
+                        Case{"never back", BoardConfig::AfterBurn::kNeverBack,
+                             FirmwareCheckOutcome::kNoAnswer, ""}}) {
+    SCOPED_TRACE(c.name);
+    SimWorld world;
+    BoardConfig config;
+    config.bootTime = 12s;
+    config.afterBurn = c.afterBurn;
+    sim::BoardModel& board = BurnedBoard(world, config);
+    const auto burnAt = world.clock.now();
+    // In the pause after the first "b#", sent at 10 s.
+    StallingClock clock(world.clock, burnAt + 10'200ms, burnAt + 40s);
+    Environment env{world.serial, clock, world.stop};
+    const FirmwareCheck check = CheckFirmwareAfterBurn(env, kPort, 104, burnAt, {});
+    EXPECT_EQ(check.outcome, c.outcome);
+    EXPECT_EQ(check.queries, 2);
+    EXPECT_GE(check.waited, 40s);
+    EXPECT_EQ(Heard(board), c.heard);
+  }
+}
+
 // The virtual clock, and a stop requested once a sleep on it reaches `at` (the operator's Stop
 // at that moment).
 class StoppingClock final : public Clock {

@@ -67,7 +67,11 @@ FirmwareCheck CheckFirmwareAfterBurn(Environment& env, const std::string& portNa
     }
     // A board still booting says nothing, or something that is not its status yet.
     check.lastError = answer ? RejectedReplyText(*answer) : error;
-    next = std::max(asked + timing.interval, env.clock.now());
+    // Whether another query is due follows from when this one began, not from the clock after
+    // it: a computer that stalls during a query (suspended, or too busy to run the wait) while
+    // the board still boots asks it once more before it says the board did not come back. A
+    // query whose moment has passed begins at once.
+    next = asked + timing.interval;
   }
   return end(FirmwareCheckOutcome::kNoAnswer);
 }

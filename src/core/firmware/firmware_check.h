@@ -19,7 +19,9 @@ inline constexpr const char* kFirmwareCheckCaption = "Firmware Check";
 
 // When the board is asked, counted from the moment the burn command went out: first after
 // `firstQuery` (the board takes about 10 seconds to burn and boot), then every `interval` from the
-// start of the query before, and no query begins after `limit`.
+// start of the query before (at once after a query that took longer), and no query is due after
+// `limit`. A query due within the limit is made even when the wait can only begin it later (the
+// computer stalled), so the board is always asked once after such a stall before it is given up.
 struct FirmwareCheckTiming {
   std::chrono::milliseconds firstQuery{10'000};
   std::chrono::milliseconds interval{1'000};
