@@ -23,8 +23,7 @@ done
 [ -f "$linux" ] || [ -f "$windows" ] || exit 1
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX=$root/build/wine-ui-prefix
-wine=$(command -v wine64 || true)
-[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+wine=$root/scripts/lib/wine-fixed-layout.sh  # as the Windows stages start their programs
 work=$(mktemp -d)
 pids=()
 cleanup() {

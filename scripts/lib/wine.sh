@@ -5,22 +5,27 @@
 # needs only Windows' own DLLs and carries its icon and version, and board-sim.
 
 # One fixed locale, so one ANSI code page (1252): shortcut files and paths convert through it.
-# Wine quiet, without the Mono and Gecko installers' prompts.
+# Wine quiet, without the Mono and Gecko installers' prompts. Every Windows program starts through
+# $wine, which lays the address space out without randomisation (scripts/lib/wine-fixed-layout.sh
+# tells why); a machine that refuses that is told so here, before any program ends at random.
 wine_environment() {  # prefix folder
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX=$1
-  wine=$(command -v wine64 || true)
-  [ -n "$wine" ] || wine=/usr/lib/wine/wine64
-  [ -x "$wine" ] || wine=$(command -v wine)
+  wine=$PWD/scripts/lib/wine-fixed-layout.sh
   export wine
+  if ! setarch "$(uname -m)" --addr-no-randomize true; then
+    echo "This machine refuses to run a program without address randomisation (setarch" \
+      "--addr-no-randomize), which Wine's programs need here: scripts/lib/wine-fixed-layout.sh" >&2
+    return 1
+  fi
 }
 
 wine_new_prefix() {  # log file: a prefix made afresh at $WINEPREFIX
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
   # Without 32-bit Wine this ends non-zero with a syswow64 complaint, but the prefix is made.
-  wineboot --init </dev/null >"$1" 2>&1 || true
+  "$wine" wineboot --init </dev/null >"$1" 2>&1 || true
   wineserver -w
 }
 

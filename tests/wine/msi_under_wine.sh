@@ -53,7 +53,8 @@ runs=0
 msiexec() {  # /i or /x, package: quiet, its log in $work/msiexec-N.log ($log)
   runs=$((runs + 1))
   log=$work/msiexec-$runs.log
-  "$wine" msiexec "$1" "$(winepath -w "$2")" /qn /l*v "$(winepath -w "$log")" </dev/null
+  "$wine" msiexec "$1" "$("$wine" winepath -w "$2")" /qn /l*v "$("$wine" winepath -w "$log")" \
+    </dev/null
 }
 
 check_installed() {  # product code, version
@@ -70,14 +71,14 @@ check_installed() {  # product code, version
   fi
   # The entry's icon is the product's icon, which the installer keeps for it.
   icon=$(reg_value "HKLM\\Software\\Classes\\Installer\\Products\\$(packed "$code")" ProductIcon)
-  if [ -z "$icon" ] || ! cmp -s "$(winepath -u "$icon")" src/res/app_icon.ico; then
+  if [ -z "$icon" ] || ! cmp -s "$("$wine" winepath -u "$icon")" src/res/app_icon.ico; then
     echo "Add/Remove Programs shows no Doraviz icon (ProductIcon '$icon')"
     exit 1
   fi
   # Wine's installer puts a per-machine shortcut into the user's Start menu (it has no all-users
   # Programs folder yet); wherever the installer's ProgramMenuFolder is, the shortcut must be.
   menu=$(sed -n 's/^Property(S): ProgramMenuFolder = //p' "$log" | tr -d '\r' | head -n1)
-  shortcut=$(winepath -u "${menu}Doraviz.lnk")
+  shortcut=$("$wine" winepath -u "${menu}Doraviz.lnk")
   [ -f "$shortcut" ] || { echo "no Start-menu shortcut at $menu"; exit 1; }
   # The link's target is stored in the system's code page, its icon in UTF-16.
   if ! strings -a "$shortcut" | grep -qxF 'C:\Program Files\Doraviz\doraviz.exe' ||

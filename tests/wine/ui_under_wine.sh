@@ -92,7 +92,7 @@ windows_csv=$e2e/records-from-windows.csv
 xdotool key alt+r
 await "the save dialog" untitled_shown
 # The dialog opens with the keys in its file name box.
-xdotool type --delay 20 "$(winepath -w "$windows_csv")"
+xdotool type --delay 20 "$("$wine" winepath -w "$windows_csv")"
 xdotool key Return
 await "Upload complete" shown '^Upload complete$'
 xdotool key Return
