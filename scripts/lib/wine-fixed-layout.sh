@@ -14,4 +14,9 @@
 wine=$(command -v wine64 || true)
 [ -n "$wine" ] || wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine)
-exec setarch "$(uname -m)" --addr-no-randomize "$wine" "$@"
+# A machine that refuses the switch (a container's security profile may) starts Wine as it is:
+# wine_environment (scripts/lib/wine.sh) said so once, as the stage began.
+if setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+  exec setarch "$(uname -m)" --addr-no-randomize "$wine" "$@"
+fi
+exec "$wine" "$@"

@@ -7,17 +7,17 @@
 # One fixed locale, so one ANSI code page (1252): shortcut files and paths convert through it.
 # Wine quiet, without the Mono and Gecko installers' prompts. Every Windows program starts through
 # $wine, which lays the address space out without randomisation (scripts/lib/wine-fixed-layout.sh
-# tells why); a machine that refuses that is told so here, before any program ends at random.
+# tells why); a machine that refuses that is warned here, and its programs start as they are.
 wine_environment() {  # prefix folder
   export LANG=C.UTF-8 LC_ALL=C.UTF-8
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX=$1
   wine=$PWD/scripts/lib/wine-fixed-layout.sh
   export wine
-  if ! setarch "$(uname -m)" --addr-no-randomize true; then
-    echo "This machine refuses to run a program without address randomisation (setarch" \
-      "--addr-no-randomize), which Wine's programs need here: scripts/lib/wine-fixed-layout.sh" >&2
-    return 1
+  if ! setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+    echo "warning: this machine refuses to run a program without address randomisation (setarch" \
+      "--addr-no-randomize); Wine's programs start as they are, and about one start in several" \
+      "thousand may end before the program runs (scripts/lib/wine-fixed-layout.sh)" >&2
   fi
 }
 
