@@ -38,11 +38,14 @@
 #include "ui/common/resources.h"
 #include "ui/common/window_services.h"
 #include "ui/manage/manage_dialog.h"
+#include "window_stand_ins.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
 using namespace doraviz;
+using bench::NoEditor;
+using bench::NotedBoxes;
 
 // Every write and read on the board's port, timed.
 struct Io {
@@ -101,23 +104,6 @@ class ChosenImage final : public ui::FileDialogs {
 
  private:
   QString path_;
-};
-
-class NotedBoxes final : public ui::MessageBoxes {
- public:
-  void show(QWidget*, const QString& caption, const QString& text) override {
-    shown << caption + ": " + text;
-  }
-  bool ask(QWidget*, const QString& caption, const QString& text) override {
-    shown << caption + ": " + text + " (no)";
-    return false;
-  }
-  QStringList shown;
-};
-
-class NoEditor final : public ui::EditorLauncher {
- public:
-  bool open(const QString&) override { return true; }
 };
 
 double Seconds(Steady::duration d) {

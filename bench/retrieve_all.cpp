@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_setting.h"
 #include "core/link/serial_link.h"
 #include "core/platform/system_serial.h"
 #include "core/probe/probe_at_once.h"
@@ -39,6 +40,8 @@
 namespace {
 
 using namespace doraviz;
+using bench::FreshRuntime;
+using bench::LoadAverage;
 using Steady = std::chrono::steady_clock;
 
 double Seconds(Steady::duration d) {
@@ -52,12 +55,8 @@ double CpuSeconds(const rusage& usage) {
   return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
+// The runtime folders of its parts: doraviz-bench-PID-PART.
+constexpr const char* kRuntimePrefix = "doraviz-bench";
 
 // One finished run of doraviz-cli: its exit code, wall time, CPU time and peak memory.
 struct Run {
@@ -94,18 +93,6 @@ Run RunCli(const std::string& cli, const std::vector<std::string>& args, const s
   }
   posix_spawn_file_actions_destroy(&actions);
   return run;
-}
-
-// A folder of its own for the virtual ports and files of one part, published to the children
-// through XDG_RUNTIME_DIR.
-std::string FreshRuntime(const std::string& part) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("doraviz-bench-" + std::to_string(getpid()) + "-" + part);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  return folder.string();
 }
 
 void PrintRun(const char* what, const Run& run) {
@@ -177,7 +164,7 @@ void ManyBoards(const std::string& boardSim, const std::string& cli, int boards,
 }
 
 void RetrieveAll(const std::string& boardSim, const std::string& cli, int boards, int records) {
-  const std::string folder = FreshRuntime("retrieve");
+  const std::string folder = FreshRuntime(kRuntimePrefix, "retrieve");
   ManyBoards(boardSim, cli, boards, folder,
              {"retrieve-all",
               {"--records", std::to_string(records)},
@@ -189,7 +176,7 @@ void RetrieveAll(const std::string& boardSim, const std::string& cli, int boards
 }
 
 void ShortcutsAll(const std::string& boardSim, const std::string& cli, int boards) {
-  const std::string folder = FreshRuntime("shortcuts");
+  const std::string folder = FreshRuntime(kRuntimePrefix, "shortcuts");
   const std::string table = folder + "/table.bcf";
   {
     std::ofstream out(table, std::ios::binary);
@@ -207,7 +194,7 @@ void ShortcutsAll(const std::string& boardSim, const std::string& cli, int board
 }
 
 void FirmwareAll(const std::string& boardSim, const std::string& cli, int boards) {
-  const std::string folder = FreshRuntime("firmware");
+  const std::string folder = FreshRuntime(kRuntimePrefix, "firmware");
   const std::string image = folder + "/new.eeprom";
   // The largest image the board takes, whose checksum passes, so no question comes.
   std::ofstream(image, std::ios::binary) << test::MakeImage(65535);
@@ -222,7 +209,7 @@ void FirmwareAll(const std::string& boardSim, const std::string& cli, int boards
 }
 
 void ManyPorts(const std::string& boardSim, int ports, bool sequential) {
-  const std::string folder = FreshRuntime("ports");
+  const std::string folder = FreshRuntime(kRuntimePrefix, "ports");
   std::vector<std::unique_ptr<test::BoardSimProcess>> sims;
   for (int i = 1; i < ports; ++i)
     sims.push_back(std::make_unique<test::BoardSimProcess>(

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_setting.h"
 #include "core/link/serial_link.h"
 #include "core/platform/system_serial.h"
 #include "support/process.h"
@@ -43,10 +44,14 @@
 #include "ui/common/resources.h"
 #include "ui/common/window_services.h"
 #include "ui/manage/manage_dialog.h"
+#include "window_stand_ins.h"
 
 namespace {
 
 using namespace doraviz;
+using bench::LoadAverage;
+using bench::NoEditor;
+using bench::NotedBoxes;
 namespace res = ui::res;
 
 // File dialogs answer with the path set for the next action; boxes are noted, not shown.
@@ -57,35 +62,6 @@ class ChosenFiles final : public ui::FileDialogs {
   QString askFolder(QWidget*, const QString&) override { return {}; }
   QString path;
 };
-
-class NotedBoxes final : public ui::MessageBoxes {
- public:
-  void show(QWidget*, const QString& caption, const QString& text) override {
-    shown << caption + ": " + text;
-  }
-  bool ask(QWidget*, const QString& caption, const QString& text) override {
-    shown << caption + ": " + text + " (no)";
-    return false;
-  }
-  QStringList shown;
-};
-
-class NoEditor final : public ui::EditorLauncher {
- public:
-  bool open(const QString&) override { return true; }
-};
-
-// A runtime folder of its own, so the port list holds this bench's boards (and the machine's own
-// serial ports) only.
-std::string FreshRuntime(const std::string& part) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("doraviz-stalls-" + std::to_string(getpid()) + "-" + part);
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  return folder.string();
-}
 
 // The event loop's longest stall while `start` runs and until `done` holds, and the whole time.
 struct Measured {
@@ -134,7 +110,7 @@ Measured Measure(const std::function<void()>& start, const std::function<bool()>
 
 // One scenario's window, its boards and its services.
 struct Scene {
-  explicit Scene(const std::string& name) : folder(FreshRuntime(name)) {}
+  explicit Scene(const std::string& name) : folder(bench::FreshRuntime("doraviz-stalls", name)) {}
   ~Scene() {
     window.reset();
     sims.clear();
@@ -320,13 +296,6 @@ Measured SendG() {
   if (!scene.choose(port)) return {};
   return Measure([&] { ui::FindControl<QPushButton>(*scene.window, res::kSendGButton)->click(); },
                  [&] { return scene.idle(); });
-}
-
-std::string LoadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ namespace {
 
 using test::BoardSimProcess;
 using test::Finished;
+using test::ProgramOnPath;
 using test::ReadBytes;
 using test::RunCli;
 using test::RunningProgram;
@@ -47,18 +48,6 @@ std::string PidText(pid_t pid) {
 bool Exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0;
-}
-
-// The program of that name on PATH, empty when there is none.
-std::string ProgramOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
 }
 
 // Waits up to 10 s for `done`.

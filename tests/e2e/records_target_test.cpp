@@ -29,15 +29,21 @@
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/upload_files.h"
+#include "support/write_targets.h"
 
 namespace doraviz {
 namespace {
 
 using test::BoardSimProcess;
+using test::FifoReader;
 using test::Finished;
+using test::ProgramOnPath;
 using test::ReadBytes;
 using test::RunCli;
 using test::ScratchFolder;
+using test::SharedFolder;
+using test::StatOf;
+using test::Target;
 using test::WriteBytes;
 
 constexpr int kRecords = 40;
@@ -45,15 +51,6 @@ const std::string kPrevious = "previous content";
 
 // The unprivileged user that plants things for root to meet, or runs the upload itself.
 constexpr uid_t kOtherUser = 65534;
-
-struct stat StatOf(const std::string& path, bool follow = true) {
-  struct stat status {};
-  if (follow)
-    ::stat(path.c_str(), &status);
-  else
-    ::lstat(path.c_str(), &status);
-  return status;
-}
 
 mode_t ModeOf(const std::string& path) {
   return StatOf(path).st_mode & 07777;
@@ -106,45 +103,6 @@ class FolderTakingNoNewFile {
   bool immutable_ = false;
 };
 
-// Reads a FIFO to its end in the background, the way a program at its other end would.
-class FifoReader {
- public:
-  explicit FifoReader(const std::string& path) : path_(path) {
-    // The open for reading counts as a reader at once, so the writer's open finds one.
-    bytes_ = std::async(std::launch::async, [this] {
-      std::string bytes;
-      const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return bytes;
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
-      close(fd);
-      return bytes;
-    });
-  }
-  // What came, once the writer has closed. A writer that never came is stood in for, so the
-  // reader never waits forever.
-  std::string bytes() {
-    if (bytes_.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-      const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) close(fd);
-    }
-    return bytes_.get();
-  }
-
- private:
-  std::string path_;
-  std::future<std::string> bytes_;
-};
-
-// A folder anyone may write to that keeps others' files, as /tmp is.
-std::string SharedFolder(const std::string& dir) {
-  const std::string shared = dir + "/shared";
-  mkdir(shared.c_str(), 0755);
-  chmod(shared.c_str(), 01777);
-  return shared;
-}
-
 // A file another user planted and keeps open, to read what others write into it.
 class HeldFile {
  public:
@@ -194,38 +152,6 @@ class BindMount {
  private:
   std::string target_;
   bool made_ = false;
-};
-
-// The program of that name on PATH, empty when there is none.
-std::string ProgramOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
-
-// One kind of target: it makes it in `dir` and returns the path to give `retrieve` (or says why
-// this machine cannot make it), then checks what the upload left.
-struct Target {
-  Target(std::string where, std::function<void(const Finished&)> afterwards,
-         std::shared_ptr<void> keepAlive = nullptr)
-      : path(std::move(where)), check(std::move(afterwards)), keep(std::move(keepAlive)) {}
-  static Target Skipped(std::string why) {
-    Target target("", {});
-    target.skip = std::move(why);
-    return target;
-  }
-
-  std::string path;
-  std::function<void(const Finished&)> check;
-  std::shared_ptr<void> keep;         // what must live until the check (a reader, a folder's state)
-  std::string skip;                   // why this machine cannot make the target
-  bool refusedBeforeThePort = false;  // the board hears nothing at all
-  bool byOtherUser = false;           // run by the unprivileged user when the test runs as root
 };
 
 struct TargetCase {

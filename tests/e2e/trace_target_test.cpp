@@ -26,16 +26,21 @@
 #include "support/process.h"
 #include "support/scratch_folder.h"
 #include "support/upload_files.h"
+#include "support/write_targets.h"
 #include "trace_text.h"
 
 namespace doraviz {
 namespace {
 
 using test::BoardSimProcess;
+using test::FifoReader;
 using test::Finished;
 using test::ReadBytes;
 using test::RunCli;
 using test::ScratchFolder;
+using test::SharedFolder;
+using test::StatOf;
+using test::Target;
 using test::WriteBytes;
 
 const std::string kPrevious = "previous content";
@@ -43,27 +48,9 @@ const std::string kPrevious = "previous content";
 // The unprivileged user that plants things for root to meet.
 constexpr uid_t kOtherUser = 65534;
 
-struct stat StatOf(const std::string& path, bool follow = true) {
-  struct stat status {};
-  if (follow) {
-    ::stat(path.c_str(), &status);
-  } else {
-    ::lstat(path.c_str(), &status);
-  }
-  return status;
-}
-
 bool Exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
-}
-
-// A folder anyone may write to that keeps others' files, as /tmp is.
-std::string SharedFolder(const std::string& dir) {
-  const std::string shared = dir + "/shared";
-  mkdir(shared.c_str(), 0755);
-  chmod(shared.c_str(), 01777);
-  return shared;
 }
 
 // What another user plants: given to them when the test runs as root.
@@ -72,53 +59,6 @@ void OwnedByTheOtherUser(const std::string& path) {
     EXPECT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
   }
 }
-
-// Reads a FIFO to its end in the background, the way a program at its other end would.
-class FifoReader {
- public:
-  explicit FifoReader(const std::string& path) : path_(path) {
-    bytes_ = std::async(std::launch::async, [this] {
-      std::string bytes;
-      const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return bytes;
-      char buffer[4096];
-      ssize_t n;
-      while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, size_t(n));
-      close(fd);
-      return bytes;
-    });
-  }
-  // What came, once the writer has closed. A writer that never came is stood in for, so the
-  // reader never waits forever.
-  std::string bytes() {
-    if (bytes_.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
-      const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd >= 0) close(fd);
-    }
-    return bytes_.get();
-  }
-
- private:
-  std::string path_;
-  std::future<std::string> bytes_;
-};
-
-// One kind of trace target: made in `dir`, with the path to give --trace, then checked.
-struct Target {
-  Target(std::string where, std::function<void(const Finished&)> afterwards,
-         std::shared_ptr<void> keepAlive = nullptr)
-      : path(std::move(where)), check(std::move(afterwards)), keep(std::move(keepAlive)) {}
-  static Target Skipped(std::string why) {
-    Target target("", {});
-    target.skip = std::move(why);
-    return target;
-  }
-
-  std::string path;
-  std::function<void(const Finished&)> check;
-  std::shared_ptr<void> keep;  // what must live until the check (a reader)
-  std::string skip;            // why this machine cannot make the target
-};
 
 struct TraceCase {
   const char* name;

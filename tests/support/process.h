@@ -21,6 +21,9 @@ struct Finished {
 // Running programs for the end-to-end tests and the benchmarks: a test's own runtime directory, its
 // output collected, never left running.
 
+// The program of that name on PATH, empty when there is none.
+std::string ProgramOnPath(const std::string& name);
+
 // Runs a program to its end with XDG_RUNTIME_DIR set to `runtimeDir`. A program that runs past
 // `limit` is killed, so a test never hangs.
 Finished RunProgram(const std::vector<std::string>& argv, const std::string& runtimeDir,

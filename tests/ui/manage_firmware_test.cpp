@@ -13,6 +13,7 @@
 #include "core/firmware/firmware_check.h"
 #include "core/firmware/firmware_update.h"
 #include "core/status/status_line_fields.h"
+#include "core/text/shown_text.h"
 #include "support/firmware_image.h"
 #include "support/sim_fixture.h"
 #include "ui/common/controls.h"
@@ -34,10 +35,10 @@ const QString kDone = kFirmwareDownloadedText;
 using test::MakeImage;
 using ui::FindControl;
 
-// The trace the core writes for the same transfer on a board of its own, with the box's line ends.
-QString ExpectedLog(const std::string& imagePath) {
+// The trace the core writes for the same transfer on a board of its own.
+std::string TraceOf(const std::string& imagePath, const sim::BoardConfig& config = {}) {
   SimWorld world;
-  world.serial.addBoard(kPort);
+  world.serial.addBoard(kPort, config);
   struct : Reporter {
     void showMessage(MessageKind, const std::string&, const std::string&) override {}
   } reporter;
@@ -47,7 +48,12 @@ QString ExpectedLog(const std::string& imagePath) {
     if (PortHandle port =
             OpenFirmwarePort(world.env, reporter, name, static_cast<int32_t>(image->bytes.size())))
       FirmwareThreadProc(*image, port, world.env, reporter, log);
-  return QString::fromStdString(log.text()).replace("\r\n", "\n");
+  return log.text();
+}
+
+// That trace with the box's line ends.
+QString ExpectedLog(const std::string& imagePath) {
+  return QString::fromStdString(TraceOf(imagePath)).replace("\r\n", "\n");
 }
 
 QStringList Texts(const ScriptedMessageBoxes& boxes) {
@@ -196,6 +202,47 @@ class ManageFirmwareTest : public QObject {
     window.button()->click();
     QTRY_VERIFY(window.button()->isEnabled());
     QTRY_COMPARE(Texts(scripted.boxes), messages);
+  }
+
+  // What the loader answers is shown written out (ShownBoardText), so a line break or an escape
+  // sequence in a reply neither starts a line that reads as an entry of the log nor acts on the
+  // box: one line an entry, as on a board whose replies are plain. The trace keeps the bytes.
+  void loaderRepliesAreShownWrittenOut_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("prompt");
+    QTest::newRow("line break in the answer to the download command")
+        << QByteArray("%h:OK\r\n(0 ms)<<(1 bytes): #") << QByteArray("#");
+    QTest::newRow("escape sequences in the answer")
+        << QByteArray("%h:OK\x1b[2J\x1b]0;title\x07") << QByteArray("#");
+    QTest::newRow("line break after the prompt") << QByteArray("%h:OK") << QByteArray("#\r\n>");
+  }
+  void loaderRepliesAreShownWrittenOut() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, prompt);
+    const QString path = writeImage("new.eeprom", MakeImage(300));
+    ScriptedServices scripted;
+    scripted.files.paths = {path};
+    sim::BoardConfig config;
+    config.loaderReply = reply.toStdString();
+    config.loaderPrompt = prompt.toStdString();
+    Window window(scripted.services(), config);
+
+    window.button()->click();
+    QTRY_VERIFY(window.button()->isEnabled());
+    QCOMPARE(Texts(scripted.boxes), QStringList{kCaption + ": " + kDone});
+    const QString shown = window.log()->toPlainText();
+    const QString trace = QString::fromStdString(TraceOf(path.toStdString(), config));
+    const QString answer = QString::fromLatin1(reply), again = QString::fromLatin1(prompt);
+    QVERIFY2(trace.contains(answer) && trace.contains(again), "the trace keeps the board's bytes");
+    QString written = trace;
+    written.replace(answer, QString::fromStdString(ShownBoardText(reply.toStdString())))
+        .replace(again, QString::fromStdString(ShownBoardText(prompt.toStdString())))
+        .replace("\r\n", "\n");
+    QCOMPARE(shown, written);
+    QCOMPARE(shown.count('\n'), ExpectedLog(path.toStdString()).count('\n'));
+    for (const QChar c : shown)
+      QVERIFY2(c == '\n' || c.category() != QChar::Other_Control,
+               qPrintable(QString("U+%1 in the box").arg(c.unicode(), 4, 16, QChar('0'))));
   }
 
   void cancelledMissingOrEmptyFileTouchesNoPort() {

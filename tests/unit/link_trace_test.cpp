@@ -169,6 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                   5, "(1250 ms)<<(5 bytes): ab\r\n"},
         EntryCase{"ReceiveTextFullCount", false, false, "#12345678", 4, false, true, 4,
                   "(1250 ms)<<(4 bytes): #123\r\n"},
+        // What the board sent stands as it came, control characters too: the trace holds its
+        // bytes (a window shows them written out).
+        EntryCase{"ReceiveTextKeepsLineBreaksAndEscapes", false, false, "OK\r\n(9 ms)>>x\x1b[2J",
+                  32, false, true, 17, "(1250 ms)<<(17 bytes): OK\r\n(9 ms)>>x\x1b[2J\r\n"},
         EntryCase{"ReceiveHighBytesAsLatin1", false, false, "\x80\xE9\xFF", 32, false, true, 3,
                   "(1250 ms)<<(3 bytes): \u0080\u00e9\u00ff\r\n"},
         EntryCase{"ReceiveHexSeventeen", false, true, std::string(17, '\xAB'), 17, false, true, 17,

@@ -39,8 +39,9 @@ struct PortIdentity {
 // A port's identity with nothing known of its device but its name.
 PortIdentity NameOnlyIdentity(const std::string& port);
 
-// The short name of a port, as a person reads it: the last part of its path (ttyUSB0, the
-// virtual port's own name), or the Windows name without the device-path prefix (COM10).
+// The short name of a port, as a person reads it and as its files are named: the last part of its
+// path (ttyUSB0, the virtual port's own name), or the Windows name without the device-path prefix
+// (COM10). A name that ends in a separator has no last part and is its own short name.
 std::string ShortPortName(const std::string& port);
 
 // The name a port list shows a person: the short name, and where ports have Windows names the

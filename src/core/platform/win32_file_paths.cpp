@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/platform/file_paths.h"
+#include "core/platform/system_error_words.h"
 #include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
@@ -92,19 +93,6 @@ std::FILE* Failed(std::string* failure, std::string why) {
   return nullptr;
 }
 
-// The system's words for `error`.
-std::string SystemWords(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
-  if (text) LocalFree(text);
-  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
-    words.pop_back();
-  return words.empty() ? "Windows error " + std::to_string(error) : WideToUtf8(words);
-}
-
 // Opens `wide` for writing with `disposition`, not inherited by programs started meanwhile (as
 // close-on-exec elsewhere: the editor, say, must not keep the file open), as a stream once it is
 // known to be a disk file. `taken` is set when CREATE_NEW found the name taken.
@@ -119,7 +107,7 @@ std::FILE* OpenForWriting(const std::wstring& wide, DWORD disposition, bool* tak
       *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
                (disposition == CREATE_NEW &&
                 GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES);
-    return Failed(failure, SystemWords(error));
+    return Failed(failure, SystemErrorWords(error));
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
@@ -129,17 +117,17 @@ std::FILE* OpenForWriting(const std::wstring& wide, DWORD disposition, bool* tak
   if (disposition == OPEN_ALWAYS && !SetEndOfFile(handle)) {
     const DWORD error = GetLastError();
     CloseHandle(handle);
-    return Failed(failure, SystemWords(error));
+    return Failed(failure, SystemErrorWords(error));
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
-    return Failed(failure, SystemWords(ERROR_TOO_MANY_OPEN_FILES));
+    return Failed(failure, SystemErrorWords(ERROR_TOO_MANY_OPEN_FILES));
   }
   std::FILE* file = _fdopen(fd, "wb");
   if (!file) {
     _close(fd);
-    return Failed(failure, SystemWords(ERROR_NOT_ENOUGH_MEMORY));
+    return Failed(failure, SystemErrorWords(ERROR_NOT_ENOUGH_MEMORY));
   }
   return file;
 }
@@ -149,7 +137,7 @@ std::FILE* OpenForWriting(const std::wstring& wide, DWORD disposition, bool* tak
 std::FILE* CreateFileForWriting(const std::string& path, std::string* failure) {
   if (path.empty()) return Failed(failure, "no file name was given");
   auto wide = Utf8ToWide(path);
-  if (!wide) return Failed(failure, SystemWords(ERROR_INVALID_NAME));
+  if (!wide) return Failed(failure, SystemErrorWords(ERROR_INVALID_NAME));
   // Looked at before it is opened: a device (NUL, COM1) or a pipe is refused without being opened.
   if (InDeviceNamespace(*wide)) return Failed(failure, "it is not a regular file");
   const DWORD attributes = GetFileAttributesW(wide->c_str());
@@ -164,7 +152,7 @@ std::FILE* CreateNewFile(const std::string& path, bool* taken, std::string* fail
   *taken = false;
   if (path.empty()) return Failed(failure, "no file name was given");
   auto wide = Utf8ToWide(path);
-  if (!wide) return Failed(failure, SystemWords(ERROR_INVALID_NAME));
+  if (!wide) return Failed(failure, SystemErrorWords(ERROR_INVALID_NAME));
   // CREATE_NEW: a new file or none; whatever stands at the name (a link, to nothing too) is left
   // be.
   return OpenForWriting(*wide, CREATE_NEW, taken, failure);

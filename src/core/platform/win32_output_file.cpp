@@ -9,6 +9,7 @@
 
 #include "core/platform/file_paths.h"
 #include "core/platform/output_file.h"
+#include "core/platform/system_error_words.h"
 #include "core/platform/win32_wide_text.h"
 
 namespace doraviz {
@@ -21,16 +22,7 @@ bool Exists(const std::wstring& path) {
 
 // The system's words for `error`, after the path they concern.
 std::string SystemError(const std::string& path, DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words = length > 0 && text ? std::wstring(text, length) : std::wstring();
-  if (text) LocalFree(text);
-  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' '))
-    words.pop_back();
-  if (words.empty()) return path + ": Windows error " + std::to_string(error);
-  return path + ": " + WideToUtf8(words);
+  return path + ": " + SystemErrorWords(error);
 }
 
 // Opened for writing with no write sharing: a second writer of the same file is refused by the

@@ -18,14 +18,25 @@ std::string TimeStamp(const LinkTrace& trace) {
   return text;
 }
 
-// Bytes as text: up to the first NUL, each byte the character of the same code.
-void AppendBytesAsText(std::string& text, const uint8_t* data, uint32_t count) {
+// Bytes as text: up to the first NUL.
+std::string_view TextOf(const uint8_t* data, uint32_t count) {
   const auto* chars = reinterpret_cast<const char*>(data);
-  text += Latin1ToUtf8(std::string_view(chars, strnlen(chars, count)));
+  return std::string_view(chars, strnlen(chars, count));
+}
+
+// Bytes as text, each byte the character of the same code.
+void AppendBytesAsText(std::string& text, std::string_view bytes) {
+  text += Latin1ToUtf8(bytes);
   text += "\r\n";
 }
 
 }  // namespace
+
+void LinkLog::appendReceived(std::string_view head, std::string_view bytes) {
+  std::string entry(head);
+  AppendBytesAsText(entry, bytes);
+  append(entry);
+}
 
 void AppendHexDump(std::string& text, const uint8_t* data, uint32_t count) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -46,7 +57,7 @@ bool SendTraced(const LinkTrace& trace, Port& port, const uint8_t* data, uint32_
   if (hex)
     AppendHexDump(entry, data, count);
   else
-    AppendBytesAsText(entry, data, count);
+    AppendBytesAsText(entry, TextOf(data, count));
   if (!ok) entry += "(previous send failed)\r\n";
   trace.log().append(entry);
   return ok;
@@ -55,22 +66,21 @@ bool SendTraced(const LinkTrace& trace, Port& port, const uint8_t* data, uint32_
 bool ReceiveTraced(const LinkTrace& trace, Port& port, uint8_t* buffer, uint32_t count,
                    uint32_t& received, bool hex) {
   std::string entry = TimeStamp(trace) + "<<";
-  const bool ok = port.read(buffer, count, received);
-  if (ok) {
-    char bytes[32];
-    std::snprintf(bytes, sizeof bytes, "(%d bytes): ", static_cast<int32_t>(received));
-    entry += bytes;
-    if (hex) {
-      AppendHexDump(entry, buffer, received);
-    } else {
-      buffer[received] = 0;
-      AppendBytesAsText(entry, buffer, received);
-    }
-  } else {
-    entry += "(previous receive failed)\r\n";
+  if (!port.read(buffer, count, received)) {
+    trace.log().append(entry + "(previous receive failed)\r\n");
+    return false;
   }
-  trace.log().append(entry);
-  return ok;
+  char bytes[32];
+  std::snprintf(bytes, sizeof bytes, "(%d bytes): ", static_cast<int32_t>(received));
+  entry += bytes;
+  if (hex) {
+    AppendHexDump(entry, buffer, received);
+    trace.log().append(entry);
+  } else {
+    buffer[received] = 0;
+    trace.log().appendReceived(entry, TextOf(buffer, received));
+  }
+  return true;
 }
 
 }  // namespace doraviz

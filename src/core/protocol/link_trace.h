@@ -19,6 +19,11 @@ class LinkLog {
  public:
   virtual ~LinkLog() = default;
   virtual void append(std::string_view entry) = 0;
+  // The entry of a text-mode receive: `head` ("(T ms)<<(N bytes): "), the board's `bytes` each as
+  // the character of the same code, and "\r\n". Kept as they came (a trace file holds what the
+  // board sent); a log shown to a person overrides it to write them out as ShownBoardText does, so
+  // that a reply holding a line break cannot pass for an entry of its own.
+  virtual void appendReceived(std::string_view head, std::string_view bytes);
 };
 
 // A link log that only collects its text, for tests and benchmarks.

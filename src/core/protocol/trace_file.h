@@ -43,6 +43,7 @@ class TraceFile final : public LinkLog {
 class DiscardedLog final : public LinkLog {
  public:
   void append(std::string_view) override {}
+  void appendReceived(std::string_view, std::string_view) override {}
 };
 
 }  // namespace doraviz

@@ -58,11 +58,6 @@ std::string SafeFileNamePart(std::string_view text) {
   return safe;
 }
 
-std::string PortFileName(std::string_view port) {
-  const size_t slash = port.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? port : port.substr(slash + 1));
-}
-
 std::string FileTimeStamp(const std::tm& at) {
   char stamp[80];  // room for any int, so the format is never cut short
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", at.tm_year + 1900, at.tm_mon + 1,
@@ -72,14 +67,14 @@ std::string FileTimeStamp(const std::tm& at) {
 
 std::string RecordsFileName(std::string_view typeName, std::string_view port, const std::tm& at,
                             std::string_view extension) {
-  return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(PortFileName(port)) + "_" +
-         FileTimeStamp(at) + std::string(extension);
+  return SafeFileNamePart(typeName) + "_" + SafeFileNamePart(ShortPortName(std::string(port))) +
+         "_" + FileTimeStamp(at) + std::string(extension);
 }
 
 std::vector<std::string> PortLabels(const std::vector<std::string>& ports) {
   std::vector<std::string> labels;
   for (const std::string& port : ports) {
-    const std::string safe = SafeFileNamePart(PortFileName(port));
+    const std::string safe = SafeFileNamePart(ShortPortName(port));
     std::string label = safe;
     for (int n = 2; std::find(labels.begin(), labels.end(), label) != labels.end(); ++n)
       label = safe + "-" + std::to_string(n);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/link/port_identity.h"
+
 namespace doraviz {
 
 // `text` (UTF-8) made safe as (part of) a file name on Windows and on Linux alike: each of < > : "
@@ -13,8 +15,11 @@ namespace doraviz {
 // ones included, stay.
 std::string SafeFileNamePart(std::string_view text);
 
-// The last part of a port's name: ttyUSB0 for /dev/ttyUSB0, COM10 for COM10 or \\.\COM10.
-std::string PortFileName(std::string_view port);
+// A port as its files' names and the boards' rows name it: its short name (ShortPortName), ttyUSB0
+// for /dev/ttyUSB0, COM10 for COM10 or \\.\COM10.
+inline std::string PortFileName(std::string_view port) {
+  return ShortPortName(std::string(port));
+}
 
 // The local time `at` as the files of a run of several boards carry it: "YYYYMMDD-HHMMSS".
 std::string FileTimeStamp(const std::tm& at);

@@ -2,7 +2,9 @@
 
 #include <QScrollBar>
 #include <QTextCursor>
+#include <string>
 
+#include "core/text/shown_text.h"
 #include "ui/common/ui_thread.h"
 
 namespace doraviz::ui {
@@ -21,6 +23,10 @@ void LinkLogView::append(std::string_view entry) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QPlainTextEdit* view = view_;
   CallOnUiThread(view, Delivery::Sent, [view, &text] { AppendToLogBox(*view, text); });
+}
+
+void LinkLogView::appendReceived(std::string_view head, std::string_view bytes) {
+  append(std::string(head) + ShownBoardText(bytes) + "\r\n");
 }
 
 }  // namespace doraviz::ui
