@@ -211,7 +211,7 @@ std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {
 std::vector<BoardRow> AllBoardsRun::ProbingRows(const std::vector<std::string>& ports) {
   std::vector<BoardRow> rows;
   for (const std::string& port : ports)
-    rows.push_back({PortFileName(port), "", 0, std::nullopt, "probing", true});
+    rows.push_back({ShortPortName(port), "", 0, std::nullopt, "probing", true});
   return rows;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/link/port_identity.h"
 #include "core/platform/file_paths.h"
 #include "core/platform/output_file.h"
 

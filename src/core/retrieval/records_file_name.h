@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/link/port_identity.h"
 
 namespace doraviz {
 
@@ -14,12 +13,6 @@ namespace doraviz {
 // blank at its end (Windows drops those). An empty text becomes "_". Other characters, non-ASCII
 // ones included, stay.
 std::string SafeFileNamePart(std::string_view text);
-
-// A port as its files' names and the boards' rows name it: its short name (ShortPortName), ttyUSB0
-// for /dev/ttyUSB0, COM10 for COM10 or \\.\COM10.
-inline std::string PortFileName(std::string_view port) {
-  return ShortPortName(std::string(port));
-}
 
 // The local time `at` as the files of a run of several boards carry it: "YYYYMMDD-HHMMSS".
 std::string FileTimeStamp(const std::tm& at);

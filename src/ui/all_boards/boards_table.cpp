@@ -51,7 +51,7 @@ void BoardsTable::addRow(const PortIdentity& port) {
   details_.push_back(outcomes_.back());
   auto* row = new QTreeWidgetItem(this);
   // The port's last part, as the command line's table shows it; the whole name on hovering.
-  row->setText(kPort, QString::fromStdString(PortFileName(port.port)));
+  row->setText(kPort, QString::fromStdString(ShortPortName(port.port)));
   row->setToolTip(kPort, QString::fromStdString(port.port));
   row->setText(kAdapter, QString::fromStdString(AdapterText(port)));
   row->setToolTip(kAdapter, QString::fromStdString(AdapterDetail(port)));
