@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPlainTextEdit>
@@ -151,6 +152,9 @@ std::optional<Figures> Measure(const std::string& imagePath, bool window,
   if (window) dialog.show();
   auto* button = ui::FindControl<QPushButton>(dialog, ui::res::kUpdateFirmwareButton);
   auto* log = ui::FindControl<QPlainTextEdit>(dialog, ui::res::kLinkLog);
+  // The transfer alone, as the plain run makes it: the check after the burn would add a status
+  // exchange before the download command and the wait for the board's restart after it.
+  ui::FindControl<QCheckBox>(dialog, ui::res::kCheckAfterUpdate)->setChecked(false);
 
   // The event loop's stalls: a 1 ms timer notes the longest time between two of its ticks.
   QElapsedTimer sinceTick;
