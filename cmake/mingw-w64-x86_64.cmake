@@ -18,12 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # libgcc, libstdc++ and winpthread inside the executable.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Through scripts/lib/wine-fixed-layout.sh, which starts wine64 itself where Debian keeps it (the
-# wine launcher complains about a missing 32-bit Wine) with an address space that lets every
-# program start: test discovery at build time and CTest run the tests as the Windows stages do.
+# wine64 itself where Debian keeps it: the wine launcher complains about a missing 32-bit Wine.
 find_program(wine_program NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(wine_program NAMES wine64 wine)
 if(wine_program)
-  get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR
-                         ${CMAKE_CURRENT_LIST_DIR}/../scripts/lib/wine-fixed-layout.sh ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_program})
 endif()
