@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/protocol/board_commands.h"
 #include "support/process.h"
+#include "support/scratch_folder.h"
 #include "support/upload_files.h"
 
 namespace doraviz::test {
@@ -49,23 +51,44 @@ inline std::string FileOf(const std::string& folder, const std::string& type,
   return matches.size() == 1 ? matches.front() : "";
 }
 
-// What a board-sim board started with `options` took from `command PORT args...` run on it
-// alone: every byte, in order.
-inline std::string ReceivedAlone(const std::string& runtime,
-                                 const std::vector<std::string>& options,
-                                 const std::string& command, const std::vector<std::string>& args,
-                                 std::chrono::seconds limit) {
-  const std::string dump = runtime + "/alone.bin";
-  std::vector<std::string> withDump = options;
-  withDump.insert(withDump.end(), {"--name", "alone", "--dump-received", dump});
-  BoardSimProcess alone(runtime, withDump);
-  if (!alone.started()) return "(board-sim did not start)";
-  std::vector<std::string> cli{command, alone.link()};
-  cli.insert(cli.end(), args.begin(), args.end());
-  RunCli(runtime, cli, limit);
-  if (alone.terminate() != 0) return "(board-sim failed)";
-  return ReadBytes(dump).value_or("(none)");
-}
+// What a board-sim board started with `options` takes from `command PORT args...` run on it
+// alone: every byte, in order. The board and the run have a runtime folder of their own, so that
+// no other run of the test finds this board: the run goes on beside the test's own, and
+// received() waits for its end.
+class AloneRun {
+ public:
+  AloneRun(const std::vector<std::string>& options, const std::string& command,
+           const std::vector<std::string>& args, std::chrono::seconds limit)
+      : dump_(runtime_.file("alone.bin")),
+        board_(runtime_.path(), WithDump(options, dump_)),
+        limit_(limit) {
+    if (!board_.started()) return;
+    std::vector<std::string> cli{DORAVIZ_CLI, command, board_.link()};
+    cli.insert(cli.end(), args.begin(), args.end());
+    run_ = std::make_unique<RunningProgram>(cli, runtime_.path());
+  }
+
+  // Every byte the board took, once the run has ended and the board has stopped.
+  std::string received() {
+    if (!run_) return "(board-sim did not start)";
+    run_->wait(limit_);
+    if (board_.terminate() != 0) return "(board-sim failed)";
+    return ReadBytes(dump_).value_or("(none)");
+  }
+
+ private:
+  static std::vector<std::string> WithDump(std::vector<std::string> options,
+                                           const std::string& dump) {
+    options.insert(options.end(), {"--name", "alone", "--dump-received", dump});
+    return options;
+  }
+
+  ScratchFolder runtime_;
+  std::string dump_;
+  BoardSimProcess board_;
+  std::chrono::seconds limit_;
+  std::unique_ptr<RunningProgram> run_;
+};
 
 // The probe and the status query, which come before the operation on every board.
 inline std::string ProbeAndStatus() {

@@ -39,11 +39,10 @@ using test::ProbeAndStatus;
 using test::RunCli;
 using test::ScratchFolder;
 
-// What a board on its own took from `firmware IMAGE --yes`: every byte, in order.
-std::string ReceivedFromFirmwareAlone(const std::string& runtime, const std::string& image,
-                                      const std::vector<std::string>& options) {
-  return test::ReceivedAlone(runtime, options, "firmware", {image, "--yes", "--no-check"},
-                             std::chrono::seconds(60));
+// What a board on its own takes from `firmware IMAGE --yes`, run beside the test's own run.
+test::AloneRun FirmwareAlone(const std::string& image, const std::vector<std::string>& options) {
+  return test::AloneRun(options, "firmware", {image, "--yes", "--no-check"},
+                        std::chrono::seconds(60));
 }
 
 // What a person at a terminal saw and what doraviz-cli printed on stdout.
@@ -143,6 +142,8 @@ TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
   std::string error;
   auto holder = PosixPort::Open(held.pty(), &error);  // another program has this port
   ASSERT_TRUE(holder) << error;
+  test::AloneRun sound = FirmwareAlone(image, {});
+  test::AloneRun gone = FirmwareAlone(image, goneMidImage);
 
   Finished run =
       RunCli(runtime.path(), {"firmware-all", image, "--trace-dir", traces, "--no-check"},
@@ -187,13 +188,12 @@ TEST(FirmwareAllEndToEnd, ABoardGoneMidImageFailsAloneTheOthersBurn) {
   }
 
   // Every board took what firmware sends such a board on its own.
-  const std::string alone = ReceivedFromFirmwareAlone(runtime.path(), image, {});
+  const std::string alone = sound.received();
   // Alpha and gamma were asked for their status once more afterwards.
   const std::string laterStatus(board::kStatus);
   EXPECT_TRUE(test::ReadBytes(alphaDump) == ProbeAndStatus() + alone + laterStatus);
   EXPECT_TRUE(test::ReadBytes(gammaDump) == ProbeAndStatus() + alone + laterStatus);
-  EXPECT_TRUE(test::ReadBytes(betaDump) ==
-              ProbeAndStatus() + ReceivedFromFirmwareAlone(runtime.path(), image, goneMidImage));
+  EXPECT_TRUE(test::ReadBytes(betaDump) == ProbeAndStatus() + gone.received());
 }
 
 TEST(FirmwareAllEndToEnd, DamagedImageIsAskedAboutOnceForEveryBoard) {
@@ -281,6 +281,7 @@ TEST(FirmwareAllEndToEnd, OnATerminalTheOperatorIsAskedOnce) {
   const std::string question = "Update the firmware of 1 board?\r\n" + alpha.link() +
                                ": 1Q ver 1.4\r\nImage new.eeprom: 600 bytes, checksum correct. "
                                "[y/N] ";
+  test::AloneRun sound = FirmwareAlone(image, {});
 
   // Enter alone is No: the board is left alone.
   AtTerminal declined = RunCliAtTerminal(runtime.path(), {"firmware-all", image, "--no-check"}, "");
@@ -307,7 +308,7 @@ TEST(FirmwareAllEndToEnd, OnATerminalTheOperatorIsAskedOnce) {
 
   ASSERT_EQ(alpha.terminate(), 0);
   // Declined: the probe and the status query only; then two updates, each after its own.
-  const std::string alone = ReceivedFromFirmwareAlone(runtime.path(), image, {});
+  const std::string alone = sound.received();
   EXPECT_TRUE(test::ReadBytes(dump) ==
               ProbeAndStatus() + ProbeAndStatus() + alone + ProbeAndStatus() + alone);
 }
@@ -349,22 +350,36 @@ TEST(FirmwareAllEndToEnd, TheCheckTellsWhatEachBoardRunsAfterItsRestart) {
        "1 of 3 boards now run a new version (2.00 on 1 board; 1 board still runs its old "
        "version 1.04; 1 board did not come back)"},
   };
+  // Each case in a runtime folder of its own, all of them at once: most of a run is the wait for
+  // the boards' restart.
+  struct Running {
+    ScratchFolder runtime;
+    std::vector<std::unique_ptr<BoardSimProcess>> boards;
+    std::unique_ptr<test::RunningProgram> cli;
+  };
+  std::vector<std::unique_ptr<Running>> runs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder runtime;
-    const std::string image = runtime.path() + "/new.eeprom";
+    Running& running = *runs.emplace_back(std::make_unique<Running>());
+    const std::string image = running.runtime.path() + "/new.eeprom";
     test::WriteBytes(image, MakeImage(600));
-    std::vector<std::unique_ptr<BoardSimProcess>> boards;
     for (const Board& board : c.boards) {
       std::vector<std::string> options{"--name", board.name};
       options.insert(options.end(), board.options.begin(), board.options.end());
-      boards.push_back(std::make_unique<BoardSimProcess>(runtime.path(), options));
-      ASSERT_TRUE(boards.back()->started());
+      running.boards.push_back(std::make_unique<BoardSimProcess>(running.runtime.path(), options));
+      ASSERT_TRUE(running.boards.back()->started());
     }
+    running.cli = std::make_unique<test::RunningProgram>(
+        std::vector<std::string>{DORAVIZ_CLI, "firmware-all", image, "--check-first", "300",
+                                 "--check-limit", "2500"},
+        running.runtime.path());
+  }
+  for (size_t at = 0; at < std::size(cases); ++at) {
+    const Case& c = cases[at];
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<BoardSimProcess>>& boards = runs[at]->boards;
 
-    Finished run = RunCli(runtime.path(),
-                          {"firmware-all", image, "--check-first", "300", "--check-limit", "2500"},
-                          std::chrono::seconds(60));
+    Finished run = runs[at]->cli->wait(std::chrono::seconds(60));
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     std::vector<std::string> expected;

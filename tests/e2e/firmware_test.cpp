@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,32 +231,50 @@ TEST(FirmwareEndToEnd, TheCheckAfterTheBurnTellsWhatTheBoardRuns) {
        "command"},
       {"left out", {"--boot-ms", "600"}, {"--no-check"}, 0, kDone, ""},
   };
+  // Every case at once, each in a runtime folder of its own, beside a board that takes the same
+  // exchange alone: most of a run is the loader's pauses and the wait for the restart.
+  struct Running {
+    ScratchFolder runtime;
+    std::string received;
+    std::unique_ptr<BoardSimProcess> board;
+    std::unique_ptr<test::RunningProgram> cli;
+    std::unique_ptr<test::AloneRun> alone;
+  };
+  std::vector<std::unique_ptr<Running>> runs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder runtime;
-    const std::string image = runtime.path() + "/new.eeprom";
+    Running& running = *runs.emplace_back(std::make_unique<Running>());
+    const std::string image = running.runtime.path() + "/new.eeprom";
     WriteFile(image, MakeImage(600));
-    const std::string received = runtime.path() + "/received.bin";
+    running.received = running.runtime.path() + "/received.bin";
     std::vector<std::string> options = c.board;
-    options.insert(options.end(), {"--dump-received", received});
-    BoardSimProcess board(runtime.path(), options);
-    ASSERT_TRUE(board.started());
-    std::vector<std::string> args{"firmware", board.link(), image};
+    options.insert(options.end(), {"--dump-received", running.received});
+    running.board = std::make_unique<BoardSimProcess>(running.runtime.path(), options);
+    ASSERT_TRUE(running.board->started());
+    std::vector<std::string> args{DORAVIZ_CLI, "firmware", running.board->link(), image};
     args.insert(args.end(), c.check.begin(), c.check.end());
+    running.cli = std::make_unique<test::RunningProgram>(args, running.runtime.path());
+    running.alone = std::make_unique<test::AloneRun>(c.board, "firmware",
+                                                     std::vector<std::string>{image, "--no-check"},
+                                                     std::chrono::seconds(60));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Running& running = *runs[i];
+    SCOPED_TRACE(c.name);
 
-    Finished run = RunCli(runtime.path(), args, std::chrono::seconds(60));
+    Finished run = running.cli->wait(std::chrono::seconds(60));
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_EQ(run.out, c.out);
     if (!c.err.empty()) {
       EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
-    ASSERT_EQ(board.terminate(), 0);
+    ASSERT_EQ(running.board->terminate(), 0);
     // The status query before the loader, the exchange as it goes without the check, then status
     // queries only (none reach a board that never came back).
-    const std::string got = ReadFile(received);
-    const std::string alone = test::ReceivedAlone(runtime.path(), c.board, "firmware",
-                                                  {image, "--no-check"}, std::chrono::seconds(60));
+    const std::string got = ReadFile(running.received);
+    const std::string alone = running.alone->received();
     if (c.check.front() == "--no-check") {
       EXPECT_TRUE(got == alone) << "the board heard more than the exchange";
       continue;

@@ -217,6 +217,20 @@ TEST(KilledUpload, OldFileSurvivesAndThePartialFileHoldsWhatCame) {
   ExpectPortOpensAgain(runtime.path(), board.link());
 }
 
+// True once `folder` holds `count` files of at least `bytes` each; false after 20 s.
+bool WaitForFiles(const std::string& folder, size_t count, off_t bytes) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    size_t big = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+      if (entry.is_regular_file() && entry.file_size() >= static_cast<uintmax_t>(bytes)) ++big;
+    if (big >= count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // --- Every board at once
 // --------------------------------------------------------------------------
 
@@ -231,6 +245,9 @@ struct EveryBoardStopCase {
   int signalAfterMs;  // after the program has opened the board's port for the probe
   // retrieve-all: the board's status is not understood, so its count of records is not known.
   bool countUnknown = false;
+  // retrieve-all: the signal goes once the board's records file holds this many bytes (the
+  // header and some records), after signalAfterMs more.
+  off_t recordsBytes = 0;
 };
 void PrintTo(const EveryBoardStopCase& c, std::ostream* os) {
   *os << c.name;
@@ -261,6 +278,9 @@ TEST_P(StoppedEveryBoardRunTest, EachBoardSaysWhereTheStopFoundIt) {
 
   RunningProgram cli = StartCli(runtime.path(), {command, argument});
   ASSERT_TRUE(cli.waitUntilItOpens(alpha.pty()));
+  if (c.recordsBytes > 0) {
+    ASSERT_TRUE(WaitForFiles(argument, 1, c.recordsBytes));
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(c.signalAfterMs));
   cli.signal(SIGINT);
   Finished run = cli.wait();
@@ -284,14 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
         EveryBoardStopCase{"StatusQuery", "shortcuts-all", {"--silent", "b#"}, 800},
         // Six handshakes of 0.5 s each after some 1.7 s of probe and status.
         EveryBoardStopCase{"SpeciesTable", "shortcuts-all", {"--reply-delay", "300"}, 3000},
-        // Some ten seconds of records after some 1.5 s of probe, status and header.
-        EveryBoardStopCase{"Records", "retrieve-all", {"--records", "4000"}, 5000},
+        // Once some records of the ten seconds of them are in the file.
+        EveryBoardStopCase{"Records", "retrieve-all", {"--records", "4000"}, 0, false, 4000},
         // The same records from a board whose status is not understood: no "of 0 records".
         EveryBoardStopCase{"RecordsOfAnUnknownCount",
                            "retrieve-all",
                            {"--records", "4000", "--type", "north"},
-                           5000,
-                           true}),
+                           0,
+                           true,
+                           4000}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // --- The firmware update ------------------------------------------------------------------------
@@ -350,20 +371,6 @@ TEST(InterruptedFirmware, StopsBeforeTheBurnCommandAndKeepsTheTrace) {
   EXPECT_LT(got.size(), beforeBurn.size());
   EXPECT_TRUE(got == beforeBurn.substr(0, got.size()))
       << "the board received other bytes than the exchange";
-}
-
-// True once `folder` holds `count` files of at least `bytes` each; false after 20 s.
-bool WaitForFiles(const std::string& folder, size_t count, off_t bytes) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    size_t big = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-      if (entry.is_regular_file() && entry.file_size() >= static_cast<uintmax_t>(bytes)) ++big;
-    if (big >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 // True once a file in `folder` holds `entry`; false after 20 s.

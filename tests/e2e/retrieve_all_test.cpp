@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "board_files.h"
 #include "cli_runs.h"
@@ -33,9 +34,12 @@ using test::ScratchFolder;
 
 TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   ScratchFolder runtime;
-  BoardSimProcess alpha(runtime.path(), {"--name", "alpha", "--records", "300"});
-  BoardSimProcess beta(runtime.path(), {"--name", "beta", "--type", "1R:x", "--records", "120",
-                                        "--record-width", "90", "--header", "Other,Header"});
+  const std::vector<std::string> alphaOptions{"--name", "alpha", "--records", "300"};
+  const std::vector<std::string> betaOptions{"--name",    "beta",        "--type",         "1R:x",
+                                             "--records", "120",         "--record-width", "90",
+                                             "--header",  "Other,Header"};
+  BoardSimProcess alpha(runtime.path(), alphaOptions);
+  BoardSimProcess beta(runtime.path(), betaOptions);
   // Unplugged after some 10,000 bytes in all: past the probe, the status, the header and the
   // 500 ms pause before the acknowledgement, some 850 ms into its records.
   BoardSimProcess gamma(runtime.path(),
@@ -50,6 +54,18 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   const std::string folder = runtime.path() + "/out/field-day";  // missing: created
   // The port list before the run: the board that hangs up takes its port away with it.
   const std::vector<std::string> listed = Lines(RunCli(runtime.path(), {"ports"}).out);
+  // The same boards again in a runtime folder of their own, each retrieved on its own beside the
+  // run.
+  ScratchFolder aloneRuntime;
+  BoardSimProcess alphaAlone(aloneRuntime.path(), alphaOptions);
+  BoardSimProcess betaAlone(aloneRuntime.path(), betaOptions);
+  ASSERT_TRUE(alphaAlone.started() && betaAlone.started());
+  const std::string alphaAloneFile = aloneRuntime.file("alpha.csv");
+  const std::string betaAloneFile = aloneRuntime.file("beta.csv");
+  test::RunningProgram alphaRetrieve({DORAVIZ_CLI, "retrieve", alphaAlone.link(), alphaAloneFile},
+                                     aloneRuntime.path());
+  test::RunningProgram betaRetrieve({DORAVIZ_CLI, "retrieve", betaAlone.link(), betaAloneFile},
+                                    aloneRuntime.path());
 
   Finished run = RunCli(runtime.path(), {"retrieve-all", folder}, std::chrono::seconds(60));
 
@@ -100,10 +116,10 @@ TEST(RetrieveAllEndToEnd, EveryBoardAtOnceEachFileAsRetrieveWritesIt) {
   EXPECT_TRUE(std::regex_search(run.err, std::regex("gamma +1Q +[0-9]+/400 +failed: "))) << run.err;
 
   // Each complete file holds the bytes that retrieve writes for the same board.
-  for (const auto& [board, file] : {std::pair{&alpha, alphaFile}, std::pair{&beta, betaFile}}) {
-    const std::string alone = runtime.path() + "/alone.csv";
-    const Finished retrieve = RunCli(runtime.path(), {"retrieve", board->link(), alone});
-    ASSERT_EQ(retrieve.exitCode, 0) << retrieve.err;
+  for (const auto& [retrieve, file, alone] : {std::tuple{&alphaRetrieve, alphaFile, alphaAloneFile},
+                                              std::tuple{&betaRetrieve, betaFile, betaAloneFile}}) {
+    const Finished finished = retrieve->wait(std::chrono::seconds(60));
+    ASSERT_EQ(finished.exitCode, 0) << finished.err;
     EXPECT_TRUE(test::ReadBytes(file) == test::ReadBytes(alone)) << file << " differs";
   }
   // The unplugged board's file holds what came before it went, in order, as retrieve keeps it:

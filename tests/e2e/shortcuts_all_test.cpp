@@ -32,10 +32,9 @@ constexpr const char* kTablePrinted =
     "B\t\tBrown Trout\n"
     "C\tEF\tABCDEFGHIJKLMNOPQRSTUVWXYZ123\n";
 
-// What a board on its own took from `shortcuts FILE`: every byte, in order.
-std::string ReceivedFromShortcutsAlone(const std::string& runtime, const std::string& file,
-                                       const std::vector<std::string>& options) {
-  return test::ReceivedAlone(runtime, options, "shortcuts", {file}, std::chrono::seconds(30));
+// What a board on its own takes from `shortcuts FILE`, run beside the test's own run.
+test::AloneRun ShortcutsAlone(const std::string& file, const std::vector<std::string>& options) {
+  return test::AloneRun(options, "shortcuts", {file}, std::chrono::seconds(30));
 }
 
 TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {
@@ -50,6 +49,7 @@ TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {
                                         betaDump, "--species-file", betaHeld});
   BoardSimProcess mute(runtime.path(), {"--name", "mute", "--silent", "a#"});
   for (const BoardSimProcess* board : {&alpha, &beta, &mute}) ASSERT_TRUE(board->started());
+  test::AloneRun alone = ShortcutsAlone(file, {});
 
   Finished run = RunCli(runtime.path(), {"shortcuts-all", file}, std::chrono::seconds(60));
 
@@ -72,9 +72,9 @@ TEST(ShortcutsAllEndToEnd, EveryBoardTakesWhatShortcutsSendsIt) {
   ASSERT_EQ(alpha.terminate(), 0);
   ASSERT_EQ(beta.terminate(), 0);
   EXPECT_EQ(test::ReadBytes(betaHeld), "AB,Salmon\n,Brown Trout\nEF,ABCDEFGHIJKLMNOPQRST\n");
-  const std::string alone = ReceivedFromShortcutsAlone(runtime.path(), file, {});
-  EXPECT_EQ(test::ReadBytes(alphaDump), ProbeAndStatus() + alone);
-  EXPECT_EQ(test::ReadBytes(betaDump), ProbeAndStatus() + alone);
+  const std::string received = alone.received();
+  EXPECT_EQ(test::ReadBytes(alphaDump), ProbeAndStatus() + received);
+  EXPECT_EQ(test::ReadBytes(betaDump), ProbeAndStatus() + received);
 }
 
 TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
@@ -96,6 +96,8 @@ TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
   std::string error;
   auto holder = PosixPort::Open(taken.pty(), &error);  // another program has this port
   ASSERT_TRUE(holder) << error;
+  // A board that falls silent alike, on its own; both wait out the same handshake time-out.
+  test::AloneRun alone = ShortcutsAlone(file, refusing);
 
   Finished run = RunCli(runtime.path(), {"shortcuts-all", file}, std::chrono::seconds(60));
 
@@ -122,8 +124,7 @@ TEST(ShortcutsAllEndToEnd, ABoardThatStopsAnsweringFailsAloneAndIsNamed) {
   for (const std::string& held : {alphaHeld, gammaHeld})
     EXPECT_EQ(test::ReadBytes(held), "AB,Salmon\n,Brown Trout\nEF,ABCDEFGHIJKLMNOPQRST\n") << held;
   // The board that fell silent got what shortcuts sends such a board on its own.
-  EXPECT_EQ(test::ReadBytes(betaDump),
-            ProbeAndStatus() + ReceivedFromShortcutsAlone(runtime.path(), file, refusing));
+  EXPECT_EQ(test::ReadBytes(betaDump), ProbeAndStatus() + alone.received());
 }
 
 TEST(ShortcutsAllEndToEnd, RefusalsBeforeAnyBoardIsTouched) {

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/process.h"
 #include "support/scratch_folder.h"
@@ -130,25 +134,43 @@ TEST(Shortcuts, NamesReachTheBoardInWindows1252) {
        "Species Download: Entry B (code \"LB\") holds \"\u0141\" (U+0141), which the board cannot "
        "store: it takes the characters of Windows-1252 only. Nothing was sent to the board.\n"},
   };
+  // Every case at once, each with a board of its own.
+  struct Running {
+    ScratchFolder runtime;
+    std::string held, received;
+    std::unique_ptr<BoardSimProcess> board;
+    std::unique_ptr<test::RunningProgram> cli;
+  };
+  std::vector<std::unique_ptr<Running>> runs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchFolder runtime;
-    const std::string held = runtime.path() + "/held.txt";
-    const std::string received = runtime.path() + "/received.bin";
-    BoardSimProcess board(runtime.path(), {"--species-file", held, "--dump-received", received});
-    ASSERT_TRUE(board.started());
-    const std::string file = runtime.path() + "/table.bcf";
+    Running& running = *runs.emplace_back(std::make_unique<Running>());
+    running.held = running.runtime.path() + "/held.txt";
+    running.received = running.runtime.path() + "/received.bin";
+    running.board = std::make_unique<BoardSimProcess>(
+        running.runtime.path(), std::vector<std::string>{"--species-file", running.held,
+                                                         "--dump-received", running.received});
+    ASSERT_TRUE(running.board->started());
+    const std::string file = running.runtime.path() + "/table.bcf";
     WriteBytes(file, c.file);
+    running.cli = std::make_unique<test::RunningProgram>(
+        std::vector<std::string>{DORAVIZ_CLI, "shortcuts", running.board->link(), file},
+        running.runtime.path());
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    Running& running = *runs[i];
+    SCOPED_TRACE(c.name);
 
-    Finished run = RunProgram({DORAVIZ_CLI, "shortcuts", board.link(), file}, runtime.path());
+    Finished run = running.cli->wait();
     const bool sent = c.err.empty();
     EXPECT_EQ(run.exitCode, sent ? 0 : 1) << run.err;
     EXPECT_EQ(run.out, c.out + (sent ? "Species Download: Download complete\n" : ""));
     EXPECT_EQ(run.err, c.err);
-    ASSERT_EQ(board.terminate(), 0);
-    EXPECT_EQ(ReadBytes(held), c.held);
+    ASSERT_EQ(running.board->terminate(), 0);
+    EXPECT_EQ(ReadBytes(running.held), c.held);
     if (!sent) {
-      EXPECT_EQ(ReadBytes(received), "");
+      EXPECT_EQ(ReadBytes(running.received), "");
     }
   }
 }
