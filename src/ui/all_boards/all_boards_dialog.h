@@ -26,9 +26,10 @@ namespace doraviz::ui {
 
 // The All Boards dialog: every listed port in a table, found and asked for its status at once when
 // the dialog opens and again on "Find", and three operations on every board found at once:
-// "Retrieve All...", "Download Shortcuts..." and "Update Firmware...". Each runs on a worker as
-// the core's every-board operation; the dialog gathers what the operator chose, checks a file
-// once for every board, and shows what each board's worker reports. "Stop", and closing the dialog
+// "Retrieve All...", "Download Shortcuts..." and "Update Firmware...". Its buttons are the rows of
+// AllBoardsOperations(): each gathers what the operator chose and checks a file once for every
+// board, and the core's every-board operation it makes runs on a worker (EveryBoardRun), whose
+// rows show what each board's worker reports. "Stop", and closing the dialog
 // while it works, stop every board as Ctrl-C stops the command line, and wait for the workers.
 // While it is open the table follows the system's port list: a port that comes gets a row and is
 // probed and asked for its status at once, one that goes says so in its row until the next
