@@ -204,10 +204,6 @@ int AllBoardsRun::print(const EveryBoardResult& result) {
   return code;
 }
 
-std::string AllBoardsRun::TypeName(const StatusAnswer& answer) {
-  return StatusTypeName(answer);
-}
-
 std::vector<BoardRow> AllBoardsRun::ProbingRows(const std::vector<std::string>& ports) {
   std::vector<BoardRow> rows;
   for (const std::string& port : ports)

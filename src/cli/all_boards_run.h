@@ -62,10 +62,6 @@ class AllBoardsRun final : private BoardLedgerView {
   // The run's result once it has ended: each port's end and the counts, for its document.
   const EveryBoardResult& result() const { return result_; }
 
-  // The type name of the status line: the board's bytes as text with its control characters
-  // written out, or "????" for a rejected reply. Its files take StatusFileTypeName.
-  static std::string TypeName(const StatusAnswer& answer);
-
  private:
   static std::vector<BoardRow> ProbingRows(const std::vector<std::string>& ports);
   // The outcome lines, the count and the failures after it; the exit code.
